@@ -1,0 +1,45 @@
+# Compiler flags shared by every target, and the stricter set for the module core.
+#
+# The numeric code is bit-exact: each IEEE operation is rounded once, in the order the
+# source writes it. That forbids contraction into FMA (GCC's C++ default is
+# -ffp-contract=fast) and every fast-math relaxation, on every target and every -march.
+
+add_library(mcn_warnings INTERFACE)
+add_library(mcn::warnings ALIAS mcn_warnings)
+target_compile_options(mcn_warnings INTERFACE
+  $<$<COMPILE_LANGUAGE:CXX,C>:-Wall -Wextra -Wconversion -Wshadow>
+  $<$<AND:$<BOOL:${MCN_WERROR}>,$<COMPILE_LANGUAGE:CXX,C>>:-Werror>)
+
+add_library(mcn_fp_exact INTERFACE)
+add_library(mcn::fp_exact ALIAS mcn_fp_exact)
+target_compile_options(mcn_fp_exact INTERFACE
+  $<$<COMPILE_LANGUAGE:CXX,C>:-ffp-contract=off -fno-fast-math -fno-associative-math
+    -fno-reciprocal-math -fno-finite-math-only -fsigned-zeros -ftrapping-math>
+  # GCC folds identities such as 1.0 * x into x unless told that signalling NaNs matter.
+  $<$<AND:$<CXX_COMPILER_ID:GNU>,$<COMPILE_LANGUAGE:CXX>>:-fsignaling-nans>)
+
+if(MCN_MARCH_NATIVE)
+  add_compile_options(-march=native)
+endif()
+
+# The module core goes into a DLL that links without the C runtime: no exceptions,
+# no RTTI, no stack-protector runtime, and no loops that the optimiser may turn into
+# memcpy/memset calls.
+add_library(mcn_core_flags INTERFACE)
+add_library(mcn::core_flags ALIAS mcn_core_flags)
+target_link_libraries(mcn_core_flags INTERFACE mcn_warnings mcn_fp_exact)
+target_compile_options(mcn_core_flags INTERFACE
+  $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -fno-threadsafe-statics>
+  $<$<COMPILE_LANGUAGE:CXX,C>:-fno-stack-protector>
+  $<$<AND:$<CXX_COMPILER_ID:GNU>,$<COMPILE_LANGUAGE:CXX,C>>:-fno-tree-loop-distribute-patterns>
+  # Clang has no such switch; -fno-builtin keeps it from recognising copy loops as memcpy.
+  $<$<AND:$<CXX_COMPILER_ID:Clang>,$<COMPILE_LANGUAGE:CXX,C>>:-fno-builtin>)
+
+# Every core library: the stricter flags privately, our include roots for everyone.
+function(mcn_core_library name)
+  add_library(${name} STATIC ${ARGN})
+  string(REPLACE "mcn_" "" _short ${name})
+  add_library(mcn::${_short} ALIAS ${name})
+  target_link_libraries(${name} PRIVATE mcn_core_flags)
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+endfunction()

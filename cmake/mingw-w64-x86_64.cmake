@@ -1,0 +1,21 @@
+# Cross toolchain: 64-bit Windows with mingw-w64 (posix thread model); programs run under Wine.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(MCN_MINGW_PREFIX x86_64-w64-mingw32)
+find_program(CMAKE_C_COMPILER NAMES ${MCN_MINGW_PREFIX}-gcc-posix ${MCN_MINGW_PREFIX}-gcc REQUIRED)
+find_program(CMAKE_CXX_COMPILER NAMES ${MCN_MINGW_PREFIX}-g++-posix ${MCN_MINGW_PREFIX}-g++ REQUIRED)
+set(CMAKE_ASM_COMPILER ${CMAKE_C_COMPILER})
+find_program(CMAKE_RC_COMPILER NAMES ${MCN_MINGW_PREFIX}-windres)
+find_program(MCN_OBJDUMP NAMES ${MCN_MINGW_PREFIX}-objdump)
+set(CMAKE_FIND_ROOT_PATH /usr/${MCN_MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+find_program(MCN_WINE NAMES wine wine64)
+if(MCN_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${MCN_WINE})
+endif()
+# Test programs carry the mingw runtime inside them, so Wine needs no DLLs beside them.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")

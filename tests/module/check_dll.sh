@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Inspects the built DLL: exactly mcn_main (ordinal 1) and vxvercn1 (ordinal 2) exported,
+# our own entry point, no TLS directory or constructor sections, and no import beyond
+# KERNEL32's RaiseException.
+set -euo pipefail
+objdump=$1 dll=$2
+dump=$(mktemp) && trap 'rm -f "$dump"' EXIT
+"$objdump" -p -t -h "$dll" >"$dump"
+fail() { echo "FAIL: $*"; exit 1; }
+
+exports=$(awk '/^\[Ordinal\/Name Pointer\] Table/{on=1; next} on && /^\t\[/{print $2" "$3; next} on{exit}' "$dump")
+[ "$exports" = "1] mcn_main
+2] vxvercn1" ] || [ "$exports" = "0] mcn_main
+1] vxvercn1" ] || fail "export names: $exports"
+grep -q '^Ordinal Base[[:space:]]*1$' "$dump" || fail "ordinal base is not 1"
+eat=$(awk '/^Export Address Table -- Ordinal Base/{on=1; next} on && /\+base/{print $4; next} on{exit}' "$dump" | tr -d ']')
+[ "$(echo $eat)" = "1 2" ] || fail "export ordinals: $eat"
+
+dlls=$(grep 'DLL Name:' "$dump" | awk '{print $3}' | sort -u)
+[ -z "$dlls" ] || [ "$dlls" = "KERNEL32.dll" ] || fail "imported DLLs: $dlls"
+members=$(awk '/DLL Name:/{on=1; next} on && /^\t[0-9a-f]+\t/{print $3} /^ [0-9a-f]+\t/{on=0}' "$dump" | sort -u)
+for m in $members; do [ "$m" = "RaiseException" ] || fail "unexpected import $m"; done
+
+entry=$(awk '/^AddressOfEntryPoint/{print $2}' "$dump")
+base=$(awk '/^ImageBase/{print $2}' "$dump")
+# The entry symbol's value is an offset into .text; the entry point is an RVA.
+symbol=$(awk '/\(sec  1\).* mcn_dll_entry$/{print $(NF-1)}' "$dump" | head -1)
+text_vma=$(awk '$2 == ".text" {print $4}' "$dump" | head -1)
+[ -n "$symbol" ] && [ -n "$text_vma" ] || fail "no mcn_dll_entry in .text"
+[ $((16#$entry)) -eq $((symbol + 16#$text_vma - 16#$base)) ] || fail "entry point is not mcn_dll_entry"
+grep -q 'Entry 9 0000000000000000 00000000 Thread Storage Directory' "$dump" || fail "TLS directory present"
+! grep -E -q '^ +[0-9]+ +\.(CRT|ctors|dtors|tls)' "$dump" || fail "runtime start-up section present"
+echo "exports: mcn_main@1 vxvercn1@2; imports: ${dlls:-none} ${members}; entry RVA 0x$entry"

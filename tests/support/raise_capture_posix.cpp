@@ -1,0 +1,25 @@
+#include "platform/exception_handler.hpp"
+#include "tests/support/raise_capture.hpp"
+
+namespace mcn::test {
+namespace {
+
+thread_local std::vector<raised_exception>* current = nullptr;
+
+platform::exception_disposition record_and_continue(std::uint32_t code) noexcept {
+  if (current != nullptr) current->push_back({code, 0, 0});
+  return platform::exception_disposition::continue_execution;
+}
+
+}  // namespace
+
+raise_capture::raise_capture() {
+  continue_all_raises();
+  current = &raised_;
+}
+
+raise_capture::~raise_capture() { current = nullptr; }
+
+void continue_all_raises() { platform::set_exception_handler(&record_and_continue); }
+
+}  // namespace mcn::test

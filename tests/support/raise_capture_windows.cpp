@@ -1,0 +1,40 @@
+#include <windows.h>
+
+#include <atomic>
+
+#include "tests/support/raise_capture.hpp"
+
+namespace mcn::test {
+namespace {
+
+thread_local std::vector<raised_exception>* current = nullptr;
+
+bool is_module_code(DWORD code) {
+  return code == 0xE0000001 || code == 0xC000008E || code == 0xC0000091 || code == 0xC0000093;
+}
+
+LONG CALLBACK record_and_continue(EXCEPTION_POINTERS* info) {
+  const EXCEPTION_RECORD* rec = info->ExceptionRecord;
+  if (!is_module_code(rec->ExceptionCode)) return EXCEPTION_CONTINUE_SEARCH;
+  if (current != nullptr)
+    current->push_back({static_cast<std::uint32_t>(rec->ExceptionCode),
+                        static_cast<std::uint32_t>(rec->ExceptionFlags),
+                        static_cast<std::uint32_t>(rec->NumberParameters)});
+  return EXCEPTION_CONTINUE_EXECUTION;
+}
+
+}  // namespace
+
+raise_capture::raise_capture() {
+  continue_all_raises();
+  current = &raised_;
+}
+
+raise_capture::~raise_capture() { current = nullptr; }
+
+void continue_all_raises() {
+  static std::atomic<bool> installed{false};
+  if (!installed.exchange(true)) AddVectoredExceptionHandler(1, &record_and_continue);
+}
+
+}  // namespace mcn::test
