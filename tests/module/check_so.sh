@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The Linux module exports exactly mcn_main and vxvercn1 and runs no constructors.
 set -euo pipefail
-so=$1
+so=$1 ctors=${2:-no-constructors}
 exports=$(nm -D --defined-only "$so" | awk '$2 ~ /^[TDRBW]$/ {print $3}' | sort | tr '\n' ' ')
 [ "$exports" = "mcn_main vxvercn1 " ] || { echo "FAIL: exported symbols: $exports"; exit 1; }
-if readelf -S "$so" | grep -E -q '\.(init_array|ctors)'; then
+if [ "$ctors" = no-constructors ] && readelf -S "$so" | grep -E -q '\.(init_array|ctors)'; then
   echo "FAIL: the module has constructors"; exit 1
 fi
 echo "exports: $exports"
