@@ -5,6 +5,8 @@
 // hi_signed().
 #pragma once
 
+#include <emmintrin.h>
+
 #include <bit>
 #include <cstdint>
 
@@ -25,5 +27,55 @@ constexpr double clear_lo(double x) noexcept { return with_lo(x, 0); }
 
 static_assert(hi(1.0) == 0x3FF0'0000 && lo(1.0) == 0);
 static_assert(hi_signed(-1.0) < 0);
+
+// Fields of the high word and of the whole pattern.
+inline constexpr std::uint32_t MAGNITUDE_MASK_HI = 0x7FFF'FFFF;  // high word without the sign
+inline constexpr std::uint32_t EXP_MASK_HI = 0x7FF0'0000;        // exponent field of the high word
+inline constexpr std::uint32_t FRACTION_MASK_HI = 0x000F'FFFF;   // top 20 fraction bits
+inline constexpr int EXP_SHIFT_HI = 20;                          // exponent field position in hi
+inline constexpr std::int32_t EXP_FIELD_MAX = 0x7FF;             // 2047: infinities and NaNs
+inline constexpr std::uint64_t SIGN_MASK = 0x8000'0000'0000'0000;
+inline constexpr std::uint64_t QUIET_BIT = 0x0008'0000'0000'0000;  // top fraction bit of a NaN
+
+// The 11-bit exponent field of x, sign ignored.
+constexpr std::int32_t exponent_field(double x) noexcept {
+  return static_cast<std::int32_t>((hi(x) & EXP_MASK_HI) >> EXP_SHIFT_HI);
+}
+// x with its exponent field replaced by `field` (0..2047); sign and fraction are kept.
+constexpr double with_exponent_field(double x, std::int32_t field) noexcept {
+  return with_hi(x, (hi(x) & ~EXP_MASK_HI) | static_cast<std::uint32_t>(field) << EXP_SHIFT_HI);
+}
+// |x| by clearing the sign bit: exact for every input, NaNs keep their payload.
+constexpr double magnitude(double x) noexcept { return from_bits(bits(x) & ~SIGN_MASK); }
+constexpr bool is_nan(double x) noexcept {
+  return (bits(x) & ~SIGN_MASK) > (std::uint64_t{EXP_MASK_HI} << 32);
+}
+// A NaN with its quiet bit set, sign and payload kept: what x86-64 arithmetic makes of it.
+// Done on the bits so that the result does not depend on how the compiler treats NaNs.
+constexpr double quieted(double nan) noexcept { return from_bits(bits(nan) | QUIET_BIT); }
+
+static_assert(exponent_field(1.0) == 0x3FF && exponent_field(-0.0) == 0);
+static_assert(with_exponent_field(-1.5, 0x400) == -3.0);
+static_assert(is_nan(from_bits(0x7FF0'0000'0000'0001)) &&
+              !is_nan(from_bits(0xFFF0'0000'0000'0000)));
+static_assert(bits(quieted(from_bits(0xFFF0'0000'0000'0001))) == 0xFFF8'0000'0000'0001);
+
+// Conversion toward zero to a signed 32-bit integer, defined for every input: NaNs and
+// values outside the int32 range give 0x80000000 (INT32_MIN), as cvttsd2si does. A plain
+// cast would be undefined for those inputs.
+inline std::int32_t truncate_to_int32(double x) noexcept { return _mm_cvttsd_si32(_mm_set_sd(x)); }
+
+// The correctly rounded square root, by the processor's instruction (no libm call).
+inline double sqrt_rounded(double x) noexcept {
+  return _mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(x)));
+}
+
+// Hides a value from the optimiser, so that an operation whose result looks known at
+// compile time (1.0 * x on a possible signalling NaN, DBL_MAX * DBL_MAX that must raise the
+// overflow flag) is still computed at run time.
+inline double opaque(double x) noexcept {
+  asm volatile("" : "+x"(x));
+  return x;
+}
 
 }  // namespace mcn::numeric

@@ -13,7 +13,7 @@ namespace mcn::test {
 inline ::testing::AssertionResult same_bits(double got, std::uint64_t want) {
   const auto g = std::bit_cast<std::uint64_t>(got);
   if (g == want) return ::testing::AssertionSuccess();
-  char msg[96];
+  char msg[128];
   std::snprintf(msg, sizeof msg, "got 0x%016llx (%.17g), want 0x%016llx (%.17g)",
                 static_cast<unsigned long long>(g), got, static_cast<unsigned long long>(want),
                 std::bit_cast<double>(want));
