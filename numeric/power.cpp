@@ -1,0 +1,237 @@
+// power: the front end, the whole-number path, the large-exponent path and the general path.
+//
+// The general path is the classic log2/exp2 power algorithm: log2(x) as t1 + t2 with t1
+// short, the product with y split so that its high part is exact, then 2^z. Every formula
+// is evaluated exactly as written, one rounding per operation; the results to the last bit
+// depend on that order. High-word arithmetic is signed 32-bit.
+#include "numeric/power.hpp"
+
+#include "numeric/double_bits.hpp"
+#include "numeric/exp_guarded.hpp"
+#include "numeric/log_core.hpp"
+#include "platform/raise.hpp"
+
+namespace mcn::numeric {
+namespace {
+
+// Front end.
+inline constexpr std::uint64_t WHOLE_LIMIT_BITS = 0x41DF'FFFF'FFC0'0000;      // 2147483647.0
+inline constexpr std::uint64_t NEG_WHOLE_LIMIT_BITS = 0xC1DF'FFFF'FFC0'0000;  // -2147483647.0
+inline constexpr std::uint64_t T_OVERFLOW_BITS = 0x4086'2E42'FEFA'39EF;       // 709.782712893384
+inline constexpr std::uint64_t T_UNDERFLOW_BITS = 0xC086'232B'DD76'683C;      // -708.3964185
+inline constexpr std::uint64_t LARGEST_BITS = 0x7FEF'FFFF'FFFF'FFFF;  // 1.7976931348623157e+308
+inline constexpr std::uint64_t ONE_BITS = 0x3FF0'0000'0000'0000;      // 1.0
+inline constexpr std::uint64_t HALF_BITS = 0x3FE0'0000'0000'0000;     // 0.5
+
+// General path.
+inline constexpr std::uint64_t TWO53_BITS = 0x4340'0000'0000'0000;  // 9007199254740992.0 (2^53)
+inline constexpr std::uint64_t THREE_BITS = 0x4008'0000'0000'0000;  // 3.0
+inline constexpr std::uint64_t TWO_BITS = 0x4000'0000'0000'0000;    // 2.0
+inline constexpr std::uint64_t BP1_BITS = 0x3FF8'0000'0000'0000;    // 1.5
+inline constexpr std::uint64_t DP_H1_BITS = 0x3FE2'B803'4000'0000;  // 0.5849624872207642
+inline constexpr std::uint64_t DP_L1_BITS = 0x3E4C'FDEB'43CF'D006;  // 1.350039202129749e-08
+inline constexpr std::uint64_t L1_BITS = 0x3FE3'3333'3333'3303;     // 0.5999999999999946
+inline constexpr std::uint64_t L2_BITS = 0x3FDB'6DB6'DB6F'ABFF;     // 0.4285714285785502
+inline constexpr std::uint64_t L3_BITS = 0x3FD5'5555'518F'264D;     // 0.33333332981837743
+inline constexpr std::uint64_t L4_BITS = 0x3FD1'7460'A91D'4101;     // 0.272728123808534
+inline constexpr std::uint64_t L5_BITS = 0x3FCD'864A'93C9'DB65;     // 0.23066074577556175
+inline constexpr std::uint64_t L6_BITS = 0x3FCA'7E28'4A45'4EEF;     // 0.20697501780033842
+inline constexpr std::uint64_t CP_BITS = 0x3FEE'C709'DC3A'03FD;  // 0.9617966939259756 (2/(3 ln 2))
+inline constexpr std::uint64_t CP_H_BITS = 0x3FEE'C709'E000'0000;  // 0.9617967009544373
+inline constexpr std::uint64_t CP_L_BITS = 0xBE3E'2FE0'145B'01F5;  // -7.028461650952758e-09
+inline constexpr std::uint64_t OVT_BITS = 0x3C97'1547'652B'82FE;   // 8.008566259537294e-17
+inline constexpr std::uint64_t LG2_BITS = 0x3FE6'2E42'FEFA'39EF;   // 0.6931471805599453 (ln 2)
+inline constexpr std::uint64_t P1_BITS = 0x3FC5'5555'5555'553E;    // 0.16666666666666602
+inline constexpr std::uint64_t P2_BITS = 0xBF66'C16C'16BE'BD93;    // -0.0027777777777015593
+inline constexpr std::uint64_t P3_BITS = 0x3F11'566A'AF25'DE2C;    // 6.613756321437934e-05
+inline constexpr std::uint64_t P4_BITS = 0xBEBB'BD41'C5D2'6BF1;    // -1.6533902205465252e-06
+inline constexpr std::uint64_t P5_BITS = 0x3E66'3769'72BE'A4D0;    // 4.1381367970572385e-08
+inline constexpr std::uint64_t TWOM54_BITS =
+    0x3C90'0000'0000'0000;  // 5.551115123125783e-17 (2^-54)
+inline constexpr std::uint64_t Z_OVERFLOW_BITS = 0x4090'0000'0000'0000;   // 1024.0
+inline constexpr std::uint64_t Z_UNDERFLOW_BITS = 0xC090'CC00'0000'0000;  // -1075.0
+
+inline constexpr double WHOLE_LIMIT = from_bits(WHOLE_LIMIT_BITS);
+inline constexpr double NEG_WHOLE_LIMIT = from_bits(NEG_WHOLE_LIMIT_BITS);
+inline constexpr double T_OVERFLOW = from_bits(T_OVERFLOW_BITS);
+inline constexpr double T_UNDERFLOW = from_bits(T_UNDERFLOW_BITS);
+inline constexpr double LARGEST = from_bits(LARGEST_BITS);
+inline constexpr double ONE = from_bits(ONE_BITS);
+inline constexpr double TWO53 = from_bits(TWO53_BITS);
+inline constexpr double THREE = from_bits(THREE_BITS);
+inline constexpr double TWO = from_bits(TWO_BITS);
+inline constexpr double BP[2] = {ONE, from_bits(BP1_BITS)};
+inline constexpr double DP_H[2] = {0.0, from_bits(DP_H1_BITS)};
+inline constexpr double DP_L[2] = {0.0, from_bits(DP_L1_BITS)};
+inline constexpr double L1 = from_bits(L1_BITS);
+inline constexpr double L2 = from_bits(L2_BITS);
+inline constexpr double L3 = from_bits(L3_BITS);
+inline constexpr double L4 = from_bits(L4_BITS);
+inline constexpr double L5 = from_bits(L5_BITS);
+inline constexpr double L6 = from_bits(L6_BITS);
+inline constexpr double CP = from_bits(CP_BITS);
+inline constexpr double CP_H = from_bits(CP_H_BITS);
+inline constexpr double CP_L = from_bits(CP_L_BITS);
+inline constexpr double OVT = from_bits(OVT_BITS);
+inline constexpr double LG2 = from_bits(LG2_BITS);
+inline constexpr double P1 = from_bits(P1_BITS);
+inline constexpr double P2 = from_bits(P2_BITS);
+inline constexpr double P3 = from_bits(P3_BITS);
+inline constexpr double P4 = from_bits(P4_BITS);
+inline constexpr double P5 = from_bits(P5_BITS);
+inline constexpr double TWOM54 = from_bits(TWOM54_BITS);
+inline constexpr double Z_OVERFLOW = from_bits(Z_OVERFLOW_BITS);
+inline constexpr double Z_UNDERFLOW = from_bits(Z_UNDERFLOW_BITS);
+static_assert(WHOLE_LIMIT == 2147483647.0 && NEG_WHOLE_LIMIT == -2147483647.0);
+static_assert(LARGEST == 0x1.fffffffffffffp1023 && TWO53 == 0x1p53 && TWOM54 == 0x1p-54);
+static_assert(THREE == 3.0 && TWO == 2.0 && BP[1] == 1.5);
+static_assert(Z_OVERFLOW == 1024.0 && Z_UNDERFLOW == -1075.0);
+
+// High-word thresholds and field arithmetic of the general path.
+inline constexpr std::int32_t MIN_NORMAL_HI = 0x0010'0000;  // high word of 2^-1022
+inline constexpr std::int32_t ONE_HI = 0x3FF0'0000;         // high word of 1.0
+inline constexpr std::int32_t INFINITY_HI = 0x7FF0'0000;    // high word of +infinity
+inline constexpr std::int32_t HALF_HI = 0x3FE0'0000;        // high word of 0.5
+inline constexpr std::int32_t EXP_UNIT_HI = 0x0010'0000;    // one step of the exponent field
+inline constexpr std::int32_t EXP_BIAS = 1023;
+inline constexpr std::int32_t TWO53_EXPONENT = 53;            // log2 of TWO53
+inline constexpr std::int32_t TWOM54_EXPONENT = 54;           // -log2 of TWOM54
+inline constexpr std::int32_t SQRT3_HALF_FRACTION = 0x3988E;  // fraction hi bits of sqrt(3/2)
+inline constexpr std::int32_t SQRT3_FRACTION = 0xBB67A;       // fraction hi bits of sqrt(3)
+// t_h's high word: half of hi(ax) with the exponent bias restored, plus the leading bit
+// of bp[k] (k = 1 adds 0.5 at bit 18).
+inline constexpr std::int32_t T_H_EXPONENT_HI = 0x2000'0000;
+inline constexpr std::int32_t T_H_LEADING_HI = 0x0008'0000;
+inline constexpr int T_H_K_SHIFT = 18;
+
+// Every operation raises, then returns this when a handler continues execution.
+double raise_and_continue(std::uint32_t code) noexcept {
+  platform::raise_exception(code);
+  return LARGEST;
+}
+
+double general_path(double x, double y) noexcept {
+  // NaNs first: the steps below would mask a NaN x's exponent field into an ordinary number.
+  if (is_nan(x)) return quieted(x);
+  if (is_nan(y)) return quieted(y);
+
+  // Special values. Only y = 0.5 and x = 1 or +infinity are settled before the logarithm.
+  if (bits(y) == HALF_BITS) return sqrt_rounded(x);
+  if (lo(x) == 0 && (hi_signed(x) == ONE_HI || hi_signed(x) == INFINITY_HI))
+    return y > 0 ? x : ONE / x;
+
+  // Logarithm step: log2(x) = t1 + t2.
+  double ax = x;
+  std::int32_t m = 0;
+  if (hi_signed(x) < MIN_NORMAL_HI) {
+    ax = x * TWO53;
+    m = -TWO53_EXPONENT;
+  }
+  m = m + (hi_signed(ax) >> EXP_SHIFT_HI) - EXP_BIAS;
+  const std::int32_t j = hi_signed(ax) & static_cast<std::int32_t>(FRACTION_MASK_HI);
+  int k;
+  if (j <= SQRT3_HALF_FRACTION) {
+    k = 0;
+    ax = with_hi(ax, static_cast<std::uint32_t>(j | ONE_HI));
+  } else if (j < SQRT3_FRACTION) {
+    k = 1;
+    ax = with_hi(ax, static_cast<std::uint32_t>(j | ONE_HI));
+  } else {
+    k = 0;
+    m = m + 1;
+    ax = with_hi(ax, static_cast<std::uint32_t>((j | ONE_HI) - EXP_UNIT_HI));
+  }
+  // ax is now in [sqrt(3)/2, sqrt(3)) and x = ax·2^m.
+  double u = ax - BP[k];
+  double v = ONE / (ax + BP[k]);
+  const double ss = u * v;
+  const double s_h = clear_lo(ss);
+  double t_h = from_words(static_cast<std::uint32_t>(((hi_signed(ax) >> 1) | T_H_EXPONENT_HI) +
+                                                     T_H_LEADING_HI + (k << T_H_K_SHIFT)),
+                          0);
+  double t_l = ax - (t_h - BP[k]);
+  const double s_l = v * ((u - s_h * t_h) - s_h * t_l);
+  double s2 = ss * ss;
+  double r = s2 * s2 * (L1 + s2 * (L2 + s2 * (L3 + s2 * (L4 + s2 * (L5 + s2 * L6)))));
+  r = r + s_l * (s_h + ss);
+  s2 = s_h * s_h;
+  t_h = clear_lo(THREE + s2 + r);
+  t_l = r - ((t_h - THREE) - s2);
+  u = s_h * t_h;
+  v = s_l * t_h + t_l * ss;
+  const double p_hl = clear_lo(u + v);
+  const double p_ll = v - (p_hl - u);
+  const double z_h = CP_H * p_hl;
+  const double z_l = CP_L * p_hl + p_ll * CP + DP_L[k];
+  const double dm = static_cast<double>(m);
+  const double t1 = clear_lo(((z_h + z_l) + DP_H[k]) + dm);
+  const double t2 = z_l - (((t1 - dm) - DP_H[k]) - z_h);
+
+  // Product step: z = y·log2(x) = p_h + p_l, p_h exact.
+  const double y1 = clear_lo(y);
+  const double p_l = (y - y1) * t1 + y * t2;
+  double p_h = y1 * t1;
+  const double z = p_l + p_h;
+  if (z > Z_OVERFLOW || (z == Z_OVERFLOW && p_l + OVT > z - p_h)) return marker_nan;
+  if (z < Z_UNDERFLOW || (z == Z_UNDERFLOW && p_l <= z - p_h)) return 0.0;
+
+  // Exponential step: 2^z = 2^n·e^g.
+  std::int32_t n = 0;
+  if (static_cast<std::int32_t>(hi(z) & MAGNITUDE_MASK_HI) > HALF_HI) {
+    // z with its low word cleared has at most 21 significant bits and |z| <= 1075, so
+    // adding 0.5 is exact and truncating rounds halves away from zero.
+    const double zc = clear_lo(z);
+    n = truncate_to_int32(magnitude(zc) + from_bits(HALF_BITS));
+    if (zc < 0) n = -n;
+    p_h = p_h - static_cast<double>(n);
+  }
+  const double t = clear_lo(p_l + p_h);
+  const double w = (p_l - (t - p_h)) * LG2;
+  const double g = t * LG2 + w;
+  const double tt = g * g;
+  const double h = g - tt * (P1 + tt * (P2 + tt * (P3 + tt * (P4 + tt * P5))));
+  const double rr = (g * h) / (h - TWO);
+  const double f = ONE - (rr - g);
+  const std::int32_t ef = exponent_field(f);
+  if (ef + n >= 1) return with_hi(f, static_cast<std::uint32_t>(hi_signed(f) + n * EXP_UNIT_HI));
+  // Subnormal result: the multiplication by 2^-54 is the only rounding.
+  return with_exponent_field(f, ef + n + TWOM54_EXPONENT) * TWOM54;
+}
+
+}  // namespace
+
+double power(double x, double y) noexcept {
+  if (x == 0) return y == 0 ? ONE : 0.0;
+
+  if (y < NEG_WHOLE_LIMIT || y > WHOLE_LIMIT) {
+    if (x < 0) return raise_and_continue(platform::EXC_POWER_DOMAIN);
+    if (is_nan(x)) return quieted(x);
+    const double t = detail::log_positive(x) * y;
+    if (t > T_OVERFLOW) return raise_and_continue(platform::EXC_FLT_OVERFLOW);
+    if (t < T_UNDERFLOW) return 0.0;
+    // A NaN t (x = 1, y = ±infinity) passes through exp_guarded unchanged.
+    return exp_guarded(t);
+  }
+
+  // |y| <= 2147483647 or y is NaN here; a NaN truncates to INT32_MIN and never compares equal.
+  std::int32_t n = truncate_to_int32(y);
+  if (static_cast<double>(n) == y) {
+    // Kept opaque so that 1.0 * x is computed and a signalling NaN x comes back quieted.
+    double result = opaque(ONE);
+    if (n < 0) {
+      x = ONE / x;
+      n = -n;
+    }
+    for (;;) {
+      if ((n & 1) != 0) result = result * x;
+      n = n >> 1;
+      if (n == 0) return result;
+      x = x * x;
+    }
+  }
+
+  if (x < 0) return raise_and_continue(platform::EXC_POWER_DOMAIN);
+  return general_path(x, y);
+}
+
+}  // namespace mcn::numeric
