@@ -28,10 +28,13 @@ namespace mcn::matherror {
 extern std::int32_t lib_version_mode;
 
 using hook_float = int (*)(record_float*);
-using hook_double = int (*)(record_double*);
+// The double slot holds host_matherr_thunk, which hands its argument on untouched; the
+// argument is the address of a record_double.
+using hook_double = int (*)(void*);
 using hook_long_double = int (*)(record_long_double*);
 
-// Fixed at build time: matherrf, host_matherr_thunk, matherrl.
+// Fixed at build time: matherrf, host_matherr_thunk, matherrl. Each hook's return value is
+// ignored; its only way back is the record's retval.
 extern const hook_float matherr_hook_float;
 extern const hook_double matherr_hook_double;
 extern const hook_long_double matherr_hook_long_double;

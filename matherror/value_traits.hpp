@@ -1,0 +1,158 @@
+// The three value formats of the dispatcher: how a value is read from and written to the
+// caller's slot, the substitute constants, and the sign tests of the choices by sign.
+//
+// Values move bit for bit: float and double through their own type (a load and a store,
+// no arithmetic, so signalling NaNs and payloads survive), x87 values as their two words,
+// exactly 10 bytes; the 6 padding bytes of a 16-byte slot are never read or written.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+#include "matherror/records.hpp"
+
+namespace mcn::matherror::detail {
+
+// The magnitudes a substitute can have; the sign is chosen separately.
+enum class magnitude : std::uint8_t { inf, flt_max, zero, one };
+
+template <class V>
+struct value_traits;
+
+template <>
+struct value_traits<float> {
+  static constexpr std::uint32_t SIGN_BIT = 0x8000'0000;
+  static constexpr std::uint32_t INF_BITS = 0x7F80'0000;      // +inf
+  static constexpr std::uint32_t FLT_MAX_BITS = 0x7F7F'FFFF;  // 3.40282347e+38
+  static constexpr std::uint32_t ONE_BITS = 0x3F80'0000;      // 1.0
+
+  static float load(const void* p) noexcept { return *static_cast<const float*>(p); }
+  static void store(void* p, float v) noexcept { *static_cast<float*>(p) = v; }
+
+  static constexpr float make(magnitude m, bool negative) noexcept {
+    const std::uint32_t b = m == magnitude::inf       ? INF_BITS
+                            : m == magnitude::flt_max ? FLT_MAX_BITS
+                            : m == magnitude::one     ? ONE_BITS
+                                                      : 0;
+    return std::bit_cast<float>(negative ? b | SIGN_BIT : b);
+  }
+  // Ordered comparisons: false for a NaN, and -0 is neither below nor above zero.
+  static bool below_zero(float v) noexcept { return v < 0.0f; }
+  static bool above_zero(float v) noexcept { return v > 0.0f; }
+};
+
+template <>
+struct value_traits<double> {
+  static constexpr std::uint64_t SIGN_BIT = 0x8000'0000'0000'0000;
+  static constexpr std::uint64_t INF_BITS = 0x7FF0'0000'0000'0000;  // +inf
+  // FLT_MAX converted exactly, 3.4028234663852886e+38; not the largest double.
+  static constexpr std::uint64_t FLT_MAX_BITS = 0x47EF'FFFF'E000'0000;
+  static constexpr std::uint64_t ONE_BITS = 0x3FF0'0000'0000'0000;  // 1.0
+
+  static double load(const void* p) noexcept { return *static_cast<const double*>(p); }
+  static void store(void* p, double v) noexcept { *static_cast<double*>(p) = v; }
+
+  static constexpr double make(magnitude m, bool negative) noexcept {
+    const std::uint64_t b = m == magnitude::inf       ? INF_BITS
+                            : m == magnitude::flt_max ? FLT_MAX_BITS
+                            : m == magnitude::one     ? ONE_BITS
+                                                      : 0;
+    return std::bit_cast<double>(negative ? b | SIGN_BIT : b);
+  }
+  static bool below_zero(double v) noexcept { return v < 0.0; }
+  static bool above_zero(double v) noexcept { return v > 0.0; }
+};
+
+static_assert(std::bit_cast<std::uint64_t>(static_cast<double>(std::bit_cast<float>(
+                  value_traits<float>::FLT_MAX_BITS))) == value_traits<double>::FLT_MAX_BITS,
+              "the double FLT_MAX is the float one widened exactly");
+
+template <>
+struct value_traits<x87_extended> {
+  static constexpr std::uint16_t SIGN_BIT = 0x8000;
+  static constexpr std::uint16_t EXP_MASK = 0x7FFF;                    // 15-bit exponent field
+  static constexpr std::uint16_t EXP_BIAS = 0x3FFF;                    // 16383
+  static constexpr std::uint64_t INTEGER_BIT = 0x8000'0000'0000'0000;  // explicit leading 1
+  static constexpr std::uint64_t FRACTION_MASK = 0x7FFF'FFFF'FFFF'FFFF;
+
+  // Reads the two words through the slot's own fields, so the padding is not touched.
+  static x87_extended load(const void* p) noexcept {
+    const auto* slot = static_cast<const x87_extended*>(p);
+    return {slot->significand, slot->sign_exponent};
+  }
+  static void store(void* p, x87_extended v) noexcept {
+    auto* slot = static_cast<x87_extended*>(p);
+    slot->significand = v.significand;
+    slot->sign_exponent = v.sign_exponent;
+  }
+
+  static constexpr x87_extended make(magnitude m, bool negative) noexcept {
+    x87_extended v{};
+    switch (m) {
+      case magnitude::inf:
+        v = {INTEGER_BIT, EXP_MASK};
+        break;
+      case magnitude::flt_max:
+        v = widen(std::bit_cast<float>(value_traits<float>::FLT_MAX_BITS));
+        break;
+      case magnitude::one:
+        v = {INTEGER_BIT, EXP_BIAS};
+        break;
+      case magnitude::zero:
+        break;
+    }
+    if (negative) v.sign_exponent = static_cast<std::uint16_t>(v.sign_exponent | SIGN_BIT);
+    return v;
+  }
+
+  // A normal float widened exactly: the 24-bit significand moves to the top of the 64-bit
+  // one with its leading 1 made explicit, the exponent is rebiased.
+  static constexpr x87_extended widen(float f) noexcept {
+    constexpr int FLOAT_FRACTION_BITS = 23;
+    constexpr std::uint32_t FLOAT_EXP_MASK = 0xFF;
+    constexpr std::uint32_t FLOAT_BIAS = 127;
+    constexpr std::uint32_t FLOAT_FRACTION_MASK = 0x7F'FFFF;
+    constexpr int SHIFT_TO_TOP = 63 - FLOAT_FRACTION_BITS;  // 40
+    const std::uint32_t b = std::bit_cast<std::uint32_t>(f);
+    const std::uint32_t exp = (b >> FLOAT_FRACTION_BITS) & FLOAT_EXP_MASK;
+    const std::uint64_t sig =
+        std::uint64_t{(b & FLOAT_FRACTION_MASK) | (1u << FLOAT_FRACTION_BITS)};
+    const auto sign =
+        static_cast<std::uint16_t>((b & value_traits<float>::SIGN_BIT) != 0 ? SIGN_BIT : 0);
+    return {sig << SHIFT_TO_TOP, static_cast<std::uint16_t>(sign | (exp - FLOAT_BIAS + EXP_BIAS))};
+  }
+
+  // The sign tests decide from the words as an ordered comparison would: a NaN (exponent
+  // all ones, fraction bits not all zero) is neither below nor above zero, nor is either
+  // zero. Every other encoding counts by its sign bit.
+  static constexpr bool is_nan(x87_extended v) noexcept {
+    return (v.sign_exponent & EXP_MASK) == EXP_MASK && (v.significand & FRACTION_MASK) != 0;
+  }
+  static constexpr bool is_zero(x87_extended v) noexcept {
+    return (v.sign_exponent & EXP_MASK) == 0 && v.significand == 0;
+  }
+  static constexpr bool below_zero(x87_extended v) noexcept {
+    return (v.sign_exponent & SIGN_BIT) != 0 && !is_nan(v) && !is_zero(v);
+  }
+  static constexpr bool above_zero(x87_extended v) noexcept {
+    return (v.sign_exponent & SIGN_BIT) == 0 && !is_nan(v) && !is_zero(v);
+  }
+};
+
+using x87_traits = value_traits<x87_extended>;
+static_assert(x87_traits::make(magnitude::flt_max, false) ==
+              x87_extended{0xFFFF'FF00'0000'0000, 0x407E});  // +FLT_MAX, 2^127 * (2 - 2^-23)
+static_assert(x87_traits::make(magnitude::flt_max, true) ==
+              x87_extended{0xFFFF'FF00'0000'0000, 0xC07E});
+static_assert(x87_traits::make(magnitude::inf, true) ==
+              x87_extended{0x8000'0000'0000'0000, 0xFFFF});
+static_assert(x87_traits::make(magnitude::one, false) ==
+              x87_extended{0x8000'0000'0000'0000, 0x3FFF});
+static_assert(x87_traits::make(magnitude::zero, true) == x87_extended{0, 0x8000});
+static_assert(!x87_traits::below_zero({0xC000'0000'0000'0000, 0xFFFF}));  // -NaN
+static_assert(x87_traits::below_zero({0x8000'0000'0000'0000, 0xFFFF}));   // -inf
+static_assert(!x87_traits::below_zero({0, 0x8000}));                      // -0
+static_assert(x87_traits::below_zero({1, 0x8000}));                       // least -denormal
+static_assert(!x87_traits::above_zero({0x4000'0000'0000'0000, 0x7FFF}));  // pseudo-NaN
+
+}  // namespace mcn::matherror::detail
