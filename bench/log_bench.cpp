@@ -1,0 +1,89 @@
+// The logarithm core against the platform's log in the same run: latency (each result
+// feeds the next argument) and throughput (independent arguments from an array), over
+// fixed argument ranges. Inputs are deterministic.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+#include "numeric/log_core.hpp"
+
+namespace {
+
+inline constexpr std::size_t INPUTS = 4096;  // 32 KiB: stays in the first-level cache
+
+struct rng {
+  std::uint64_t s;
+  std::uint64_t next() {
+    s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+    return s >> 11;  // 53 random bits
+  }
+};
+
+enum class range { wide, near_one, unit, subnormal };
+
+std::array<double, INPUTS> make_inputs(range which) {
+  std::array<double, INPUTS> in{};
+  rng g{static_cast<std::uint64_t>(which) + 12345};
+  for (double& x : in) {
+    const std::uint64_t r = g.next();
+    switch (which) {
+      case range::wide:  // every normal binade, 2^-1022 .. 2^1024
+        x = std::bit_cast<double>((r % 2046 + 1) << 52 | (g.next() & 0xF'FFFF'FFFF'FFFF));
+        break;
+      case range::near_one:  // 1 +- 2^-6
+        x = 1.0 + (static_cast<double>(r) * 0x1p-53 - 0.5) * 0x1p-5;
+        break;
+      case range::unit:  // [0.5, 4)
+        x = 0.5 + static_cast<double>(r) * 0x1p-53 * 3.5;
+        break;
+      case range::subnormal:
+        x = std::bit_cast<double>((r & 0xF'FFFF'FFFF'FFFF) | 1);
+        break;
+    }
+  }
+  return in;
+}
+
+double ours(double x) { return mcn::numeric::detail::log_positive(x); }
+double platform(double x) { return std::log(x); }
+
+template <double (*F)(double)>
+void latency(benchmark::State& state) {
+  const auto in = make_inputs(static_cast<range>(state.range(0)));
+  double y = 0.0;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    // y * 0.0 is +-0 for finite y: the next argument waits for this result.
+    y = F(in[i] + y * 0.0);
+    i = (i + 1) % INPUTS;
+  }
+  benchmark::DoNotOptimize(y);
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+
+template <double (*F)(double)>
+void throughput(benchmark::State& state) {
+  const auto in = make_inputs(static_cast<range>(state.range(0)));
+  for (auto _ : state) {
+    for (double x : in) benchmark::DoNotOptimize(F(x));
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * INPUTS));
+}
+
+void ranges(benchmark::internal::Benchmark* b) {
+  b->ArgName("range");  // 0 wide, 1 near_one, 2 unit, 3 subnormal
+  for (int r = 0; r < 4; ++r) b->Arg(r);
+}
+
+BENCHMARK(latency<ours>)->Name("latency/mcn_log")->Apply(ranges);
+BENCHMARK(latency<platform>)->Name("latency/platform_log")->Apply(ranges);
+BENCHMARK(throughput<ours>)->Name("throughput/mcn_log")->Apply(ranges);
+BENCHMARK(throughput<platform>)->Name("throughput/platform_log")->Apply(ranges);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,229 @@
+#!/usr/bin/env python3
+"""Generates numeric/log_table.hpp, the constants of the logarithm core.
+
+    python3 numeric/log_table_gen.py > numeric/log_table.hpp
+
+Everything is computed with exact rationals and fixed-point integers (no floating-point
+library): logarithms by the atanh series, then rounded to the nearest double by Python's
+correctly rounded int/int division. The script also checks the facts the core relies on
+(exact reduction, the Fast2Sum preconditions, the bound on |z|) and stops if one fails.
+"""
+
+from fractions import Fraction as F
+import struct
+import sys
+
+PREC = 400  # fixed-point bits of the logarithms: far beyond the 160 bits we keep
+ONE = 1 << PREC
+
+# Reduction: the bit pattern of x minus REDUCTION_OFFSET gives the exponent k (bits 52 up)
+# and the bucket j (bits 44..51). The offset's low 44 bits are 2^43, so 1.0 sits in the
+# middle of its bucket and that bucket can use r = 1 (no cancellation near 1).
+REDUCTION_OFFSET = 0x3FE6_A800_0000_0000
+BUCKET_SHIFT = 44
+BUCKETS = 256
+LN2_HI_BITS = 42  # k * ln2_hi and k * ln2_mid are exact for |k| < 2^11
+
+
+def d2b(d):
+    return struct.unpack("<Q", struct.pack("<d", d))[0]
+
+
+def b2d(b):
+    return struct.unpack("<d", struct.pack("<Q", b))[0]
+
+
+def ulp(d):
+    return F(b2d(d2b(abs(d)) + 1)) - F(abs(d))
+
+
+def atanh_fixed(p, q):
+    """atanh(p/q) * 2^PREC for 0 <= p/q < 1/2, truncated; error below 2^-PREC+8."""
+    total = 0
+    term = (p * ONE) // q  # (p/q)^(2n+1) * ONE
+    p2, q2 = p * p, q * q
+    n = 0
+    while term:
+        total += term // (2 * n + 1)
+        term = term * p2 // q2
+        n += 1
+    return total
+
+
+def log_fixed(r):
+    """log(r) * 2^PREC for a positive rational r in [1/2, 2]."""
+    num, den = r.numerator - r.denominator, r.numerator + r.denominator
+    if num >= 0:
+        return 2 * atanh_fixed(num, den)
+    return -2 * atanh_fixed(-num, den)
+
+
+def fixed_to_fraction(v):
+    return F(v, ONE)
+
+
+def split_rounded(value, step):
+    """value rounded to the nearest multiple of step (ties away), as a Fraction."""
+    n = value / step
+    whole = (n.numerator * 2 + n.denominator) // (2 * n.denominator)
+    return whole * step
+
+
+def dbl(f):
+    return f.numerator / f.denominator  # correctly rounded
+
+
+def check(cond, what):
+    if not cond:
+        sys.exit("log_table_gen: " + what)
+
+
+def choose_r(lo, hi):
+    """The reciprocal for the bucket [lo, hi]: 9 to 13 significant bits, smallest max |z|,
+    such that m*r - 1 is a double for every m in the bucket."""
+    best = None
+    centre = 2 / (F(lo) + F(hi))
+    ulp_m = ulp(lo)
+    for nbits in range(9, 14):
+        step = F(1, 2 ** nbits) if centre < 1 else F(1, 2 ** (nbits - 1))
+        down = (centre / step).__floor__() * step
+        for r in (down, down + step):
+            zmax = max(abs(F(lo) * r - 1), abs(F(hi) * r - 1))
+            if zmax < 2 ** 53 * ulp_m * step and (best is None or zmax < best[0]):
+                best = (zmax, r)
+    check(best is not None, "no exact reciprocal for a bucket")
+    return best
+
+
+def main():
+    ln2 = fixed_to_fraction(2 * atanh_fixed(1, 3))
+    ln2_hi = split_rounded(ln2, F(1, 2 ** LN2_HI_BITS))
+    ln2_mid = split_rounded(ln2 - ln2_hi, F(1, 2 ** (2 * LN2_HI_BITS)))
+    ln2_lo = F(dbl(ln2 - ln2_hi - ln2_mid))
+    ln2_fast_lo = F(dbl(ln2 - ln2_hi))
+
+    rows = []
+    zmax_all = F(0)
+    one_bucket = (d2b(1.0) - REDUCTION_OFFSET) >> BUCKET_SHIFT
+    for j in range(BUCKETS):
+        lo = b2d(REDUCTION_OFFSET + (j << BUCKET_SHIFT))
+        hi = b2d(REDUCTION_OFFSET + ((j + 1) << BUCKET_SHIFT) - 1)
+        if j == one_bucket:
+            r = F(1)
+            zmax = max(abs(F(lo) - 1), abs(F(hi) - 1))
+        else:
+            zmax, r = choose_r(lo, hi)
+        check(dbl(r) == r, "r is not a double")
+        # mh*r must be exact (mh has 21 significant bits) and so must ml*r (ml has at
+        # most 32): r may carry at most 21 significant bits.
+        significand = (d2b(dbl(r)) & ((1 << 52) - 1)) | (1 << 52)
+        trailing_zeros = (significand & -significand).bit_length() - 1
+        check(53 - trailing_zeros <= 21, "r has too many bits for the split products")
+        t = -fixed_to_fraction(log_fixed(r))
+        t_hi = split_rounded(t, F(1, 2 ** LN2_HI_BITS))
+        t_mid = F(dbl(t - t_hi))
+        t_lo = F(dbl(t - t_hi - t_mid))
+        check(dbl(t_hi) == t_hi, "t_hi is not a double")
+        if j != one_bucket:
+            # Fast2Sum(k*ln2_hi + t_hi, z) needs the table term to dominate z when k == 0.
+            check(abs(t_hi) >= zmax, "t_hi does not dominate z in bucket %d" % j)
+        zmax_all = max(zmax_all, zmax)
+        rows.append((j, r, t_hi, t_mid, t_lo, lo))
+
+    # Bound of |z| used by the error analysis in log_core.cpp.
+    z_bound = F(11, 8 * 512)  # 1.375 * 2^-9
+    check(zmax_all <= z_bound, "|z| exceeds 1.375 * 2^-9")
+
+    def hx(f):
+        return "0x%04X'%04X'%04X'%04X" % tuple(
+            (d2b(dbl(f)) >> s) & 0xFFFF for s in (48, 32, 16, 0))
+
+    def g(f):
+        return repr(dbl(f))
+
+    out = []
+    w = out.append
+    w("// Generated by numeric/log_table_gen.py; do not edit. Constants of the logarithm core.")
+    w("//")
+    w("// The bucket j of x = 2^k * m comes from the pattern of x minus REDUCTION_OFFSET_BITS;")
+    w("// its row holds r ~ 1/m with at most 13 significant bits, chosen so that m*r - 1 is")
+    w("// exactly a double for every m of the bucket, and -log(r) as a sum of three doubles:")
+    w("// t_hi a multiple of 2^-42 (so k*ln2_hi + t_hi is exact), then t_mid, t_lo.")
+    w("// Over every bucket |m*r - 1| <= %s (max %.6f * 2^-9)." % (g(z_bound), float(zmax_all * 512)))
+    w("#pragma once")
+    w("")
+    w("#include <array>")
+    w("#include <cstdint>")
+    w("")
+    w("#include \"numeric/double_bits.hpp\"")
+    w("")
+    w("namespace mcn::numeric::detail::log_table {")
+    w("")
+    w("inline constexpr std::uint64_t REDUCTION_OFFSET_BITS = 0x%04X'%04X'%04X'%04X;  // %s" % (
+        tuple((REDUCTION_OFFSET >> s) & 0xFFFF for s in (48, 32, 16, 0)) +
+        (repr(b2d(REDUCTION_OFFSET)),)))
+    w("inline constexpr int BUCKET_SHIFT = %d;  // bucket index sits above bit 44" % BUCKET_SHIFT)
+    w("inline constexpr std::uint64_t BUCKET_MASK = 0x%X;  // %d buckets" % (BUCKETS - 1, BUCKETS))
+    w("inline constexpr int EXPONENT_SHIFT = 52;")
+    w("")
+    w("// ln 2 = LN2_HI + LN2_MID + LN2_LO; LN2_HI and LN2_MID carry 42 bits each, so their")
+    w("// products with any exponent k (|k| < 2^11) are exact. LN2_FAST_LO = RN(ln 2 - LN2_HI).")
+    for name, f in (("LN2_HI", ln2_hi), ("LN2_MID", ln2_mid), ("LN2_LO", ln2_lo),
+                    ("LN2_FAST_LO", ln2_fast_lo)):
+        w("inline constexpr double %s = from_bits(%s);  // %s" % (name, hx(f), g(f)))
+    w("")
+    w("// Taylor coefficients (-1)^(n+1)/n of log1p, rounded to the nearest double, for the")
+    w("// fast evaluation (n = 3..8).")
+    w("inline constexpr std::array<double, 6> FAST_C{{")
+    for n in range(3, 9):
+        c = F((-1) ** (n + 1), n)
+        w("    from_bits(%s),  // %s = 1/%d%s" % (hx(c), g(c), n, "" if n % 2 else ", negated"))
+    w("}};")
+    w("")
+    w("// The same coefficients for the accurate evaluation: n = 10..15 as one double,")
+    w("// n = 4..9 as two (hi, lo), n = 3 as three.")
+    w("inline constexpr std::array<double, 6> ACC_C1{{  // c10 .. c15")
+    for n in range(10, 16):
+        c = F((-1) ** (n + 1), n)
+        w("    from_bits(%s),  // %s" % (hx(c), g(c)))
+    w("}};")
+    w("inline constexpr std::array<double, 12> ACC_C2{{  // (hi, lo) of c4 .. c9")
+    for n in range(4, 10):
+        c = F((-1) ** (n + 1), n)
+        h = F(dbl(c))
+        l = F(dbl(c - h))
+        w("    from_bits(%s), from_bits(%s),  // %s, %s" % (hx(h), hx(l), g(h), g(l)))
+    w("}};")
+    c3 = F(1, 3)
+    h = F(dbl(c3))
+    m = F(dbl(c3 - h))
+    l = F(dbl(c3 - h - m))
+    w("inline constexpr std::array<double, 3> ACC_C3{{  // 1/3")
+    w("    from_bits(%s), from_bits(%s), from_bits(%s),  // %s, %s, %s" % (
+        hx(h), hx(m), hx(l), g(h), g(m), g(l)))
+    w("}};")
+    w("")
+    w("struct row {")
+    w("  double r;      // ~1/m, at most 13 significant bits")
+    w("  double t_hi;   // -log(r), multiple of 2^-42")
+    w("  double t_mid;  // next 53 bits of -log(r)")
+    w("  double t_lo;   // next 53 bits")
+    w("};")
+    w("")
+    w("// clang-format off")
+    w("inline constexpr std::array<row, %d> ROWS{{" % BUCKETS)
+    for j, r, th, tm, tl, lo in rows:
+        w("    {from_bits(%s), from_bits(%s), from_bits(%s), from_bits(%s)},  // %d: m >= %s" % (
+            hx(r), hx(th), hx(tm), hx(tl), j, repr(lo)))
+    w("}};")
+    w("// clang-format on")
+    w("")
+    w("static_assert(ROWS[%d].r == 1.0 && ROWS[%d].t_hi == 0.0, \"1.0 needs r = 1\");" % (
+        one_bucket, one_bucket))
+    w("")
+    w("}  // namespace mcn::numeric::detail::log_table")
+    print("\n".join(out))
+
+
+if __name__ == "__main__":
+    main()
