@@ -1,0 +1,141 @@
+// The same bits on every build: a deterministic set of log and power arguments (every
+// power path) folded into one 64-bit digest, compared with the digest the native build
+// gave. The test runs natively and under Wine, so both builds must agree to the last bit,
+// raised exception codes included.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+
+#include "numeric/log_core.hpp"
+#include "numeric/power.hpp"
+#include "tests/support/raise_capture.hpp"
+
+namespace {
+
+// Changes whenever any result or raised code changes; update it only for a deliberate
+// change of results, after checking the new results against MPFR.
+constexpr std::uint64_t EXPECTED_DIGEST = 0x46E2'1068'DB7B'FA00;
+
+struct generator {
+  std::uint64_t state;
+  std::uint64_t next() {
+    std::uint64_t z = (state += 0x9E37'79B9'7F4A'7C15);
+    z = (z ^ (z >> 30)) * 0xBF58'476D'1CE4'E5B9;
+    z = (z ^ (z >> 27)) * 0x94D0'49BB'1331'11EB;
+    return z ^ (z >> 31);
+  }
+  // A double in [lo, hi) on a 2^-53 grid.
+  double uniform(double lo, double hi) {
+    return lo + (hi - lo) * (static_cast<double>(next() >> 11) * 0x1p-53);
+  }
+};
+
+struct digest {
+  std::uint64_t h = 0xCBF2'9CE4'8422'2325;
+  void add(std::uint64_t v) {
+    for (int i = 0; i < 8; ++i) {
+      h ^= (v >> (8 * i)) & 0xFF;
+      h *= 0x0000'0100'0000'01B3;
+    }
+  }
+  void add(double d) { add(std::bit_cast<std::uint64_t>(d)); }
+};
+
+inline constexpr std::uint64_t FRACTION = 0x000F'FFFF'FFFF'FFFF;
+inline constexpr std::uint64_t ONE_BITS = 0x3FF0'0000'0000'0000;
+inline constexpr std::uint64_t INF_BITS = 0x7FF0'0000'0000'0000;
+
+// Positive arguments: any finite pattern, subnormals, near 1, near powers of two.
+double log_argument(generator& g) {
+  const std::uint64_t a = g.next();
+  const std::uint64_t b = g.next();
+  switch (a & 3) {
+    case 0:
+      return std::bit_cast<double>(b % (INF_BITS - 1) + 1);
+    case 1:
+      return std::bit_cast<double>((b & FRACTION) | 1);
+    case 2: {
+      const std::uint64_t d = (b & ((std::uint64_t{1} << ((a >> 2) % 52)) - 1)) + 1;
+      return std::bit_cast<double>((a & 4) ? ONE_BITS + d : ONE_BITS - d);
+    }
+    default: {
+      const std::uint64_t p = ((a >> 3) % 2046 + 1) << 52;
+      const std::uint64_t d = (b & ((std::uint64_t{1} << ((a >> 16) % 20)) - 1)) + 1;
+      return std::bit_cast<double>((a & 4) ? p + d : p - d);
+    }
+  }
+}
+
+// One (x, y) pair for power; the kind selects the path.
+struct pair_xy {
+  double x, y;
+};
+pair_xy power_argument(generator& g, int kind) {
+  switch (kind) {
+    case 0:  // zero base, either sign, any exponent
+      return {(g.next() & 1) ? 0.0 : -0.0, g.uniform(-1e3, 1e3)};
+    case 1: {  // whole-number exponent, small, repeated squaring
+      const double y = static_cast<double>(static_cast<std::int64_t>(g.next() % 129) - 64);
+      return {g.uniform(-4.0, 4.0), y};
+    }
+    case 2: {  // whole-number exponent up to the int32 limit
+      const double y =
+          static_cast<double>(static_cast<std::int64_t>(g.next() % 4294967295ULL) - 2147483647);
+      return {g.uniform(0.999999, 1.000001), y};
+    }
+    case 3: {  // |y| beyond the int32 range: log and exp_guarded, overflow raised
+      const double y = g.uniform(2147483648.0, 1e12) * ((g.next() & 1) ? 1.0 : -1.0);
+      return {g.uniform(0.99999999, 1.00000001), y};
+    }
+    case 4:  // large-exponent path with larger bases: overflow and underflow
+      return {g.uniform(0.5, 2.0), g.uniform(-1e10, 1e10) * 1e3};
+    case 5:  // negative base, exponent not a whole number: domain error raised
+      return {g.uniform(-10.0, -0.0), g.uniform(-10.0, 10.0) + 0.25};
+    case 6: {  // general path over wide ranges, overflow gives marker_nan
+      const double x = std::bit_cast<double>((g.next() % 2046 + 1) << 52 | (g.next() & FRACTION));
+      return {x, g.uniform(-2.0, 2.0)};
+    }
+    case 7:  // general path, moderate values
+      return {g.uniform(0.0, 100.0), g.uniform(-30.0, 30.0)};
+    default: {  // infinities and NaNs
+      constexpr std::uint64_t specials[] = {0x7FF0'0000'0000'0000, 0xFFF0'0000'0000'0000,
+                                            0x7FF8'0000'0000'0000, 0xFFF8'0000'0000'0000,
+                                            0x7FF0'0000'0000'0001, 0x3FF0'0000'0000'0000,
+                                            0xBFF0'0000'0000'0000, 0x3FE0'0000'0000'0000};
+      return {std::bit_cast<double>(specials[g.next() % 8]),
+              std::bit_cast<double>(specials[g.next() % 8])};
+    }
+  }
+}
+
+std::uint64_t compute_digest(std::uint64_t* raise_count) {
+  digest d;
+  generator g{2026};
+  for (int i = 0; i < 150000; ++i) d.add(mcn::numeric::detail::log_positive(log_argument(g)));
+  mcn::test::raise_capture capture;
+  std::uint64_t raises = 0;
+  for (int i = 0; i < 180000; ++i) {
+    const pair_xy a = power_argument(g, i % 9);
+    d.add(mcn::numeric::power(a.x, a.y));
+    for (std::uint32_t code : capture.codes()) {
+      d.add(std::uint64_t{code});
+      ++raises;
+    }
+    capture.clear();
+  }
+  *raise_count = raises;
+  return d.h;
+}
+
+TEST(LogPowerIdentity, SameDigestOnEveryBuild) {
+  std::uint64_t raises = 0;
+  const std::uint64_t got = compute_digest(&raises);
+  std::printf("digest 0x%016llx, %llu exceptions raised\n", static_cast<unsigned long long>(got),
+              static_cast<unsigned long long>(raises));
+  EXPECT_GT(raises, 0u);  // the raising paths were reached
+  EXPECT_EQ(got, EXPECTED_DIGEST);
+}
+
+}  // namespace
