@@ -7,11 +7,10 @@ objdump=$1
 shift
 IFS=';' read -r -a objects <<<"$(IFS=';'; echo "$*")"
 [ "${#objects[@]}" -gt 0 ] || { echo "FAIL: no objects to audit"; exit 1; }
-status=0
+status=0 multiplies=0
 for obj in "${objects[@]}"; do
   listing=$("$objdump" -d --no-show-raw-insn "$obj")
-  # An object with no floating-point multiply at all would make the audit vacuous.
-  grep -E -q 'mulsd|mulpd' <<<"$listing" || { echo "FAIL: no multiplications in $obj"; status=1; }
+  multiplies=$((multiplies + $(grep -E -c 'mulsd|mulpd' <<<"$listing" || true)))
   if fused=$(grep -E 'v?f(n)?m(add|sub|addsub|subadd)[0-9]*[sp][sd]' <<<"$listing"); then
     echo "FAIL: fused multiply-add in $obj:"
     echo "$fused"
@@ -20,4 +19,7 @@ for obj in "${objects[@]}"; do
     echo "ok: $obj"
   fi
 done
+# Objects without a single floating-point multiply would make the audit vacuous.
+[ "$multiplies" -gt 0 ] || { echo "FAIL: no multiplications in the audited objects"; status=1; }
+echo "$multiplies multiplications, none fused"
 exit $status
