@@ -159,6 +159,24 @@ constexpr power_case general_cases[] = {
     // The same at the underflow edge: z = -1075 exactly, the exact product on either side.
     {0x3FC0'0000'0000'0000, 0x4076'6555'5555'5555, LEAST_SUBNORMAL, NONE, "z = -1075, above"},
     {0x3FC0'0000'0000'0000, 0x4076'6555'5555'5556, POS_ZERO, NONE, "z = -1075, below"},
+    // Every interval of the log step (k = 0, k = 1, the top interval that moves to the next
+    // binade), with n = 0 in the exponential step, subnormal x and subnormal results. These
+    // bits agree with a second, separate transcription of the steps and lie within 1.25 ulp
+    // of MPFR; unlike the worked values above, ax - bp[k] is not zero in any of them.
+    {0x3791'600A'0999'50D8, 0x3FF5'83A0'FAD7'7F8A, 0x34AF'8820'4F17'C30A, NONE, "k = 0"},
+    {0x34F1'D61C'0676'2D64, 0xBF3A'FD45'F3DD'CB44, 0x3FF0'D2D9'05DE'278D, NONE, "k = 0, n = 0"},
+    {0x3EAE'EEAC'26E8'7555, 0x4021'2F2E'1C04'C155, 0x352A'A7E5'42C1'7ADA, NONE, "top interval"},
+    {0x448D'F1C6'BA01'33C1, 0x3F67'E4D3'58A1'7732, 0x3FF2'9415'A011'B534, NONE, "top, n = 0"},
+    {0x5366'5132'269E'0D37, 0xC009'8618'84B8'D61F, 0x01D2'C45F'16B1'0BDE, NONE, "k = 1"},
+    {0x3914'A3AD'34B3'FF60, 0xBF5D'2132'7871'C950, 0x3FF2'5087'784E'8D2A, NONE, "k = 1, n = 0"},
+    {0x0002'217B'DBC4'96CB, 0x3FC6'3790'8F6F'93CA, 0x34D1'37F6'1ABA'4FED, NONE,
+     "k = 0, subnormal x"},
+    {0x0006'6D22'72FD'F202, 0xBFEA'6010'C128'A491, 0x74A5'C5B1'C009'16AA, NONE,
+     "k = 1, subnormal x"},
+    {0x71A3'3BF9'91D2'77F2, 0xBFF5'3DFB'39C6'C4D4, 0x0000'0000'0004'87E9, NONE, "subnormal result"},
+    {0x0002'BEA7'E929'8400, 0x3FF0'0C2E'32CB'F707, 0x0000'5508'54C5'05FE, NONE, "both subnormal"},
+    {0x0000'3848'4C8E'21D5, 0x3FF0'4708'35C6'4718, 0x0000'0000'0FD2'DC33, NONE,
+     "both, top interval"},
     // NaNs: x first, then y; never an ordinary-looking number.
     {SNAN, TWO_AND_HALF, SNAN_QUIETED, NONE, "sNaN^2.5"},
     {NEG_QNAN_PAYLOAD, TWO_AND_HALF, NEG_QNAN_PAYLOAD, NONE, "NaN^2.5 keeps the payload"},
