@@ -1,0 +1,116 @@
+#!/usr/bin/env python3
+"""Writes the seed corpus of every fuzz target into fuzz/corpus/<target>/.
+
+Each seed is a named input from the boundaries the targets care about; the fuzzer mutates
+outward from them. Run it after changing the lists below and commit its output with it.
+Files that the fuzzer found and that were added by hand (crash reproducers) are left alone.
+"""
+import pathlib
+import struct
+
+HERE = pathlib.Path(__file__).resolve().parent
+
+
+def d(v):
+    """A double as its 8 little-endian bytes; a str is taken as hex bits."""
+    if isinstance(v, str):
+        return struct.pack("<Q", int(v, 16))
+    return struct.pack("<d", v)
+
+
+def i32(v):
+    return struct.pack("<i", v)
+
+
+INF = float("inf")
+NAN_Q = "7ff8000000000000"
+NAN_S = "7ff0000000000001"
+NEG_NAN = "fff8000000000001"
+
+# power: x, y, optional shaping byte (0 raw, 1 whole y, 2 short y and positive x, 3 x near 1).
+POWER = {
+    "zero_zero": d(0.0) + d(0.0),
+    "negzero_neg3": d(-0.0) + d(-3.0),
+    "zero_nan": d(0.0) + d(NAN_Q),
+    "nan_zero": d(NAN_S) + d(0.0),
+    "two_three": d(2.0) + d(3.0),
+    "neg2_three": d(-2.0) + d(3.0),
+    "neginf_neg3": d(-INF) + d(-3.0),
+    "neg1_int_max": d(-1.0) + d(2147483647.0),
+    "ten_neg2": d(10.0) + d(-2.0),
+    "ten_400": d(10.0) + d(400.0),
+    "ten_400.5": d(10.0) + d(400.5),
+    "ten_neg400.5": d(10.0) + d(-400.5),
+    "tiny_neg1.5": d(1e-300) + d(-1.5),
+    "neg2_half": d(-2.0) + d(0.5),
+    "neg2_3e9": d(-2.0) + d(3e9),
+    "neg2_inf": d(-2.0) + d(INF),
+    "neg2_int_min": d(-2.0) + d(-2147483648.0),
+    "neg3_nan": d(-3.0) + d(NAN_Q),
+    "two_1e10": d(2.0) + d(1e10),
+    "two_inf": d(2.0) + d(INF),
+    "half_neginf": d(0.5) + d(-INF),
+    "inf_3e9": d(INF) + d(3e9),
+    "half_1e10": d(0.5) + d(1e10),
+    "one_3e9": d(1.0) + d(3e9),
+    "one_inf": d(1.0) + d(INF),
+    "nan_3e9": d(NEG_NAN) + d(3e9),
+    "two_half": d(2.0) + d(0.5),
+    "two_neghalf": d(2.0) + d(-0.5),
+    "inf_2.5": d(INF) + d(2.5),
+    "one_nan": d(1.0) + d(NAN_S),
+    "nan_2.5": d(NAN_S) + d(2.5),
+    "two_1023.5": d(2.0) + d(1023.5),
+    "two_1024.5": d(2.0) + d(1024.5),
+    "two_neg1074.5": d(2.0) + d(-1074.5),
+    "two_neg1075.5": d(2.0) + d(-1075.5),
+    "denorm_half": d("0000000000000001") + d(0.5),
+    "denorm_1.5": d("0000000000000001") + d(1.5),
+    "two_2147483646.5": d(2.0) + d(2147483646.5),
+    "two_2147483647.5": d(2.0) + d(2147483647.5),
+    "three_0.3": d(3.0) + d(0.3),
+    "edge_1024": d(2.0) + d("408fffffffffffff"),
+    "worst_ulp": d("14e0ff97ba3b81a1") + d("3f47ad4e37049286"),
+    "over_one_ulp": d("7a11d06b9419ff57") + d("bf9560a361d38da7"),
+    "marker_x_large_y": d("ffffd10000000000") + d("ff00000000010001"),
+    "whole_shaped": d(1.0000001) + d("0000000000000400") + b"\x01",
+    "short_shaped": d(3.0) + d("8000000000000005") + b"\x02",
+    "near1_shaped": d("3ff0000000000123") + d(1e9) + b"\x03",
+}
+
+# exp: x, then n for scale_by_pow2.
+EXP = {
+    "zero": d(0.0) + i32(0),
+    "negzero": d(-0.0) + i32(5),
+    "tiny": d(1e-20) + i32(-1),
+    "one": d(1.0) + i32(1023),
+    "minus_one": d(-1.0) + i32(1024),
+    "half": d(0.5) + i32(-1022),
+    "seven_hundred": d(700.0) + i32(-1024),
+    "below_power_limit": d(709.7827128933839) + i32(2000),
+    "power_limit": d("40862e42fefa39ef") + i32(3),
+    "limit": d("40862e42fefa3a24") + i32(-2047),
+    "above_limit": d(709.7827128934) + i32(-2),
+    "huge": d(1e300) + i32(2147483647),
+    "underflow_limit": d("c086232bdd76683c") + i32(-2147483648),
+    "below_underflow": d(-708.39641850001) + i32(1),
+    "neginf": d(-INF) + i32(-1),
+    "inf": d(INF) + i32(-1),
+    "nan": d(NAN_S) + i32(-3),
+    "denorm": d("000fffffffffffff") + i32(1),
+    "min_denorm": d("0000000000000001") + i32(1074),
+}
+
+TARGETS = {"power": POWER, "exp": EXP}
+
+
+def main():
+    for target, seeds in TARGETS.items():
+        folder = HERE / "corpus" / target
+        folder.mkdir(parents=True, exist_ok=True)
+        for name, data in seeds.items():
+            (folder / name).write_bytes(data)
+
+
+if __name__ == "__main__":
+    main()
