@@ -1,0 +1,49 @@
+// The conversions the numeric code relies on being defined for every input.
+#include "numeric/double_bits.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "tests/support/bits.hpp"
+
+namespace mcn::numeric {
+namespace {
+
+using test::as_double;
+
+TEST(DoubleBits, TruncateToInt32IsDefinedEverywhere) {
+  constexpr std::int32_t INDEFINITE = INT32_MIN;  // cvttsd2si's answer out of range
+  struct {
+    std::uint64_t x;
+    std::int32_t want;
+    const char* why;
+  } const cases[] = {
+      {0x41DF'FFFF'FFC0'0000, INT32_MAX, "2147483647.0"},
+      {0xC1E0'0000'0000'0000, INT32_MIN, "-2147483648.0 is in range"},
+      {0x41E0'0000'0000'0000, INDEFINITE, "2147483648.0 is not"},
+      {0xC1E0'0000'0010'0000, INDEFINITE, "just below -2147483648.0 (-2147483648.5)"},
+      {0x41DF'FFFF'FFE0'0000, INT32_MAX, "2147483647.5 truncates"},
+      {0x4005'CCCC'CCCC'CCCD, 2, "2.7 toward zero"},
+      {0xC005'CCCC'CCCC'CCCD, -2, "-2.7 toward zero"},
+      {0x8000'0000'0000'0000, 0, "-0"},
+      {0x7FF0'0000'0000'0000, INDEFINITE, "+infinity"},
+      {0xFFF0'0000'0000'0000, INDEFINITE, "-infinity"},
+      {0x7FF8'0000'0000'0000, INDEFINITE, "quiet NaN"},
+      {0x7FF0'0000'0000'0001, INDEFINITE, "signalling NaN"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(truncate_to_int32(as_double(c.x)), c.want);
+  }
+}
+
+TEST(DoubleBits, SqrtRoundedIsTheCorrectlyRoundedRoot) {
+  EXPECT_TRUE(test::same_bits(sqrt_rounded(2.0), 0x3FF6'A09E'667F'3BCD));
+  EXPECT_TRUE(test::same_bits(sqrt_rounded(as_double(1)), 0x1E60'0000'0000'0000));
+  EXPECT_TRUE(
+      test::same_bits(sqrt_rounded(as_double(0x7FF0'0000'0000'0000)), 0x7FF0'0000'0000'0000));
+}
+
+}  // namespace
+}  // namespace mcn::numeric
