@@ -1,21 +1,90 @@
 #include <dlfcn.h>
+#include <link.h>
+
+#include <cstring>
+#include <span>
 
 #include "tools/loaded_library.hpp"
+#include "tools/module_file.hpp"
 
 namespace mcn::tools {
+namespace {
+
+// Larger than any module of ours by far; a bigger file is not read into memory.
+constexpr std::size_t MODULE_FILE_LIMIT = std::size_t{256} << 20;
+
+
+}  // namespace
 
 loaded_library::loaded_library(const std::string& path) {
   // A bare name would make dlopen search the library path; the tools always mean a file.
   const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
+  std::string bytes;
+  if (!read_file(file, MODULE_FILE_LIMIT, bytes, error_)) return;
+  const std::string bad = check_elf_library(
+      std::span(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+  if (!bad.empty()) {
+    error_ = path + ": " + bad;
+    return;
+  }
   handle_ = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle_ == nullptr) {
     const char* why = ::dlerror();
     error_ = why != nullptr ? why : "cannot load " + path;
+    return;
   }
+  find_segments();
 }
 
 loaded_library::~loaded_library() {
   if (handle_ != nullptr) ::dlclose(handle_);
+}
+
+void loaded_library::find_segments() {
+  link_map* map = nullptr;
+  if (::dlinfo(handle_, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) return;
+  base_ = static_cast<std::uintptr_t>(map->l_addr);
+  struct search {
+    const link_map* map;
+    std::vector<segment>* out;
+  } s{map, &segments_};
+  ::dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* data) -> int {
+        auto* found = static_cast<search*>(data);
+        if (info->dlpi_addr != found->map->l_addr || info->dlpi_name == nullptr ||
+            std::strcmp(info->dlpi_name, found->map->l_name) != 0)
+          return 0;
+        for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
+          const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+          if (ph.p_type != PT_LOAD) continue;
+          const std::uintptr_t start = info->dlpi_addr + ph.p_vaddr;
+          found->out->push_back({start, start + ph.p_memsz, (ph.p_flags & PF_R) != 0,
+                             (ph.p_flags & PF_X) != 0});
+        }
+        return 1;
+      },
+      &s);
+}
+
+bool loaded_library::contains(std::uintptr_t address, std::size_t size) const {
+  // A range may run over adjacent segments, all readable.
+  while (size > 0) {
+    const segment* hit = nullptr;
+    for (const segment& s : segments_)
+      if (s.readable && address >= s.start && address < s.end) hit = &s;
+    if (hit == nullptr) return false;
+    const std::size_t here = hit->end - address;
+    if (size <= here) return true;
+    size -= here;
+    address = hit->end;
+  }
+  return true;
+}
+
+bool loaded_library::contains_code(std::uintptr_t address) const {
+  for (const segment& s : segments_)
+    if (s.executable && address >= s.start && address < s.end) return true;
+  return false;
 }
 
 void* loaded_library::symbol(const char* name) const {

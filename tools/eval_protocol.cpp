@@ -1,0 +1,377 @@
+// Parsing and formatting of eval lines: std::from_chars in, hand-written hex out.
+#include "tools/eval_protocol.hpp"
+
+#include <bit>
+#include <charconv>
+#include <cstring>
+#include <system_error>
+
+#include "matherror/error_table.hpp"
+
+namespace mcn::tools::eval {
+namespace {
+
+constexpr std::size_t MAX_TOKENS = 8;  // one more than the longest request, to see excess
+constexpr std::size_t FLOAT_DIGITS = 8;
+constexpr std::size_t DOUBLE_DIGITS = 16;
+constexpr std::size_t LONG_DOUBLE_DIGITS = 20;
+constexpr std::size_t SIGN_EXPONENT_DIGITS = 4;
+constexpr std::uint64_t DOUBLE_SIGN_BIT = 0x8000'0000'0000'0000;
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool has_hex_prefix(std::string_view t) { return t.size() >= 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X'); }
+
+struct failure {
+  std::string_view reason;  // empty: no failure
+};
+
+std::size_t digits_of(precision p) {
+  switch (p) {
+    case precision::f: return FLOAT_DIGITS;
+    case precision::d: return DOUBLE_DIGITS;
+    case precision::l: return LONG_DOUBLE_DIGITS;
+  }
+  return 0;
+}
+
+// A bit pattern 0x<digits> of precision `p`. Digits are counted first, so a pattern of any
+// other width is refused rather than read as a different number.
+failure parse_bits(std::string_view t, precision p, value& out) {
+  if (t.size() > 0 && (t[0] == '-' || t[0] == '+') && has_hex_prefix(t.substr(1)))
+    return {"a bit pattern takes no sign"};
+  if (!has_hex_prefix(t)) return {"expected a bit pattern 0x..."};
+  const std::string_view digits = t.substr(2);
+  for (char c : digits)
+    if (hex_digit(c) < 0) return {"bit pattern holds a character that is not a hex digit"};
+  if (digits.size() != digits_of(p)) {
+    switch (p) {
+      case precision::f: return {"bit pattern of the wrong width: a float takes 8 hex digits"};
+      case precision::d: return {"bit pattern of the wrong width: a double takes 16 hex digits"};
+      case precision::l:
+        return {"bit pattern of the wrong width: a long double takes 20 hex digits"};
+    }
+  }
+  std::uint64_t high = 0, low = 0;
+  std::size_t i = 0;
+  if (p == precision::l)
+    for (; i < SIGN_EXPONENT_DIGITS; ++i) high = high << 4 | static_cast<unsigned>(hex_digit(digits[i]));
+  for (; i < digits.size(); ++i) low = low << 4 | static_cast<unsigned>(hex_digit(digits[i]));
+  out.p = p;
+  out.bits = low;
+  out.sign_exponent = static_cast<std::uint16_t>(high);
+  return {};
+}
+
+// A double argument: a bit pattern, a hexadecimal literal with a binary exponent, or a
+// decimal literal (inf and nan included).
+failure parse_double(std::string_view t, value& out) {
+  std::string_view body = t;
+  const bool negative = !body.empty() && body[0] == '-';
+  if (negative) body.remove_prefix(1);
+  if (has_hex_prefix(body) && body.find_first_of("pP") == std::string_view::npos)
+    return parse_bits(t, precision::d, out);
+  double d = 0;
+  std::from_chars_result r{};
+  const char* end = nullptr;
+  if (has_hex_prefix(body)) {
+    // from_chars reads hex floats without their 0x; the sign is put back as the sign bit,
+    // which is exact for every value.
+    const std::string_view digits = body.substr(2);
+    if (digits.empty() || digits[0] == '-' || digits[0] == '+')
+      return {"not a hexadecimal literal"};
+    r = std::from_chars(digits.data(), digits.data() + digits.size(), d, std::chars_format::hex);
+    end = digits.data() + digits.size();
+    if (r.ec == std::errc::result_out_of_range && r.ptr == end)
+      return {"hexadecimal literal outside the double range"};
+    if (r.ec != std::errc{} || r.ptr != end) return {"not a hexadecimal literal"};
+    std::uint64_t bits = std::bit_cast<std::uint64_t>(d);
+    if (negative) bits ^= DOUBLE_SIGN_BIT;
+    out = {precision::d, bits, 0};
+    return {};
+  }
+  if (t.empty() || t[0] == '+') return {"not a number"};
+  r = std::from_chars(t.data(), t.data() + t.size(), d, std::chars_format::general);
+  end = t.data() + t.size();
+  if (r.ec == std::errc::result_out_of_range && r.ptr == end)
+    return {"decimal outside the double range"};
+  if (r.ec != std::errc{} || r.ptr != end) return {"not a number"};
+  out = {precision::d, std::bit_cast<std::uint64_t>(d), 0};
+  return {};
+}
+
+template <class Int>
+failure parse_int(std::string_view t, Int& out, std::string_view range_reason) {
+  Int v{};
+  const auto r = std::from_chars(t.data(), t.data() + t.size(), v, 10);
+  if (r.ptr != t.data() + t.size() || t.empty()) return {"not a decimal integer"};
+  if (r.ec == std::errc::result_out_of_range) return {range_reason};
+  if (r.ec != std::errc{}) return {"not a decimal integer"};
+  out = v;
+  return {};
+}
+
+parsed malformed(std::string_view field, std::string_view reason) {
+  parsed p;
+  p.status = line_status::malformed;
+  p.field = field;
+  p.reason = reason;
+  return p;
+}
+
+}  // namespace
+
+parsed parse_line(std::string_view line) noexcept {
+  // A file from Windows ends its lines in CR LF; the CR is not part of the request.
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  std::size_t first = 0;
+  while (first < line.size() && is_blank(line[first])) ++first;
+  if (first == line.size() || line[first] == '#') return {};
+  if (line.size() > MAX_LINE) return malformed({}, "line too long");
+  for (char c : line)
+    if (!(c >= ' ' && c <= '~') && c != '\t')
+      return malformed({}, "line holds bytes that are not printable ASCII");
+
+  std::array<std::string_view, MAX_TOKENS> tok{};
+  std::size_t count = 0;
+  for (std::size_t i = first; i < line.size();) {
+    while (i < line.size() && is_blank(line[i])) ++i;
+    if (i == line.size()) break;
+    std::size_t j = i;
+    while (j < line.size() && !is_blank(line[j])) ++j;
+    if (count == MAX_TOKENS) return malformed({}, "too many fields");
+    tok[count++] = line.substr(i, j - i);
+    i = j;
+  }
+
+  const command_info* info = nullptr;
+  for (const auto& c : commands)
+    if (c.name == tok[0]) info = &c;
+  if (info == nullptr) return malformed({}, "unknown command");
+  const std::size_t fields = count - 1;
+  if (fields < info->min_fields || fields > info->max_fields) {
+    parsed p = malformed({}, "wrong number of fields");
+    p.usage = info->usage;
+    return p;
+  }
+
+  parsed out;
+  out.status = line_status::request;
+  request& q = out.req;
+  q.cmd = info->cmd;
+  failure f;
+  const auto fail = [&](std::string_view field) { return malformed(field, f.reason); };
+  switch (info->cmd) {
+    case command::mode:
+      if (f = parse_int(tok[1], q.mode, "outside the signed 32-bit range"); !f.reason.empty())
+        return fail("M");
+      break;
+    case command::power:
+      if (f = parse_double(tok[1], q.x); !f.reason.empty()) return fail("X");
+      if (f = parse_double(tok[2], q.y); !f.reason.empty()) return fail("Y");
+      break;
+    case command::exp_guarded:
+      if (f = parse_double(tok[1], q.x); !f.reason.empty()) return fail("X");
+      break;
+    case command::scale_by_pow2:
+      if (f = parse_double(tok[1], q.x); !f.reason.empty()) return fail("X");
+      if (f = parse_int(tok[2], q.n, "outside the signed 32-bit range"); !f.reason.empty())
+        return fail("N");
+      break;
+    case command::log:
+      if (f = parse_double(tok[1], q.x); !f.reason.empty()) return fail("X");
+      q.has_v = fields == 2;
+      if (q.has_v)
+        if (f = parse_double(tok[2], q.v); !f.reason.empty()) return fail("V");
+      break;
+    case command::error: {
+      if (f = parse_int(tok[1], q.tag, "outside the unsigned 32-bit range"); !f.reason.empty())
+        return fail("TAG");
+      if (tok[2] == "f") {
+        q.p = precision::f;
+      } else if (tok[2] == "d") {
+        q.p = precision::d;
+      } else if (tok[2] == "l") {
+        q.p = precision::l;
+      } else {
+        return malformed("P", "precision is not f, d or l");
+      }
+      // The tag fixes the type behind the pointers; another width would be read as
+      // something else, so a mismatch is refused. Untyped and ignored tags read nothing.
+      if (q.tag < matherror::TAG_COUNT) {
+        switch (matherror::error_rows[q.tag].prec) {
+          case matherror::precision::untyped: break;
+          case matherror::precision::f32:
+            if (q.p != precision::f) return malformed("P", "the tag's values are float: P is f");
+            break;
+          case matherror::precision::f64:
+            if (q.p != precision::d) return malformed("P", "the tag's values are double: P is d");
+            break;
+          case matherror::precision::f80:
+            if (q.p != precision::l)
+              return malformed("P", "the tag's values are long double: P is l");
+            break;
+        }
+      }
+      if (f = parse_bits(tok[3], q.p, q.x); !f.reason.empty()) return fail("A1");
+      if (f = parse_bits(tok[4], q.p, q.y); !f.reason.empty()) return fail("A2");
+      if (f = parse_bits(tok[5], q.p, q.r); !f.reason.empty()) return fail("R");
+      q.has_v = fields == 6;
+      if (q.has_v)
+        if (f = parse_bits(tok[6], q.p, q.v); !f.reason.empty()) return fail("V");
+      break;
+    }
+  }
+  return out;
+}
+
+namespace {
+
+constexpr char HEX[] = "0123456789abcdef";
+
+char* put(char* out, std::string_view s) {
+  std::memcpy(out, s.data(), s.size());
+  return out + s.size();
+}
+
+char* put_hex(char* out, std::uint64_t v, std::size_t digits) {
+  for (std::size_t i = digits; i-- > 0;) {
+    out[i] = HEX[v & 0xF];
+    v >>= 4;
+  }
+  return out + digits;
+}
+
+char* put_decimal(char* out, std::int64_t v) {
+  return std::to_chars(out, out + 24, v).ptr;
+}
+
+// The value as a decimal number, shortest form that reads back to the same bits.
+char* put_number(char* out, const value& v) {
+  switch (v.p) {
+    case precision::f:
+      return std::to_chars(out, out + 64, std::bit_cast<float>(static_cast<std::uint32_t>(v.bits)))
+          .ptr;
+    case precision::d:
+      return std::to_chars(out, out + 64, std::bit_cast<double>(v.bits)).ptr;
+    case precision::l: {
+      // x86 long double is the x87 format in a 16-byte slot on every platform we build for.
+      static_assert(sizeof(long double) == 16);
+      std::array<std::uint64_t, 2> slot{v.bits, v.sign_exponent};
+      return std::to_chars(out, out + 96, std::bit_cast<long double>(slot)).ptr;
+    }
+  }
+  return out;
+}
+
+std::string_view code_name(std::uint32_t code) {
+  switch (code) {
+    case 0xE000'0001: return "power domain error";
+    case 0xC000'008E: return "floating-point divide by zero";
+    case 0xC000'0091: return "floating-point overflow";
+    case 0xC000'0093: return "floating-point underflow";
+  }
+  return "unknown code";
+}
+
+std::string_view type_name(std::int32_t type) {
+  constexpr std::string_view names[] = {"DOMAIN", "SING", "OVERFLOW", "UNDERFLOW", "TLOSS"};
+  return type >= 1 && type <= 5 ? names[type - 1] : "unknown type";
+}
+
+char precision_letter(precision p) {
+  switch (p) {
+    case precision::f: return 'f';
+    case precision::d: return 'd';
+    case precision::l: return 'l';
+  }
+  return '?';
+}
+
+}  // namespace
+
+char* format_value(const value& v, char* out) noexcept {
+  out = put(out, "0x");
+  switch (v.p) {
+    case precision::f: return put_hex(out, v.bits, FLOAT_DIGITS);
+    case precision::d: return put_hex(out, v.bits, DOUBLE_DIGITS);
+    case precision::l:
+      out = put_hex(out, v.sign_exponent, SIGN_EXPONENT_DIGITS);
+      return put_hex(out, v.bits, DOUBLE_DIGITS);
+  }
+  return out;
+}
+
+char* format_response(const response& resp, bool pretty, std::string_view line,
+                      char* out) noexcept {
+  if (pretty) {
+    if (line.size() > MAX_LINE) line = line.substr(0, MAX_LINE);
+    out = put(out, line);
+    out = put(out, "\n    -> ");
+  }
+  out = put(out, "result=");
+  out = format_value(resp.result, out);
+  if (pretty) {
+    out = put(out, " (");
+    out = put_number(out, resp.result);
+    *out++ = ')';
+  }
+  for (std::size_t i = 0; i < resp.raise_count && i < MAX_RAISES; ++i) {
+    out = put(out, " raise=0x");
+    out = put_hex(out, resp.raises[i], FLOAT_DIGITS);
+    if (pretty) {
+      out = put(out, " (");
+      out = put(out, code_name(resp.raises[i]));
+      *out++ = ')';
+    }
+  }
+  for (std::size_t i = 0; i < resp.hook_count && i < MAX_HOOKS; ++i) {
+    const hook_call& h = resp.hooks[i];
+    out = put(out, " hook=");
+    *out++ = precision_letter(h.p);
+    *out++ = ',';
+    out = put_decimal(out, h.type);
+    *out++ = ',';
+    out = put(out, std::string_view(h.name.data(), ::strnlen(h.name.data(), MAX_NAME)));
+    for (const value* v : {&h.arg1, &h.arg2, &h.retval}) {
+      *out++ = ',';
+      out = format_value(*v, out);
+    }
+    if (pretty) {
+      out = put(out, " (");
+      out = put(out, type_name(h.type));
+      for (const value* v : {&h.arg1, &h.arg2, &h.retval}) {
+        out = put(out, v == &h.arg1 ? "; " : ", ");
+        out = put_number(out, *v);
+      }
+      *out++ = ')';
+    }
+  }
+  *out++ = '\n';
+  return out;
+}
+
+char* format_malformed(const parsed& p, char* out) noexcept {
+  out = put(out, "error: ");
+  if (!p.field.empty()) {
+    out = put(out, p.field);
+    out = put(out, ": ");
+  }
+  out = put(out, p.reason);
+  if (!p.usage.empty()) {
+    out = put(out, " (");
+    out = put(out, p.usage);
+    *out++ = ')';
+  }
+  *out++ = '\n';
+  return out;
+}
+
+}  // namespace mcn::tools::eval

@@ -1,0 +1,114 @@
+// The mcn eval line protocol: one request per line in, one result line per request out.
+//
+// Parsing and formatting work on caller-supplied text and buffers, with no allocation and
+// no I/O, so the tool, the tests and a fuzzer all drive the same code on plain strings.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace mcn::tools::eval {
+
+enum class precision : std::uint8_t { f, d, l };
+
+// A value of one precision as raw bits: float in the low 32 bits of `bits`, double in all
+// of them, long double as its 64-bit significand plus the sign and exponent field.
+struct value {
+  precision p = precision::d;
+  std::uint64_t bits = 0;
+  std::uint16_t sign_exponent = 0;
+  bool operator==(const value&) const = default;
+};
+
+enum class command : std::uint8_t { mode, power, exp_guarded, scale_by_pow2, log, error };
+
+// One row per command: the parser, the formatter and --help all read this table.
+struct command_info {
+  std::string_view name;
+  command cmd;
+  std::uint8_t min_fields;  // arguments after the command word
+  std::uint8_t max_fields;
+  std::string_view usage;
+  std::string_view summary;
+};
+
+inline constexpr std::array<command_info, 6> commands{{
+    {"mode", command::mode, 1, 1, "mode M",
+     "set lib_version_mode (signed 32-bit) for the following requests; no output"},
+    {"power", command::power, 2, 2, "power X Y", "power(x, y): x raised to the power y"},
+    {"exp_guarded", command::exp_guarded, 1, 1, "exp_guarded X",
+     "exp_guarded(x): e^x of power's large-exponent path"},
+    {"scale_by_pow2", command::scale_by_pow2, 2, 2, "scale_by_pow2 X N",
+     "scale_by_pow2(x, n): x*2^n by rewriting the exponent field"},
+    {"log", command::log, 1, 2, "log X [V]",
+     "log(x); a hook called on its error path writes V into the record's retval"},
+    {"error", command::error, 5, 6, "error TAG P A1 A2 R [V]",
+     "math_error_support(&A1, &A2, &R, TAG) in precision P (f, d or l); the hook writes V"},
+}};
+
+struct request {
+  command cmd = command::mode;
+  std::int32_t mode = 0;  // mode M
+  std::int32_t n = 0;     // scale_by_pow2 N
+  std::uint32_t tag = 0;  // error TAG
+  precision p = precision::d;
+  value x, y;             // first and second argument (error: A1, A2)
+  value r;                // error: the provisional result R
+  bool has_v = false;     // log and error: the value the hook writes into retval
+  value v;
+};
+
+enum class line_status : std::uint8_t {
+  request,    // `req` holds the request
+  nothing,    // blank line or comment
+  malformed,  // `reason`, with `field` or `usage` when they apply, says what is wrong
+};
+
+struct parsed {
+  line_status status = line_status::nothing;
+  request req;
+  std::string_view field;   // the field at fault, as the usage names it
+  std::string_view reason;
+  std::string_view usage;   // set when the number of fields is wrong
+};
+
+// Longest line the tool reads; a longer one is one malformed line.
+inline constexpr std::size_t MAX_LINE = 4096;
+
+parsed parse_line(std::string_view line) noexcept;
+
+// What one request did: its result, each exception raised and each hook call, in order.
+inline constexpr std::size_t MAX_RAISES = 8;
+inline constexpr std::size_t MAX_HOOKS = 4;
+inline constexpr std::size_t MAX_NAME = 31;
+
+struct hook_call {
+  precision p = precision::d;
+  std::int32_t type = 0;
+  std::array<char, MAX_NAME + 1> name{};  // NUL-terminated, non-printable bytes as '?'
+  value arg1, arg2, retval;               // retval as the hook received it
+};
+
+struct response {
+  value result;
+  std::array<std::uint32_t, MAX_RAISES> raises{};
+  std::size_t raise_count = 0;
+  std::array<hook_call, MAX_HOOKS> hooks{};
+  std::size_t hook_count = 0;
+};
+
+// Upper bound of what one input line produces, the newline included.
+inline constexpr std::size_t MAX_OUTPUT = MAX_LINE + 2048;
+
+// Each writes one line ending in '\n' at `out` and returns the end; at most MAX_OUTPUT
+// bytes. `pretty` adds decoded decimal values and names; `line` is the request as read,
+// which the pretty form repeats above its result.
+char* format_response(const response& resp, bool pretty, std::string_view line, char* out) noexcept;
+char* format_malformed(const parsed& p, char* out) noexcept;
+
+// The precision-sized hex form of a value: 0x and 8, 16 or 20 lower-case digits.
+char* format_value(const value& v, char* out) noexcept;
+
+}  // namespace mcn::tools::eval

@@ -1,0 +1,285 @@
+// mcn eval's host side: the tool is the host of its own statically linked core.
+//
+// The double-precision hook reaches the tool through the real host_matherr_thunk and the
+// host context handed over by the handshake; the float and long-double hooks are the
+// tool's own matherrf and matherrl, which this object defines in place of the defaults.
+// Exceptions are recorded and continued. Everything a request does lands in `current`.
+#include "tools/eval_run.hpp"
+
+#include <bit>
+#include <cstring>
+
+#include "matherror/math_error_support.hpp"
+#include "module/exports.hpp"
+#include "module/host_context.hpp"
+#include "numeric/exp_guarded.hpp"
+#include "numeric/log.hpp"
+#include "numeric/power.hpp"
+#include "tools/host_platform.hpp"
+
+namespace mcn::tools::eval {
+namespace {
+
+namespace me = mcn::matherror;
+
+constexpr std::int32_t LOAD_MODE = 3;  // lib_version_mode as the module is loaded
+
+// What the current request has done so far, and the value its hooks write, if any.
+response* current = nullptr;
+const value* hook_value = nullptr;
+
+void record_raise(std::uint32_t code) noexcept {
+  if (current != nullptr && current->raise_count < MAX_RAISES)
+    current->raises[current->raise_count++] = code;
+}
+
+value of_float(float f) { return {precision::f, std::bit_cast<std::uint32_t>(f), 0}; }
+value of_double(double d) { return {precision::d, std::bit_cast<std::uint64_t>(d), 0}; }
+value of_x87(const me::x87_extended& x) { return {precision::l, x.significand, x.sign_exponent}; }
+
+template <class Record>
+void record_hook(precision p, const Record& rec, value a1, value a2, value rv) {
+  if (current == nullptr || current->hook_count >= MAX_HOOKS) return;
+  hook_call& h = current->hooks[current->hook_count++];
+  h.p = p;
+  h.type = rec.type;
+  std::size_t i = 0;
+  for (; rec.name != nullptr && i < MAX_NAME && rec.name[i] != '\0'; ++i) {
+    const char c = rec.name[i];
+    h.name[i] = c > ' ' && c <= '~' && c != ',' ? c : '?';
+  }
+  h.name[i] = '\0';
+  h.arg1 = a1;
+  h.arg2 = a2;
+  h.retval = rv;
+}
+
+// The entry in the third slot of the tool's host entry table: the thunk jumps here with
+// the dispatcher's record as the first argument.
+int host_callout_entry(me::record_double* rec) {
+  record_hook(precision::d, *rec, of_double(rec->arg1), of_double(rec->arg2),
+              of_double(rec->retval));
+  if (hook_value != nullptr && hook_value->p == precision::d)
+    rec->retval = std::bit_cast<double>(hook_value->bits);
+  return 1;
+}
+
+// The host context and the structures reached from it, laid out at the offsets the
+// module follows.
+struct host_memory {
+  void* context[2];
+  void* interface[2];
+  void* entry_table[4];
+  unsigned char flags[8];
+};
+host_memory host{};
+
+bool prepared = false;
+
+// Values go into 16-byte slots, whatever the precision: a tag whose own precision is wider
+// than the request's then reads zeros, never beyond the slot.
+struct alignas(16) slot {
+  unsigned char bytes[16];
+};
+
+slot to_slot(const value& v) {
+  slot s{};
+  switch (v.p) {
+    case precision::f: {
+      const auto b = static_cast<std::uint32_t>(v.bits);
+      std::memcpy(s.bytes, &b, sizeof b);
+      break;
+    }
+    case precision::d:
+      std::memcpy(s.bytes, &v.bits, sizeof v.bits);
+      break;
+    case precision::l:
+      std::memcpy(s.bytes, &v.bits, sizeof v.bits);
+      std::memcpy(s.bytes + sizeof v.bits, &v.sign_exponent, sizeof v.sign_exponent);
+      break;
+  }
+  return s;
+}
+
+value from_slot(const slot& s, precision p) {
+  value v{p, 0, 0};
+  switch (p) {
+    case precision::f: {
+      std::uint32_t b;
+      std::memcpy(&b, s.bytes, sizeof b);
+      v.bits = b;
+      break;
+    }
+    case precision::d:
+      std::memcpy(&v.bits, s.bytes, sizeof v.bits);
+      break;
+    case precision::l:
+      std::memcpy(&v.bits, s.bytes, sizeof v.bits);
+      std::memcpy(&v.sign_exponent, s.bytes + sizeof v.bits, sizeof v.sign_exponent);
+      break;
+  }
+  return v;
+}
+
+double as_double(const value& v) { return std::bit_cast<double>(v.bits); }
+
+}  // namespace
+
+void prepare() noexcept {
+  if (prepared) return;
+  prepared = true;
+  host.context[module::CONTEXT_INTERFACE_OFFSET / sizeof(void*)] = host.interface;
+  host.context[module::CONTEXT_FLAGS_OFFSET / sizeof(void*)] = host.flags;
+  host.interface[module::INTERFACE_ENTRY_TABLE_OFFSET / sizeof(void*)] = host.entry_table;
+  host.entry_table[module::ENTRY_TABLE_CALLOUT_OFFSET / sizeof(void*)] =
+      reinterpret_cast<void*>(&host_callout_entry);
+  mcn_main(host.context, 0);
+  install_raise_recorder(&record_raise);
+}
+
+void reset_mode() noexcept { me::lib_version_mode = LOAD_MODE; }
+
+response evaluate(const request& q) noexcept {
+  prepare();
+  response resp;
+  current = &resp;
+  hook_value = q.has_v ? &q.v : nullptr;
+  switch (q.cmd) {
+    case command::mode:
+      me::lib_version_mode = q.mode;
+      break;
+    case command::power:
+      resp.result = of_double(numeric::power(as_double(q.x), as_double(q.y)));
+      break;
+    case command::exp_guarded:
+      resp.result = of_double(numeric::exp_guarded(as_double(q.x)));
+      break;
+    case command::scale_by_pow2:
+      resp.result = of_double(numeric::scale_by_pow2(as_double(q.x), q.n));
+      break;
+    case command::log:
+      resp.result = of_double(numeric::log(as_double(q.x)));
+      break;
+    case command::error: {
+      const slot a1 = to_slot(q.x), a2 = to_slot(q.y);
+      slot r = to_slot(q.r);
+      math_error_support(a1.bytes, a2.bytes, r.bytes, q.tag);
+      resp.result = from_slot(r, q.p);
+      break;
+    }
+  }
+  current = nullptr;
+  hook_value = nullptr;
+  return resp;
+}
+
+char* out_buffer::reserve(std::size_t n) {
+  if (capacity_ - size_ < n) {
+    std::size_t grown = capacity_ == 0 ? std::size_t{1} << 16 : capacity_ * 2;
+    while (grown - size_ < n) grown *= 2;
+    auto bigger = std::make_unique_for_overwrite<char[]>(grown);
+    if (size_ != 0) std::memcpy(bigger.get(), data_.get(), size_);
+    data_ = std::move(bigger);
+    capacity_ = grown;
+  }
+  return data_.get() + size_;
+}
+
+void out_buffer::append(std::string_view s) {
+  char* at = reserve(s.size());
+  std::memcpy(at, s.data(), s.size());
+  size_ += s.size();
+}
+
+void session::answer(std::string_view line, out_buffer& out) {
+  const parsed p = parse_line(line);
+  if (p.status == line_status::malformed) {
+    any_malformed_ = true;
+    out.commit(format_malformed(p, out.reserve(MAX_OUTPUT)));
+    return;
+  }
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  if (p.status == line_status::nothing || p.req.cmd == command::mode) {
+    if (p.status == line_status::request) evaluate(p.req);
+    if (pretty_) {
+      // Comments are shown as the walk-through's commentary; bytes a terminal could take
+      // for control sequences are shown as '?'.
+      char* at = out.reserve(MAX_OUTPUT);
+      for (char c : line.substr(0, MAX_LINE)) *at++ = (c >= ' ' && c <= '~') || c == '\t' ? c : '?';
+      *at++ = '\n';
+      out.commit(at);
+    }
+    return;
+  }
+  const response resp = evaluate(p.req);
+  out.commit(format_response(resp, pretty_, line, out.reserve(MAX_OUTPUT)));
+}
+
+void session::feed(std::string_view bytes, out_buffer& out) {
+  while (!bytes.empty()) {
+    const std::size_t nl = bytes.find('\n');
+    const std::string_view piece = bytes.substr(0, nl);
+    if (!overlong_ && carry_.size() + piece.size() > MAX_LINE) {
+      // Too long: remember only whether it is a comment, and drop the rest as it arrives.
+      carry_.append(piece.substr(0, MAX_LINE + 1 - carry_.size()));
+      const std::size_t first = carry_.find_first_not_of(" \t");
+      overlong_ = true;
+      overlong_comment_ = first != std::string::npos && carry_[first] == '#';
+      carry_.clear();
+    }
+    if (nl == std::string_view::npos) {
+      if (!overlong_) carry_.append(piece);
+      return;
+    }
+    if (overlong_) {
+      if (!overlong_comment_) {
+        any_malformed_ = true;
+        parsed p;
+        p.status = line_status::malformed;
+        p.reason = "line too long";
+        out.commit(format_malformed(p, out.reserve(MAX_OUTPUT)));
+      }
+      overlong_ = false;
+    } else if (carry_.empty()) {
+      answer(piece, out);
+    } else {
+      carry_.append(piece);
+      answer(carry_, out);
+      carry_.clear();
+    }
+    bytes.remove_prefix(nl + 1);
+  }
+}
+
+void session::finish(out_buffer& out) {
+  if (overlong_ || !carry_.empty()) feed("\n", out);
+}
+
+bool evaluate_text(std::string_view text, bool pretty, std::string& out) {
+  session s(pretty);
+  out_buffer buffer;
+  s.feed(text, buffer);
+  s.finish(buffer);
+  out.assign(buffer.view());
+  return !s.any_malformed();
+}
+
+}  // namespace mcn::tools::eval
+
+// The tool's float and long-double hooks, in place of the math runtime's defaults: each
+// records the call and, when the request gives a value, writes it into retval.
+extern "C" int matherrf(mcn::matherror::record_float* rec) {
+  using namespace mcn::tools::eval;
+  record_hook(precision::f, *rec, of_float(rec->arg1), of_float(rec->arg2), of_float(rec->retval));
+  if (hook_value != nullptr && hook_value->p == precision::f)
+    rec->retval = std::bit_cast<float>(static_cast<std::uint32_t>(hook_value->bits));
+  return 1;
+}
+
+extern "C" int matherrl(mcn::matherror::record_long_double* rec) {
+  using namespace mcn::tools::eval;
+  record_hook(precision::l, *rec, of_x87(rec->arg1), of_x87(rec->arg2), of_x87(rec->retval));
+  if (hook_value != nullptr && hook_value->p == precision::l)
+    rec->retval = {hook_value->bits, hook_value->sign_exponent};
+  return 1;
+}

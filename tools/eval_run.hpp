@@ -1,0 +1,64 @@
+// mcn eval: runs parsed requests against the statically linked core and splits a byte
+// stream into answered lines.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "tools/eval_protocol.hpp"
+
+namespace mcn::tools::eval {
+
+// Makes the linked core ready: the handshake with the tool's own host context, whose
+// call-out entry records the double-precision hook calls, and the handler that records and
+// continues the module's exceptions. Idempotent; evaluate() calls it.
+void prepare() noexcept;
+
+// Puts lib_version_mode back to its load value, 3.
+void reset_mode() noexcept;
+
+// Runs one request (a mode request only sets the mode) and reports what it did.
+response evaluate(const request& q) noexcept;
+
+// A growing output buffer that the formatters write into directly.
+class out_buffer {
+ public:
+  // Room for `n` more bytes at the returned address; commit() says how many were used.
+  char* reserve(std::size_t n);
+  void commit(const char* end) { size_ = static_cast<std::size_t>(end - data_.get()); }
+  void append(std::string_view s);
+  std::string_view view() const { return {data_.get(), size_}; }
+  void clear() { size_ = 0; }
+
+ private:
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
+// Splits input into lines however it arrives, answers each complete line at once, and
+// turns a line longer than MAX_LINE into one malformed line without keeping it.
+class session {
+ public:
+  explicit session(bool pretty) : pretty_(pretty) {}
+  void feed(std::string_view bytes, out_buffer& out);
+  // Answers a last line that has no newline.
+  void finish(out_buffer& out);
+  bool any_malformed() const { return any_malformed_; }
+
+ private:
+  void answer(std::string_view line, out_buffer& out);
+
+  bool pretty_;
+  bool any_malformed_ = false;
+  bool overlong_ = false;          // inside a line already known to be too long
+  bool overlong_comment_ = false;  // ... which is a comment, so it is dropped silently
+  std::string carry_;              // the start of a line whose end has not arrived
+};
+
+// The whole of `text` through one session; true when no line was malformed.
+bool evaluate_text(std::string_view text, bool pretty, std::string& out);
+
+}  // namespace mcn::tools::eval

@@ -1,0 +1,65 @@
+// mcn's operating-system layer on Windows: a vectored handler that continues the module's
+// exceptions after RaiseException, and CRT file descriptors in binary mode.
+#include <windows.h>
+#include <fcntl.h>
+#include <io.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/raise.hpp"
+#include "tools/host_platform.hpp"
+
+namespace mcn::tools {
+namespace {
+
+void (*recorder)(std::uint32_t) noexcept = nullptr;
+
+bool is_module_code(DWORD code) {
+  return code == platform::EXC_POWER_DOMAIN || code == platform::EXC_FLT_DIVIDE_BY_ZERO ||
+         code == platform::EXC_FLT_OVERFLOW || code == platform::EXC_FLT_UNDERFLOW;
+}
+
+LONG CALLBACK record_and_continue(EXCEPTION_POINTERS* info) {
+  const DWORD code = info->ExceptionRecord->ExceptionCode;
+  if (!is_module_code(code)) return EXCEPTION_CONTINUE_SEARCH;
+  if (recorder != nullptr) recorder(static_cast<std::uint32_t>(code));
+  return EXCEPTION_CONTINUE_EXECUTION;
+}
+
+}  // namespace
+
+void install_raise_recorder(void (*record)(std::uint32_t) noexcept) noexcept {
+  static std::atomic<bool> installed{false};
+  recorder = record;
+  if (!installed.exchange(true)) AddVectoredExceptionHandler(1, &record_and_continue);
+}
+
+int open_input(const std::string& path, std::string& error) {
+  const int fd = ::_open(path.c_str(), _O_RDONLY | _O_BINARY);
+  if (fd < 0) error = path + ": " + std::strerror(errno);
+  return fd;
+}
+
+void close_input(int fd) { ::_close(fd); }
+
+void binary_mode(int fd) { ::_setmode(fd, _O_BINARY); }
+
+long read_some(int fd, char* buffer, std::size_t size) {
+  const unsigned chunk = size > 0x4000'0000 ? 0x4000'0000u : static_cast<unsigned>(size);
+  return ::_read(fd, buffer, chunk);
+}
+
+bool write_all(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const unsigned chunk = size > 0x4000'0000 ? 0x4000'0000u : static_cast<unsigned>(size);
+    const int n = ::_write(fd, data, chunk);
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace mcn::tools

@@ -1,0 +1,222 @@
+// mcn: inspect a built module (info) and evaluate the core's routines line by line (eval).
+//
+// Exit status: 0 success; 1 info found layout violations, or eval met malformed lines;
+// 2 usage error, a module file that cannot be loaded as such, or unreadable input.
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/eval_run.hpp"
+#include "tools/host_platform.hpp"
+#include "tools/info.hpp"
+
+namespace {
+
+namespace eval = mcn::tools::eval;
+
+constexpr int EXIT_OK = 0;
+constexpr int EXIT_FINDINGS = 1;
+constexpr int EXIT_USAGE = 2;
+constexpr std::size_t READ_CHUNK = std::size_t{1} << 16;
+
+void print(std::FILE* to, std::string_view s) { std::fwrite(s.data(), 1, s.size(), to); }
+
+std::string main_help() {
+  std::string h =
+      "usage: mcn COMMAND [OPTIONS] [ARGS]\n"
+      "\n"
+      "Commands:\n"
+      "  info [--json] MODULE    decode and check the identification records of a module file\n"
+      "  eval [--pretty] [FILE...]\n"
+      "                          evaluate request lines from the files, or from stdin\n"
+      "  help                    show this text; 'mcn COMMAND --help' shows a command's own\n"
+      "\n"
+      "Requests that eval knows:\n";
+  for (const auto& c : eval::commands) {
+    char line[160];
+    std::snprintf(line, sizeof line, "  %-24s %.*s\n", std::string(c.usage).c_str(),
+                  static_cast<int>(c.summary.size()), c.summary.data());
+    h += line;
+  }
+  h +=
+      "\n"
+      "Exit status: 0 success; 1 layout violations (info) or malformed lines (eval);\n"
+      "2 usage error, a file that is not a loadable module, or unreadable input.\n";
+  return h;
+}
+
+constexpr std::string_view INFO_HELP =
+    "usage: mcn info [--json] MODULE\n"
+    "\n"
+    "Loads MODULE (qodx4471.so or qodx4471.dll), performs the handshake with a private host\n"
+    "context, calls vxvercn1 and follows the records, printing every identification field\n"
+    "as the file carries it, and checks each against its layout and form.\n"
+    "\n"
+    "  --json    print the fields and violations as one JSON object\n"
+    "\n"
+    "Exit status: 0 every field has its form; 1 layout violations (listed on stdout);\n"
+    "2 MODULE cannot be loaded or lacks the exports (reason on stderr), or a usage error.\n";
+
+std::string eval_help() {
+  std::string h =
+      "usage: mcn eval [--pretty] [FILE...]\n"
+      "\n"
+      "Reads one request per line from each FILE in turn ('-' or none: stdin) and writes one\n"
+      "line per request to stdout. Blank lines and lines starting with '#' give no output.\n"
+      "\n"
+      "Requests:\n";
+  for (const auto& c : eval::commands) {
+    char line[160];
+    std::snprintf(line, sizeof line, "  %-24s %.*s\n", std::string(c.usage).c_str(),
+                  static_cast<int>(c.summary.size()), c.summary.data());
+    h += line;
+  }
+  h +=
+      "\n"
+      "Numbers are bit patterns 0x followed by 8 (float), 16 (double) or 20 (long double:\n"
+      "sign and exponent, then the significand) hex digits. The double arguments of power,\n"
+      "exp_guarded, scale_by_pow2 and log may also be decimal (2.5, -1e-300, inf, nan) or\n"
+      "hexadecimal with a binary exponent (0x1.8p3). M, N and TAG are decimal integers.\n"
+      "The mode starts at 3.\n"
+      "\n"
+      "Answer: result=0x<hex>, then ' raise=0x<code>' per exception raised (each is\n"
+      "continued), then ' hook=<p>,<type>,<name>,<arg1>,<arg2>,<retval>' per hook call.\n"
+      "A malformed line is answered by 'error: <reason>' and evaluation goes on.\n"
+      "Answers are written as soon as every line read so far is answered.\n"
+      "\n"
+      "  --pretty  repeat each line and add the decimal values and names beside the bits\n"
+      "\n"
+      "Exit status: 0 every line was well formed; 1 some line was malformed; 2 a usage\n"
+      "error, an unreadable FILE or a failed write.\n";
+  return h;
+}
+
+bool is_help(std::string_view a) { return a == "--help" || a == "-h"; }
+
+int run_info(const std::vector<std::string_view>& args) {
+  bool json = false;
+  std::string path;
+  for (std::string_view a : args) {
+    if (is_help(a)) {
+      print(stdout, INFO_HELP);
+      return EXIT_OK;
+    }
+    if (a == "--json") {
+      json = true;
+    } else if (!a.empty() && a[0] == '-' && a != "-") {
+      std::fprintf(stderr, "mcn info: unknown option %.*s\n", static_cast<int>(a.size()), a.data());
+      return EXIT_USAGE;
+    } else if (path.empty()) {
+      path = std::string(a);
+    } else {
+      std::fprintf(stderr, "mcn info: one MODULE only\n");
+      return EXIT_USAGE;
+    }
+  }
+  if (path.empty()) {
+    std::fprintf(stderr, "mcn info: no MODULE given\nusage: mcn info [--json] MODULE\n");
+    return EXIT_USAGE;
+  }
+  mcn::tools::info::report report;
+  std::string error;
+  if (!mcn::tools::info::inspect(path, report, error)) {
+    std::fprintf(stderr, "mcn info: %s\n", error.c_str());
+    return EXIT_USAGE;
+  }
+  print(stdout, json ? mcn::tools::info::format_json(report)
+                     : mcn::tools::info::format_table(report));
+  if (report.violations.empty()) return EXIT_OK;
+  std::fprintf(stderr, "mcn info: %s: %zu layout violation%s\n", path.c_str(),
+               report.violations.size(), report.violations.size() == 1 ? "" : "s");
+  return EXIT_FINDINGS;
+}
+
+int run_eval(const std::vector<std::string_view>& args) {
+  bool pretty = false;
+  std::vector<std::string> files;
+  bool options_done = false;
+  for (std::string_view a : args) {
+    if (!options_done && is_help(a)) {
+      print(stdout, eval_help());
+      return EXIT_OK;
+    }
+    if (!options_done && a == "--pretty") {
+      pretty = true;
+    } else if (!options_done && a == "--") {
+      options_done = true;
+    } else if (!options_done && a.size() > 1 && a[0] == '-') {
+      std::fprintf(stderr, "mcn eval: unknown option %.*s\n", static_cast<int>(a.size()), a.data());
+      return EXIT_USAGE;
+    } else {
+      files.emplace_back(a);
+    }
+  }
+  if (files.empty()) files.emplace_back("-");
+
+  using namespace mcn::tools;
+  binary_mode(STDOUT_FD);
+  eval::session session(pretty);
+  eval::out_buffer out;
+  std::vector<char> chunk(READ_CHUNK);
+  bool io_failed = false;
+  for (const std::string& file : files) {
+    int fd = STDIN_FD;
+    if (file == "-") {
+      binary_mode(STDIN_FD);
+    } else {
+      std::string error;
+      fd = open_input(file, error);
+      if (fd < 0) {
+        std::fprintf(stderr, "mcn eval: %s\n", error.c_str());
+        io_failed = true;
+        continue;
+      }
+    }
+    for (;;) {
+      const long n = read_some(fd, chunk.data(), chunk.size());
+      if (n < 0) {
+        std::fprintf(stderr, "mcn eval: %s: read error\n", file.c_str());
+        io_failed = true;
+      }
+      if (n <= 0) break;
+      session.feed(std::string_view(chunk.data(), static_cast<std::size_t>(n)), out);
+      // Answer everything read so far before reading on, so a co-process gets each
+      // answer without waiting for the next request.
+      if (!write_all(STDOUT_FD, out.view().data(), out.view().size())) {
+        std::fprintf(stderr, "mcn eval: write error\n");
+        return EXIT_USAGE;
+      }
+      out.clear();
+    }
+    session.finish(out);
+    if (fd != STDIN_FD) close_input(fd);
+  }
+  if (!write_all(STDOUT_FD, out.view().data(), out.view().size())) {
+    std::fprintf(stderr, "mcn eval: write error\n");
+    return EXIT_USAGE;
+  }
+  if (io_failed) return EXIT_USAGE;
+  return session.any_malformed() ? EXIT_FINDINGS : EXIT_OK;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string_view> args(argv + 1, argv + argc);
+  if (args.empty()) {
+    print(stderr, main_help());
+    return EXIT_USAGE;
+  }
+  const std::string_view command = args.front();
+  args.erase(args.begin());
+  if (is_help(command) || command == "help") {
+    print(stdout, main_help());
+    return EXIT_OK;
+  }
+  if (command == "info") return run_info(args);
+  if (command == "eval") return run_eval(args);
+  std::fprintf(stderr, "mcn: unknown command %.*s (try mcn --help)\n",
+               static_cast<int>(command.size()), command.data());
+  return EXIT_USAGE;
+}
