@@ -1,0 +1,28 @@
+// power over arrays of argument pairs, with SIMD where the processor has it.
+//
+// Not part of the module: the tools and tests link it as a library of its own.
+#pragma once
+
+#include <cstddef>
+
+namespace mcn::numeric {
+
+// out[i] = power(x[i], y[i]) for i = 0 .. n-1, bit for bit. Exceptions are raised exactly as
+// a loop over power would raise them, in element order, and when a handler does not continue
+// no element after the raising one has been written. out may be x or y itself; any other
+// overlap is not allowed. Safe to call from many threads at once, the first call included.
+void power_array(const double* x, const double* y, double* out, std::size_t n) noexcept;
+
+namespace detail {
+
+// The variants behind power_array, exposed so tests can run each one on any machine that
+// can execute it. Each has power_array's contract.
+void power_array_scalar(const double* x, const double* y, double* out, std::size_t n) noexcept;
+void power_array_sse2(const double* x, const double* y, double* out, std::size_t n) noexcept;
+void power_array_avx2(const double* x, const double* y, double* out, std::size_t n) noexcept;
+
+// Whether the processor and the operating system support AVX2 (cpuid and XCR0).
+bool cpu_has_avx2() noexcept;
+
+}  // namespace detail
+}  // namespace mcn::numeric

@@ -1,0 +1,258 @@
+// power_array and each of its variants against a loop over the scalar power: the same bits
+// for every pair and the same raised codes in the same order.
+#include "numeric/power_array.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include "numeric/power.hpp"
+#include "platform/raise.hpp"
+#include "tests/support/bits.hpp"
+#include "tests/support/raise_capture.hpp"
+
+namespace mcn::numeric {
+namespace {
+
+using test::as_double;
+using test::bits_of;
+
+using array_fn = void (*)(const double*, const double*, double*, std::size_t) noexcept;
+
+struct variant {
+  const char* name;
+  array_fn run;
+  bool needs_avx2;
+};
+const variant variants[] = {
+    {"power_array", power_array, false},
+    {"scalar", detail::power_array_scalar, false},
+    {"sse2", detail::power_array_sse2, false},
+    {"avx2", detail::power_array_avx2, true},
+};
+
+// Arguments on every path and at its boundaries; the cross product of the two lists puts
+// each x beside each y, and the offsets below put each pair into every lane position.
+constexpr std::uint64_t edge_x[] = {
+    0x0000'0000'0000'0000, 0x8000'0000'0000'0000,  // zero base, both signs
+    0x0000'0000'0000'0001, 0x0000'0000'0000'0F00,  // subnormals: scaled by 2^53 first
+    0x000F'FFFF'FFFF'FFFF, 0x0010'0000'0000'0000,  // largest subnormal, least normal
+    0x3FE0'0000'0000'0000, 0x3FEF'FFFF'FFFF'FFFF,  // 0.5, just below 1
+    0x3FF0'0000'0000'0000, 0x3FF0'0000'0000'0001,  // 1 (settled early), just above
+    0x3FF3'988E'FFFF'FFFF, 0x3FF3'988F'0000'0000,  // either side of the k = 0 / 1 split
+    0x3FFB'B679'FFFF'FFFF, 0x3FFB'B67A'0000'0000,  // either side of the wrap to k = 0, m + 1
+    0x3FF8'0000'0000'0000, 0x4000'0000'0000'0000,  // 1.5, 2
+    0x4008'0000'0000'0000, 0x4024'0000'0000'0000,  // 3, 10
+    0x3FB9'9999'9999'999A, 0x01A5'6E1F'C2F8'F359,  // 0.1, 1e-300
+    0x7E37'E43C'8800'759C, 0x7FEF'FFFF'FFFF'FFFF,  // 1e300, largest finite
+    0x7FF0'0000'0000'0000, 0xFFF0'0000'0000'0000,  // infinities
+    0xC000'0000'0000'0000, 0xBFF0'0000'0000'0000,  // -2, -1: raise unless y is whole
+    0xBFE0'0000'0000'0000, 0x8000'0000'0000'0001,  // -0.5, least negative subnormal
+    0x7FF8'0000'0000'0000, 0x7FF0'0000'0000'0001,  // quiet and signalling NaN
+    0xFFF8'0000'0000'1234, 0xFFF0'0000'0000'0002,  // negative NaNs with payloads
+};
+constexpr std::uint64_t edge_y[] = {
+    0x0000'0000'0000'0000, 0x8000'0000'0000'0000,  // ±0: 1 for every x
+    0x3FE0'0000'0000'0000, 0xBFE0'0000'0000'0000,  // 0.5 (the square root), -0.5
+    0x3FE0'0000'0000'0001, 0x3FDF'FFFF'FFFF'FFFF,  // either side of 0.5
+    0x3FF0'0000'0000'0000, 0xBFF0'0000'0000'0000,  // ±1
+    0x4000'0000'0000'0000, 0x4008'0000'0000'0000,  // 2, 3
+    0x4024'0000'0000'0000, 0x4050'0000'0000'0000,  // 10, 64
+    0x408F'4000'0000'0000, 0xC08F'4000'0000'0000,  // ±1000: whole-number products overflow
+    0x3FF8'0000'0000'0000, 0x4004'0000'0000'0000,  // 1.5, 2.5
+    0xC004'0000'0000'0000, 0x3FD3'3333'3333'3333,  // -2.5, 0.3
+    0x403E'8000'0000'0000, 0xC03E'8000'0000'0000,  // ±30.5
+    0x408F'FC00'0000'0000, 0x4090'0200'0000'0000,  // 1023.5, 1024.5: general-path overflow
+    0x408F'FFFF'FFFF'FFFF, 0xC090'CBFF'FFFF'FFFF,  // just inside 1024 and -1075
+    0xC090'C600'0000'0000, 0xC090'CA00'0000'0000,  // -1073.5, -1074.5: subnormal results
+    0xC090'CE00'0000'0000, 0xC079'0800'0000'0000,  // -1075.5: underflow; -400.5
+    0x41DF'FFFF'FFA0'0000, 0x41DF'FFFF'FFC0'0000,  // 2147483646.5 general, 2147483647 whole
+    0x41DF'FFFF'FFE0'0000, 0xC1DF'FFFF'FFC0'0000,  // 2147483647.5 large, -2147483647 whole
+    0xC1E0'0000'0000'0000, 0x41E6'5A0B'C000'0000,  // -2^31 large, 3e9
+    0xC1E6'5A0B'C000'0000, 0x4202'A05F'2000'0000,  // -3e9, 1e10
+    0x7FF0'0000'0000'0000, 0xFFF0'0000'0000'0000,  // ±infinity
+    0x3BC7'9CA1'0C92'4223, 0xBBC7'9CA1'0C92'4223,  // ±1e-20: z far below 0.5
+    0x7FF8'0000'0000'0000, 0x7FF0'0000'0000'0001,  // quiet and signalling NaN
+    0xFFF0'0000'0000'0003, 0x0000'0000'0000'0001,  // negative signalling NaN, 5e-324
+};
+
+struct outcome {
+  std::vector<double> out;
+  std::vector<std::uint32_t> raised;
+};
+
+outcome run_scalar(const std::vector<double>& x, const std::vector<double>& y) {
+  test::raise_capture capture;
+  outcome o{std::vector<double>(x.size()), {}};
+  for (std::size_t i = 0; i < x.size(); ++i) o.out[i] = power(x[i], y[i]);
+  o.raised = capture.codes();
+  return o;
+}
+
+outcome run_array(array_fn f, const std::vector<double>& x, const std::vector<double>& y) {
+  test::raise_capture capture;
+  outcome o{std::vector<double>(x.size()), {}};
+  f(x.data(), y.data(), o.out.data(), x.size());
+  o.raised = capture.codes();
+  return o;
+}
+
+// Compares every element by bits; stops after a few mismatches so a broken lane stays readable.
+::testing::AssertionResult same_outcome(const std::vector<double>& x, const std::vector<double>& y,
+                                        const outcome& want, const outcome& got) {
+  int shown = 0;
+  ::testing::AssertionResult result = ::testing::AssertionSuccess();
+  for (std::size_t i = 0; i < x.size() && shown < 5; ++i) {
+    if (bits_of(got.out[i]) == bits_of(want.out[i])) continue;
+    if (shown++ == 0) result = ::testing::AssertionFailure();
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "\n  [%zu] x 0x%016llx y 0x%016llx: got 0x%016llx want 0x%016llx", i,
+                  static_cast<unsigned long long>(bits_of(x[i])),
+                  static_cast<unsigned long long>(bits_of(y[i])),
+                  static_cast<unsigned long long>(bits_of(got.out[i])),
+                  static_cast<unsigned long long>(bits_of(want.out[i])));
+    result << line;
+  }
+  if (got.raised != want.raised) {
+    if (shown == 0) result = ::testing::AssertionFailure();
+    result << "\n  raised " << got.raised.size() << " codes, want " << want.raised.size()
+           << " (or a different order)";
+  }
+  return result;
+}
+
+void expect_every_variant_matches(const std::vector<double>& x, const std::vector<double>& y) {
+  const outcome want = run_scalar(x, y);
+  for (const variant& v : variants) {
+    if (v.needs_avx2 && !detail::cpu_has_avx2()) continue;
+    SCOPED_TRACE(v.name);
+    EXPECT_TRUE(same_outcome(x, y, want, run_array(v.run, x, y)));
+  }
+}
+
+TEST(PowerArray, EdgeCrossProductInEveryLanePosition) {
+  std::vector<double> x, y;
+  for (std::uint64_t xb : edge_x)
+    for (std::uint64_t yb : edge_y) {
+      x.push_back(as_double(xb));
+      y.push_back(as_double(yb));
+    }
+  // Shifting the start moves every pair through each lane of a four-lane vector, and the
+  // shortened lengths leave tails of every size for the scalar remainder loop.
+  for (std::size_t offset = 0; offset < 4; ++offset) {
+    SCOPED_TRACE(offset);
+    const std::vector<double> xs(x.begin() + static_cast<std::ptrdiff_t>(offset), x.end());
+    const std::vector<double> ys(y.begin() + static_cast<std::ptrdiff_t>(offset), y.end());
+    expect_every_variant_matches(xs, ys);
+  }
+}
+
+TEST(PowerArray, RaisesInElementOrderWithinOneVector) {
+  // Four lanes: a served one between two raising ones of different codes, then the domain
+  // error again. The order of the codes must be the element order.
+  const std::vector<double> x{as_double(0x4000'0000'0000'0000), as_double(0xC000'0000'0000'0000),
+                              as_double(0x4008'0000'0000'0000), as_double(0xC000'0000'0000'0000)};
+  const std::vector<double> y{as_double(0x4202'A05F'2000'0000), as_double(0x3FE0'0000'0000'0000),
+                              as_double(0x3FD3'3333'3333'3333), as_double(0x7FF8'0000'0000'0000)};
+  const outcome want = run_scalar(x, y);
+  ASSERT_EQ(want.raised,
+            (std::vector<std::uint32_t>{platform::EXC_FLT_OVERFLOW, platform::EXC_POWER_DOMAIN,
+                                        platform::EXC_POWER_DOMAIN}));
+  expect_every_variant_matches(x, y);
+}
+
+struct rng {
+  std::uint64_t s;
+  std::uint64_t next() {
+    s ^= s << 13;
+    s ^= s >> 7;
+    s ^= s << 17;
+    return s;
+  }
+  double unit() { return static_cast<double>(next() >> 11) * 0x1p-53; }  // [0, 1)
+};
+
+enum class spread { ordinary, any_positive, huge_products, mixed_specials };
+
+// A million pairs of a kind (fewer of the random patterns, half of which raise, since a
+// raise under Wine is slow); seeded, so a failure repeats.
+void fill(spread kind, std::uint64_t seed, std::vector<double>& x, std::vector<double>& y) {
+  const std::size_t PAIRS = std::size_t{1} << (kind == spread::mixed_specials ? 16 : 20);
+  constexpr std::uint64_t FINITE_POSITIVE = 0x7FF0'0000'0000'0000;
+  rng g{seed};
+  x.resize(PAIRS);
+  y.resize(PAIRS);
+  for (std::size_t i = 0; i < PAIRS; ++i) {
+    switch (kind) {
+      case spread::ordinary:  // the benchmark's general-path range
+        x[i] = 0.1 + g.unit() * 9.9;
+        y[i] = -30.0 + g.unit() * 60.0;
+        break;
+      case spread::any_positive:  // every positive finite x, subnormals included; |y| < 8
+        x[i] = as_double(g.next() % FINITE_POSITIVE);
+        y[i] = (g.unit() - 0.5) * 16.0;
+        break;
+      case spread::huge_products:  // z near the overflow, underflow and subnormal limits
+        x[i] = 0.5 + g.unit() * 3.5;
+        y[i] = (g.unit() < 0.5 ? 1.0 : -1.0) * (800.0 + g.unit() * 7000.0);
+        break;
+      case spread::mixed_specials: {  // random bit patterns, all signs, NaNs and wholes
+        x[i] = as_double(g.next());
+        const std::uint64_t r = g.next();
+        y[i] = (r & 3) == 0 ? static_cast<double>(static_cast<std::int32_t>(r >> 40) % 64)
+                            : as_double(g.next() >> (r % 3));
+        break;
+      }
+    }
+  }
+}
+
+class PowerArrayRandom : public ::testing::TestWithParam<spread> {};
+
+TEST_P(PowerArrayRandom, MatchesScalarBitForBit) {
+  std::vector<double> x, y;
+  fill(GetParam(), 0x9E37'79B9'7F4A'7C15 + static_cast<std::uint64_t>(GetParam()), x, y);
+  expect_every_variant_matches(x, y);
+}
+
+INSTANTIATE_TEST_SUITE_P(Spreads, PowerArrayRandom,
+                         ::testing::Values(spread::ordinary, spread::any_positive,
+                                           spread::huge_products, spread::mixed_specials));
+
+TEST(PowerArray, OutputMayBeAnInput) {
+  std::vector<double> x, y;
+  fill(spread::any_positive, 7, x, y);
+  x.resize(1001);
+  y.resize(1001);
+  const outcome want = run_scalar(x, y);
+  std::vector<double> in_place = x;
+  power_array(in_place.data(), y.data(), in_place.data(), in_place.size());
+  EXPECT_TRUE(same_outcome(x, y, want, outcome{in_place, want.raised}));
+  in_place = y;
+  power_array(x.data(), in_place.data(), in_place.data(), in_place.size());
+  EXPECT_TRUE(same_outcome(x, y, want, outcome{in_place, want.raised}));
+}
+
+TEST(PowerArray, ManyThreadsOnTheFirstCall) {
+  // Each test case runs in a process of its own natively, so this is the first call there.
+  std::vector<double> x, y;
+  fill(spread::ordinary, 11, x, y);
+  x.resize(4096);
+  y.resize(4096);
+  const outcome want = run_scalar(x, y);
+  constexpr int THREADS = 8;
+  std::vector<std::vector<double>> outs(THREADS, std::vector<double>(x.size()));
+  std::vector<std::thread> threads;
+  for (int t = 0; t < THREADS; ++t)
+    threads.emplace_back([&, t] { power_array(x.data(), y.data(), outs[t].data(), x.size()); });
+  for (auto& t : threads) t.join();
+  for (const auto& o : outs) EXPECT_TRUE(same_outcome(x, y, want, outcome{o, want.raised}));
+}
+
+}  // namespace
+}  // namespace mcn::numeric
