@@ -1,0 +1,46 @@
+#include "tests/matherror/recording_hooks.hpp"
+
+#include "module/exports.hpp"
+
+namespace mcn::test {
+
+hook_log hooks;
+test_host host;
+
+namespace {
+
+template <class V>
+int record_call(matherror::math_exception_record<V>* record, precision p) {
+  hooks.calls.push_back({p, record->type, record->name, read_raw(&record->arg1, p),
+                         read_raw(&record->arg2, p), read_raw(&record->retval, p)});
+  if (hooks.replacement) write_raw(&record->retval, p, *hooks.replacement);
+  return 0x5A;  // any value: the dispatcher ignores it
+}
+
+int host_callout_entry(matherror::record_double* record) {
+  return record_call(record, precision::f64);
+}
+
+}  // namespace
+
+void install_host() {
+  host.entries[0] = nullptr;
+  host.entries[1] = nullptr;
+  host.entries[2] = reinterpret_cast<void*>(&host_callout_entry);
+  host.interface[0] = nullptr;
+  host.interface[1] = host.entries;
+  host.context[0] = host.interface;
+  host.context[1] = host.flags.data();
+  host.flags.fill(0);
+  mcn_main(host.context, 0);
+}
+
+}  // namespace mcn::test
+
+extern "C" int matherrf(mcn::matherror::record_float* record) {
+  return mcn::test::record_call(record, mcn::test::precision::f32);
+}
+
+extern "C" int matherrl(mcn::matherror::record_long_double* record) {
+  return mcn::test::record_call(record, mcn::test::precision::f80);
+}
