@@ -54,6 +54,9 @@ double scale_by_pow2(double x, std::int32_t n) noexcept {
   if ((bits(x) & ~SIGN_MASK) == 0) return x;
   // The field arithmetic is 64-bit: no n can overflow it.
   std::int64_t field = exponent_field(x);
+  // Infinities and NaNs have no exponent to rewrite either: rewriting field 2047 would turn
+  // them into ordinary numbers. Every scaling of an infinity is that infinity.
+  if (field == EXP_FIELD_MAX) return is_nan(x) ? quieted(x) : x;
   if (field == 0) {
     // A subnormal is made normal by an exact multiplication, its exponent corrected below.
     x = x * TWO54;

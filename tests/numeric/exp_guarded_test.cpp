@@ -118,6 +118,12 @@ constexpr scale_case scale_cases[] = {
     {0x3FF0'0000'0000'0000, N_MIN, 0x0000'0000'0000'0000, "n = INT32_MIN"},
     {0x0000'0000'0000'0001, N_MIN, 0x0000'0000'0000'0000, "subnormal with INT32_MIN"},
     {0x0000'0000'0000'0001, N_MAX, 0x7FF0'0000'0000'0000, "subnormal with INT32_MAX"},
+    {0x7FF0'0000'0000'0000, -1, 0x7FF0'0000'0000'0000, "+inf scaled down stays +inf"},
+    {0xFFF0'0000'0000'0000, -1, 0xFFF0'0000'0000'0000, "-inf scaled down stays -inf"},
+    {0xFFF0'0000'0000'0000, 5, 0xFFF0'0000'0000'0000, "-inf scaled up keeps its sign"},
+    {0x7FF8'0000'0000'0000, 0, 0x7FF8'0000'0000'0000, "quiet NaN stays that NaN"},
+    {0x7FF0'0000'0000'0001, -3, 0x7FF8'0000'0000'0001, "signalling NaN comes back quieted"},
+    {0xFFF4'0000'0000'0000, N_MIN, 0xFFFC'0000'0000'0000, "negative NaN keeps sign and payload"},
 };
 
 TEST(ScaleByPow2, Table) {
