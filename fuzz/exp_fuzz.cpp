@@ -26,7 +26,6 @@ constexpr std::uint64_t MIN_NORMAL_BITS = 0x0010'0000'0000'0000;
 constexpr std::uint64_t SIGN_BIT = 0x8000'0000'0000'0000;
 constexpr std::uint64_t QUIET_BIT = 0x0008'0000'0000'0000;
 constexpr std::uint64_t EXP_FIELD = 0x7FF0'0000'0000'0000;
-constexpr int EXP_SHIFT = 52;
 constexpr std::int64_t FIELD_MAX = 2047;
 
 // The reduction r = k·(-ln 2) + x rounds the product k·ln 2 (|k·ln 2| ~ |x|, half an ulp of
@@ -87,11 +86,8 @@ void check_scale(double x, std::int32_t n) {
   if ((xb & ~SIGN_BIT) == 0) {
     want = xb;  // ±0 has no exponent to scale
   } else if ((xb & EXP_FIELD) == EXP_FIELD) {
-    // Infinities and NaNs are scaled like any other pattern: their field is 2047.
-    const std::int64_t m = FIELD_MAX + n;
-    if (m >= FIELD_MAX) want = POS_INF_BITS;
-    else if (m <= 0) want = 0;
-    else want = (xb & ~EXP_FIELD) | static_cast<std::uint64_t>(m) << EXP_SHIFT;
+    // Infinities come back as they are, NaNs quieted: field 2047 is never rewritten.
+    want = (xb & ~EXP_FIELD & ~SIGN_BIT) == 0 ? xb : xb | QUIET_BIT;
   } else {
     mpfr_t v;
     mpfr_init2(v, 64);
