@@ -101,7 +101,64 @@ EXP = {
     "min_denorm": d("0000000000000001") + i32(1074),
 }
 
-TARGETS = {"power": POWER, "exp": EXP}
+
+# matherror: tag selector (0x80: take the tag as is, else modulo 232), tag, mode selector
+# (0..4: -1, 0, 1, 2, 3; 5: the raw mode that follows), raw mode, flags (1: arg2 is arg1,
+# 2: the hooks replace retval), then 10 bytes each of arg1, [arg2], result, replacement.
+MODE_SEL = {-1: 0, 0: 1, 1: 2, 2: 3, 3: 4}
+
+
+def v(bits, width=8):
+    """A value of 10 bytes: a float or double pattern, or an x87 (significand, sign_exp)."""
+    if isinstance(bits, tuple):
+        return struct.pack("<QH", bits[0], bits[1])
+    return struct.pack("<QH", bits, 0)
+
+
+def me(tag, mode, x, r, replacement=None, y=None, raw_tag=False):
+    sel = 0x80 if raw_tag else 0
+    mode_sel = MODE_SEL.get(mode, 5)
+    flags = (0 if y is not None else 1) | (2 if replacement is not None else 0)
+    out = bytes([sel]) + struct.pack("<I", tag) + bytes([mode_sel]) + struct.pack("<i", mode)
+    out += bytes([flags]) + v(x) + (v(y) if y is not None else b"") + v(r)
+    return out + v(replacement if replacement is not None else 0)
+
+
+D_ZERO, D_NEG_INF, D_NAN = 0, 0xFFF0000000000000, 0xFFF8000000000000
+D_SEVEN, D_NEG5, D_NEG2 = 0x401C000000000000, 0xC014000000000000, 0xC000000000000000
+L_NEG2 = (0x8000000000000000, 0xC000)
+MATHERROR = {f"log0_mode{m}": me(2, m, D_ZERO, D_NEG_INF) for m in (-1, 0, 1, 2, 3)}
+MATHERROR.update({
+    "log_neg_mode3": me(3, 3, D_NEG2, D_NAN),
+    "log_neg_mode2": me(3, 2, D_NEG2, D_NAN),
+    "exp_under_d_mode3": me(15, 3, D_ZERO, D_SEVEN),
+    "exp_under_l_mode3": me(13, 3, L_NEG2, (0x8000000000000000, 0x4001)),
+    "exp_under_f_mode3": me(17, 3, 0x3F800000, 0x40E00000),
+    "tag225": me(225, 1, D_ZERO, D_SEVEN, raw_tag=True),
+    "tag_max": me(0xFFFFFFFF, 3, D_ZERO, D_SEVEN, raw_tag=True),
+    "mode5_log0": me(2, 5, D_ZERO, D_NEG_INF),
+    "log0_mode1_hook7": me(2, 1, D_ZERO, D_NEG_INF, replacement=D_SEVEN),
+    "atanh_mode0_hook": me(131, 0, D_NEG2, D_NAN, replacement=D_ZERO),
+    "atanhl_mode1_hook": me(129, 1, L_NEG2, (0xC000000000000000, 0xFFFF), replacement=L_NEG2),
+    "atanhf_sing_mode0": me(134, 0, 0x3F800000, 0x7F800000, replacement=0),
+    "pow_over_nan_x": me(24, 1, D_NAN, D_SEVEN, y=D_NEG2),
+    "pow_over_neg_r": me(24, 2, D_ZERO, D_NEG5),
+    "powl_over_negzero": me(18, 1, (0, 0x8000), (0, 0)),
+    "sinh_zero_x": me(127, 0, D_ZERO, D_SEVEN),
+    "sinhf_nan_x": me(128, 1, 0x7FC00000, 0),
+    "scalbl_under_neg": me(52, 2, L_NEG2, (0, 0)),
+    "pow_domain_mode0": me(26, 0, D_NEG2, D_SEVEN, y=0x3FE0000000000000),
+    "pow_domain_mode1": me(26, 1, D_NEG2, D_SEVEN, y=0x3FE0000000000000),
+    "powf_domain_mode1": me(32, 1, 0xC0000000, 0x40E00000, y=0x3F000000),
+    "pow_x_mode0": me(23, 0, (0x8000000000000001, 0x7FFF), (0, 0x3FFF), y=(0, 0x8000)),
+    "tloss_mode3": me(68, 3, L_NEG2, L_NEG2),
+    "unnamed40_mode0": me(40, 0, D_ZERO, D_SEVEN),
+    "unnamed150_mode2": me(150, 2, D_ZERO, D_SEVEN),
+    "unnamed147_mode3": me(147, 3, D_ZERO, D_SEVEN),
+    "unnormal_scalbl": me(51, 0, (0x4000000000000000, 0xBFFF), (0, 0)),
+})
+
+TARGETS = {"power": POWER, "exp": EXP, "matherror": MATHERROR}
 
 
 def main():
