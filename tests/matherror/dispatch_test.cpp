@@ -245,6 +245,20 @@ TEST_F(dispatch, SubstituteIsStoredBeforeTheHookRuns) {
   EXPECT_TRUE(same_bits(result, std::uint64_t{0xC7EF'FFFF'E000'0000}));
 }
 
+// A caller may pass one slot as argument and result: the hook still sees the argument, not
+// the substitute already stored over it.
+TEST_F(dispatch, RecordKeepsTheArgumentWhenResultIsTheSameSlot) {
+  double shared = 0.0;
+  {
+    mode_guard mode(1);
+    math_error_support(&shared, &shared, &shared, 2);
+  }
+  ASSERT_EQ(hooks.calls.size(), 1u);
+  EXPECT_EQ(hooks.calls[0].arg1.word, 0u);
+  EXPECT_EQ(hooks.calls[0].arg2.word, 0u);
+  EXPECT_TRUE(same_bits(shared, std::uint64_t{0xFFF0'0000'0000'0000}));
+}
+
 // Paths that use no value must not touch the pointers at all: they point into a page that
 // faults on any access.
 TEST_F(dispatch, PathsWithoutActionTouchNothing) {
