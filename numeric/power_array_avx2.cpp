@@ -9,7 +9,7 @@
 namespace mcn::numeric {
 namespace {
 
-struct avx2_ops {
+struct avx2_ops : kernel::int32x4_ops {
   using vd = __m256d;
   static constexpr std::size_t WIDTH = 4;
 
@@ -56,7 +56,7 @@ struct avx2_ops {
 
 void detail::power_array_avx2(const double* x, const double* y, double* out,
                               std::size_t n) noexcept {
-  kernel::power_array_loop<avx2_ops>(x, y, out, n);
+  kernel::power_array_loop<kernel::pair_ops<kernel::pair_ops<avx2_ops>>>(x, y, out, n);
 }
 
 }  // namespace mcn::numeric

@@ -89,48 +89,114 @@ inline constexpr int T_H_EXPONENT_HI = 0x2000'0000;  // t_h: the bias restored a
 inline constexpr int T_H_LEADING_HI = 0x0008'0000;   // t_h: leading bit of bp[k]
 inline constexpr int T_H_K1_HI = 0x0004'0000;        // t_h: k = 1 adds 0.5 at bit 18
 
-// 32-bit lane helpers on the high words; every instruction set uses 128-bit integer lanes.
-inline __m128i splat(int v) { return _mm_set1_epi32(v); }
-inline __m128i select(__m128i mask, __m128i a, __m128i b) {
-  return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
-}
-
-// The vector results of the general path and the lanes they are valid for.
-template <class O>
-struct block {
-  typename O::vd result;
-  typename O::vd served;  // all ones where result is the scalar power's result
+// Integer operations on 32-bit lanes holding high words; both instruction sets keep four
+// of them in one 128-bit register.
+struct int32x4_ops {
+  using vi = __m128i;
+  static vi isplat(int v) { return _mm_set1_epi32(v); }
+  static vi iadd(vi a, vi b) { return _mm_add_epi32(a, b); }
+  static vi isub(vi a, vi b) { return _mm_sub_epi32(a, b); }
+  static vi iand(vi a, vi b) { return _mm_and_si128(a, b); }
+  static vi ior(vi a, vi b) { return _mm_or_si128(a, b); }
+  static vi ixor(vi a, vi b) { return _mm_xor_si128(a, b); }
+  static vi iandnot(vi a, vi b) { return _mm_andnot_si128(a, b); }  // ~a & b
+  static vi icmpgt(vi a, vi b) { return _mm_cmpgt_epi32(a, b); }
+  static vi icmplt(vi a, vi b) { return _mm_cmplt_epi32(a, b); }
+  static vi israi(vi a, int n) { return _mm_srai_epi32(a, n); }
+  static vi islli(vi a, int n) { return _mm_slli_epi32(a, n); }
 };
 
-template <class O>
-block<O> general_path(typename O::vd x, typename O::vd y) {
-  using vd = typename O::vd;
-  const vd one = O::set1(ONE);
+// Two vectors of an instruction set's operations as one: every step is issued for both
+// halves, which are independent, so the processor overlaps their long dependency chains.
+template <class B>
+struct pair_ops {
+  struct vd {
+    typename B::vd a, b;
+  };
+  struct vi {
+    typename B::vi a, b;
+  };
+  static constexpr std::size_t WIDTH = 2 * B::WIDTH;
 
-  // Lanes the main computation serves: 0 < x < infinity, x != 1; y not NaN, not beyond the
-  // whole-number limit, not whole, not 0.5. Every comparison is false for a NaN lane.
+  static vd load(const double* p) { return {B::load(p), B::load(p + B::WIDTH)}; }
+  static void store(double* p, vd v) {
+    B::store(p, v.a);
+    B::store(p + B::WIDTH, v.b);
+  }
+  static int movemask(vd v) {
+    return B::movemask(v.a) | B::movemask(v.b) << static_cast<int>(B::WIDTH);
+  }
+  static vd set1(double v) { return {B::set1(v), B::set1(v)}; }
+  static vi isplat(int v) { return {B::isplat(v), B::isplat(v)}; }
+
+  static vd add(vd x, vd y) { return {B::add(x.a, y.a), B::add(x.b, y.b)}; }
+  static vd sub(vd x, vd y) { return {B::sub(x.a, y.a), B::sub(x.b, y.b)}; }
+  static vd mul(vd x, vd y) { return {B::mul(x.a, y.a), B::mul(x.b, y.b)}; }
+  static vd div(vd x, vd y) { return {B::div(x.a, y.a), B::div(x.b, y.b)}; }
+  static vd and_(vd x, vd y) { return {B::and_(x.a, y.a), B::and_(x.b, y.b)}; }
+  static vd or_(vd x, vd y) { return {B::or_(x.a, y.a), B::or_(x.b, y.b)}; }
+  static vd andnot(vd x, vd y) { return {B::andnot(x.a, y.a), B::andnot(x.b, y.b)}; }
+  static vd cmp_eq(vd x, vd y) { return {B::cmp_eq(x.a, y.a), B::cmp_eq(x.b, y.b)}; }
+  static vd cmp_neq(vd x, vd y) { return {B::cmp_neq(x.a, y.a), B::cmp_neq(x.b, y.b)}; }
+  static vd cmp_lt(vd x, vd y) { return {B::cmp_lt(x.a, y.a), B::cmp_lt(x.b, y.b)}; }
+  static vd cmp_le(vd x, vd y) { return {B::cmp_le(x.a, y.a), B::cmp_le(x.b, y.b)}; }
+  static vd cmp_gt(vd x, vd y) { return {B::cmp_gt(x.a, y.a), B::cmp_gt(x.b, y.b)}; }
+  static vd cmp_ge(vd x, vd y) { return {B::cmp_ge(x.a, y.a), B::cmp_ge(x.b, y.b)}; }
+  static vi iadd(vi x, vi y) { return {B::iadd(x.a, y.a), B::iadd(x.b, y.b)}; }
+  static vi isub(vi x, vi y) { return {B::isub(x.a, y.a), B::isub(x.b, y.b)}; }
+  static vi iand(vi x, vi y) { return {B::iand(x.a, y.a), B::iand(x.b, y.b)}; }
+  static vi ior(vi x, vi y) { return {B::ior(x.a, y.a), B::ior(x.b, y.b)}; }
+  static vi ixor(vi x, vi y) { return {B::ixor(x.a, y.a), B::ixor(x.b, y.b)}; }
+  static vi iandnot(vi x, vi y) { return {B::iandnot(x.a, y.a), B::iandnot(x.b, y.b)}; }
+  static vi icmpgt(vi x, vi y) { return {B::icmpgt(x.a, y.a), B::icmpgt(x.b, y.b)}; }
+  static vi icmplt(vi x, vi y) { return {B::icmplt(x.a, y.a), B::icmplt(x.b, y.b)}; }
+  static vd clear_lo(vd x) { return {B::clear_lo(x.a), B::clear_lo(x.b)}; }
+  static vi hi_words(vd x) { return {B::hi_words(x.a), B::hi_words(x.b)}; }
+  static vd from_hi(vi x) { return {B::from_hi(x.a), B::from_hi(x.b)}; }
+  static vd widen(vi x) { return {B::widen(x.a), B::widen(x.b)}; }
+  static vd to_double(vi x) { return {B::to_double(x.a), B::to_double(x.b)}; }
+  static vi truncate(vd x) { return {B::truncate(x.a), B::truncate(x.b)}; }
+  static vd blend(vd m, vd x, vd y) { return {B::blend(m.a, x.a, y.a), B::blend(m.b, x.b, y.b)}; }
+  static vd with_hi(vd x, vi h) { return {B::with_hi(x.a, h.a), B::with_hi(x.b, h.b)}; }
+  static vi israi(vi x, int n) { return {B::israi(x.a, n), B::israi(x.b, n)}; }
+  static vi islli(vi x, int n) { return {B::islli(x.a, n), B::islli(x.b, n)}; }
+};
+
+// Lanes the general path's main computation serves: 0 < x < infinity, x != 1; y not NaN,
+// not beyond the whole-number limit, not whole, not 0.5. Every comparison is false for a
+// NaN lane.
+template <class O>
+typename O::vd served_lanes(typename O::vd x, typename O::vd y) {
+  using vd = typename O::vd;
   const vd y_whole = O::cmp_eq(O::to_double(O::truncate(y)), y);
   vd served = O::and_(O::cmp_gt(x, O::set1(0.0)), O::cmp_lt(x, O::set1(INF)));
-  served = O::and_(served, O::cmp_neq(x, one));
+  served = O::and_(served, O::cmp_neq(x, O::set1(ONE)));
   served = O::and_(served, O::cmp_ge(y, O::set1(NEG_WHOLE_LIMIT)));
   served = O::and_(served, O::cmp_le(y, O::set1(WHOLE_LIMIT)));
   served = O::andnot(y_whole, served);
-  served = O::andnot(O::cmp_eq(y, O::set1(HALF)), served);
+  return O::andnot(O::cmp_eq(y, O::set1(HALF)), served);
+}
+
+// The general path for lanes that served_lanes accepts; other lanes get unspecified values.
+template <class O>
+typename O::vd general_path(typename O::vd x, typename O::vd y) {
+  using vd = typename O::vd;
+  using vi = typename O::vi;
+  const vd one = O::set1(ONE);
 
   // Logarithm step: log2(x) = t1 + t2. A subnormal x is scaled by 2^53 first.
-  const __m128i subnormal = _mm_cmplt_epi32(O::hi_words(x), splat(MIN_NORMAL_HI));
+  const vi subnormal = O::icmplt(O::hi_words(x), O::isplat(MIN_NORMAL_HI));
   vd ax = O::blend(O::widen(subnormal), O::mul(x, O::set1(TWO53)), x);
-  const __m128i hx = O::hi_words(ax);
-  __m128i m = _mm_and_si128(subnormal, splat(-TWO53_EXPONENT));
-  m = _mm_sub_epi32(_mm_add_epi32(m, _mm_srai_epi32(hx, EXP_SHIFT)), splat(EXP_BIAS));
-  const __m128i j = _mm_and_si128(hx, splat(FRACTION_HI));
-  const __m128i above_half = _mm_cmpgt_epi32(j, splat(SQRT3_HALF_FRACTION));
-  const __m128i wrap = _mm_andnot_si128(_mm_cmplt_epi32(j, splat(SQRT3_FRACTION)), splat(-1));
-  const __m128i k1 = _mm_andnot_si128(wrap, above_half);
+  const vi hx = O::hi_words(ax);
+  vi m = O::iand(subnormal, O::isplat(-TWO53_EXPONENT));
+  m = O::isub(O::iadd(m, O::israi(hx, EXP_SHIFT)), O::isplat(EXP_BIAS));
+  const vi j = O::iand(hx, O::isplat(FRACTION_HI));
+  const vi above_half = O::icmpgt(j, O::isplat(SQRT3_HALF_FRACTION));
+  const vi wrap = O::iandnot(O::icmplt(j, O::isplat(SQRT3_FRACTION)), O::isplat(-1));
+  const vi k1 = O::iandnot(wrap, above_half);
   // wrap: ax moves down one binade and m up by one (m - (-1)).
-  m = _mm_sub_epi32(m, wrap);
-  const __m128i ax_hi =
-      _mm_sub_epi32(_mm_or_si128(j, splat(ONE_HI)), _mm_and_si128(wrap, splat(EXP_UNIT_HI)));
+  m = O::isub(m, wrap);
+  const vi ax_hi = O::isub(O::ior(j, O::isplat(ONE_HI)), O::iand(wrap, O::isplat(EXP_UNIT_HI)));
   ax = O::with_hi(ax, ax_hi);
   const vd k1_mask = O::widen(k1);
   const vd bp = O::blend(k1_mask, O::set1(BP1), one);
@@ -141,10 +207,9 @@ block<O> general_path(typename O::vd x, typename O::vd y) {
   vd v = O::div(one, O::add(ax, bp));
   const vd ss = O::mul(u, v);
   const vd s_h = O::clear_lo(ss);
-  const __m128i t_h_hi =
-      _mm_add_epi32(_mm_add_epi32(_mm_or_si128(_mm_srai_epi32(ax_hi, 1), splat(T_H_EXPONENT_HI)),
-                                  splat(T_H_LEADING_HI)),
-                    _mm_and_si128(k1, splat(T_H_K1_HI)));
+  const vi t_h_hi = O::iadd(
+      O::iadd(O::ior(O::israi(ax_hi, 1), O::isplat(T_H_EXPONENT_HI)), O::isplat(T_H_LEADING_HI)),
+      O::iand(k1, O::isplat(T_H_K1_HI)));
   vd t_h = O::from_hi(t_h_hi);
   vd t_l = O::sub(ax, O::sub(t_h, bp));
   const vd s_l = O::mul(v, O::sub(O::sub(u, O::mul(s_h, t_h)), O::mul(s_h, t_l)));
@@ -185,13 +250,13 @@ block<O> general_path(typename O::vd x, typename O::vd y) {
 
   // Exponential step: 2^z = 2^n·e^g. n is chosen from z with its low word cleared; adding
   // 0.5 to its magnitude is exact and truncation rounds halves away from zero.
-  const __m128i hz = O::hi_words(z);
-  const __m128i scaled = _mm_cmpgt_epi32(_mm_and_si128(hz, splat(MAGNITUDE_HI)), splat(HALF_HI));
+  const vi hz = O::hi_words(z);
+  const vi scaled = O::icmpgt(O::iand(hz, O::isplat(MAGNITUDE_HI)), O::isplat(HALF_HI));
   const vd zc_magnitude = O::and_(O::clear_lo(z), O::set1(MAGNITUDE));
-  __m128i n = O::truncate(O::add(zc_magnitude, O::set1(HALF)));
-  const __m128i negative = _mm_srai_epi32(hz, SIGN_SHIFT);
-  n = _mm_sub_epi32(_mm_xor_si128(n, negative), negative);
-  n = _mm_and_si128(n, scaled);
+  vi n = O::truncate(O::add(zc_magnitude, O::set1(HALF)));
+  const vi negative = O::israi(hz, SIGN_SHIFT);
+  n = O::isub(O::ixor(n, negative), negative);
+  n = O::iand(n, scaled);
   // For unscaled lanes n is 0 and p_h - 0.0 is p_h itself, -0.0 included.
   p_h = O::sub(p_h, O::to_double(n));
   const vd t = O::clear_lo(O::add(p_l, p_h));
@@ -208,19 +273,18 @@ block<O> general_path(typename O::vd x, typename O::vd y) {
 
   // Scale by 2^n: the exponent field moves by n, or for a subnormal result it is set to
   // ef + n + 54 and the product with 2^-54 makes the only rounding.
-  const __m128i hf = O::hi_words(f);
-  const __m128i ef = _mm_and_si128(_mm_srai_epi32(hf, EXP_SHIFT), splat(EXP_FIELD_MAX));
-  const __m128i field = _mm_add_epi32(ef, n);
-  const __m128i normal = _mm_cmpgt_epi32(field, splat(0));
-  const __m128i normal_hi = _mm_add_epi32(hf, _mm_slli_epi32(n, EXP_SHIFT));
-  const __m128i tiny_hi =
-      _mm_or_si128(_mm_andnot_si128(splat(EXP_MASK_HI), hf),
-                   _mm_slli_epi32(_mm_add_epi32(field, splat(TWOM54_EXPONENT)), EXP_SHIFT));
+  const vi hf = O::hi_words(f);
+  const vi ef = O::iand(O::israi(hf, EXP_SHIFT), O::isplat(EXP_FIELD_MAX));
+  const vi field = O::iadd(ef, n);
+  const vi normal = O::icmpgt(field, O::isplat(0));
+  const vi normal_hi = O::iadd(hf, O::islli(n, EXP_SHIFT));
+  const vi tiny_hi = O::ior(O::iandnot(O::isplat(EXP_MASK_HI), hf),
+                            O::islli(O::iadd(field, O::isplat(TWOM54_EXPONENT)), EXP_SHIFT));
   const vd tiny = O::mul(O::with_hi(f, tiny_hi), O::set1(TWOM54));
   vd result = O::blend(O::widen(normal), O::with_hi(f, normal_hi), tiny);
   result = O::blend(underflow, O::set1(0.0), result);
   result = O::blend(overflow, O::set1(MARKER), result);
-  return {result, served};
+  return result;
 }
 
 // The array loop: whole vectors through the general path, and within a vector every lane
@@ -233,14 +297,20 @@ void power_array_loop(const double* x, const double* y, double* out, std::size_t
   constexpr int ALL = (1 << W) - 1;
   std::size_t i = 0;
   for (; i + W <= n; i += W) {
-    const block<O> b = general_path<O>(O::load(x + i), O::load(y + i));
-    const int served = O::movemask(b.served);
-    if (served == ALL) {
-      O::store(out + i, b.result);
+    const typename O::vd vx = O::load(x + i);
+    const typename O::vd vy = O::load(y + i);
+    const int served = O::movemask(served_lanes<O>(vx, vy));
+    if (served == 0) {
+      for (std::size_t l = 0; l < W; ++l) out[i + l] = power(x[i + l], y[i + l]);
       continue;
     }
-    alignas(32) double lanes[W];
-    O::store(lanes, b.result);
+    const typename O::vd result = general_path<O>(vx, vy);
+    if (served == ALL) {
+      O::store(out + i, result);
+      continue;
+    }
+    alignas(64) double lanes[W];
+    O::store(lanes, result);
     for (std::size_t l = 0; l < W; ++l)
       out[i + l] = (served >> l & 1) != 0 ? lanes[l] : power(x[i + l], y[i + l]);
   }

@@ -7,7 +7,7 @@
 namespace mcn::numeric {
 namespace {
 
-struct sse2_ops {
+struct sse2_ops : kernel::int32x4_ops {
   using vd = __m128d;
   static constexpr std::size_t WIDTH = 2;
 
@@ -55,7 +55,7 @@ struct sse2_ops {
 
 void detail::power_array_sse2(const double* x, const double* y, double* out,
                               std::size_t n) noexcept {
-  kernel::power_array_loop<sse2_ops>(x, y, out, n);
+  kernel::power_array_loop<kernel::pair_ops<kernel::pair_ops<sse2_ops>>>(x, y, out, n);
 }
 
 }  // namespace mcn::numeric
