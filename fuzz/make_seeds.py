@@ -158,7 +158,28 @@ MATHERROR.update({
     "unnormal_scalbl": me(51, 0, (0x4000000000000000, 0xBFFF), (0, 0)),
 })
 
-TARGETS = {"power": POWER, "exp": EXP, "matherror": MATHERROR}
+
+# eval: a chunk size byte (0: the whole stream at once), then the stream.
+def ev(chunk, text):
+    return bytes([chunk]) + text.encode()
+
+
+EVAL = {
+    "power": ev(0, "power 2 3\npower 0x4000000000000000 0x3fe0000000000000\n"),
+    "hex_float": ev(3, "power 0x1p1 0x1.0p-1\npower -0x1p1 3\n"),
+    "specials": ev(0, "exp_guarded -inf\npower 1 0x7ff0000000000001\nlog -inf\n"),
+    "blanks_crlf": ev(1, "  power\t2   3  \r\n\n   \n# power 2 3\n  # c\n"),
+    "no_newline": ev(0, "scale_by_pow2 1 2147483647"),
+    "modes": ev(5, "mode 1\nlog 0 7.0\nmode 0\nlog -0\nmode -2147483648\nlog 0\n"),
+    "error_l": ev(0, "mode 1\nerror 129 l 0x3fff8000000000000000 0x3fff8000000000000000 "
+                     "0x7fff8000000000000000 0x00000000000000000000\n"),
+    "error_f": ev(7, "mode 0\nerror 4 f 0x00000000 0x00000000 0x12345678 0x3f800000\n"),
+    "error_big_tag": ev(0, "error 4294967295 f 0x00000001 0x00000002 0x00000003\n"),
+    "bad_lines": ev(0, "frobnicate 1\npower 2\npower x y\nmode 99999999999\n\x01\xff\n"),
+    "long_line": ev(200, "power " + "1" * 5000 + " 2\n# " + "c" * 5000 + "\npower 2 3\n"),
+}
+
+TARGETS = {"power": POWER, "exp": EXP, "matherror": MATHERROR, "eval": EVAL}
 
 
 def main():
