@@ -8,7 +8,7 @@
 
 #include "numeric/double_bits.hpp"
 #include "numeric/exp_guarded.hpp"
-#include "numeric/log_core.hpp"
+#include "numeric/log.hpp"
 #include "platform/raise.hpp"
 
 namespace mcn::numeric {
@@ -104,7 +104,7 @@ inline constexpr std::int32_t T_H_EXPONENT_HI = 0x2000'0000;
 inline constexpr std::int32_t T_H_LEADING_HI = 0x0008'0000;
 inline constexpr int T_H_K_SHIFT = 18;
 
-// Every operation raises, then returns this when a handler continues execution.
+// Raises `code`; when a handler continues execution, power returns the largest finite double.
 double raise_and_continue(std::uint32_t code) noexcept {
   platform::raise_exception(code);
   return LARGEST;
@@ -206,7 +206,7 @@ double power(double x, double y) noexcept {
   if (y < NEG_WHOLE_LIMIT || y > WHOLE_LIMIT) {
     if (x < 0) return raise_and_continue(platform::EXC_POWER_DOMAIN);
     if (is_nan(x)) return quieted(x);
-    const double t = detail::log_positive(x) * y;
+    const double t = numeric::log(x) * y;  // x > 0 here: log reports nothing
     if (t > T_OVERFLOW) return raise_and_continue(platform::EXC_FLT_OVERFLOW);
     if (t < T_UNDERFLOW) return 0.0;
     // A NaN t (x = 1, y = ±infinity) passes through exp_guarded unchanged.
