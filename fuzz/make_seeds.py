@@ -179,7 +179,26 @@ EVAL = {
     "long_line": ev(200, "power " + "1" * 5000 + " 2\n# " + "c" * 5000 + "\npower 2 3\n"),
 }
 
-TARGETS = {"power": POWER, "exp": EXP, "matherror": MATHERROR, "eval": EVAL}
+# log: x.
+LOG = {
+    "one": d(1.0),
+    "zero": d(0.0),
+    "negzero": d(-0.0),
+    "minus_one": d(-1.0),
+    "neginf": d(-INF),
+    "inf": d(INF),
+    "snan": d(NAN_S),
+    "neg_nan": d(NEG_NAN),
+    "min_denorm": d("0000000000000001"),
+    "max_denorm": d("000fffffffffffff"),
+    "min_normal": d("0010000000000000"),
+    "largest": d("7fefffffffffffff"),
+    "below_one": d("3fefffffffffffff"),
+    "above_one": d("3ff0000000000001"),
+    "e": d(2.718281828459045),
+}
+
+TARGETS = {"power": POWER, "log": LOG, "exp": EXP, "matherror": MATHERROR, "eval": EVAL}
 
 
 def main():

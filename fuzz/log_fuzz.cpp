@@ -1,0 +1,66 @@
+// Fuzz target: log on arbitrary bit patterns, in the load mode of the error support.
+//
+// Input: x (8 bytes). A positive x, subnormals included, must give MPFR's correctly rounded
+// logarithm to the bit, +infinity gives +infinity, a NaN comes back quieted without a
+// raise. ±0 reports tag 2 and a negative x (-infinity included) tag 3; in exception mode
+// those raise 0xC000008E and 0xC0000093 once each and the provisional -infinity or default
+// NaN comes back.
+#include <cstdint>
+
+#include "fuzz/fuzz_support.hpp"
+#include "numeric/log.hpp"
+#include "platform/raise.hpp"
+
+namespace mcn::fuzz {
+namespace {
+
+constexpr std::uint64_t SIGN_BIT = 0x8000'0000'0000'0000;
+constexpr std::uint64_t POS_INF_BITS = 0x7FF0'0000'0000'0000;
+constexpr std::uint64_t NEG_INF_BITS = 0xFFF0'0000'0000'0000;
+constexpr std::uint64_t DEFAULT_NAN_BITS = 0xFFF8'0000'0000'0000;
+constexpr std::uint64_t QUIET_BIT = 0x0008'0000'0000'0000;
+
+double log_rn(double x) {
+  mpfr_t v;
+  mpfr_init2(v, 53);
+  mpfr_set_d(v, x, MPFR_RNDN);
+  mpfr_log(v, v, MPFR_RNDN);
+  const double r = mpfr_get_d(v, MPFR_RNDN);
+  mpfr_clear(v);
+  return r;
+}
+
+}  // namespace
+}  // namespace mcn::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace mcn::fuzz;
+  byte_reader in(data, size);
+  const double x = in.f64();
+  const std::uint64_t xb = bits(x);
+  const std::uint64_t mag = xb & ~SIGN_BIT;
+
+  std::uint64_t want;
+  std::uint32_t want_code = 0;
+  if (mag > POS_INF_BITS) {
+    want = xb | QUIET_BIT;
+  } else if (mag == 0) {
+    want = NEG_INF_BITS;
+    want_code = mcn::platform::EXC_FLT_DIVIDE_BY_ZERO;
+  } else if ((xb & SIGN_BIT) != 0) {
+    want = DEFAULT_NAN_BITS;
+    want_code = mcn::platform::EXC_FLT_UNDERFLOW;
+  } else {
+    want = bits(log_rn(x));  // +infinity included
+  }
+
+  raise_log raises;
+  const double got = mcn::numeric::log(x);
+  if (raises.count() != (want_code != 0 ? 1u : 0u) || raises.first() != want_code)
+    fail("log(0x%016llx): raised 0x%08x %zu times, want 0x%08x",
+         static_cast<unsigned long long>(xb), raises.first(), raises.count(), want_code);
+  if (bits(got) != want)
+    fail("log(0x%016llx): got 0x%016llx, want 0x%016llx", static_cast<unsigned long long>(xb),
+         static_cast<unsigned long long>(bits(got)), static_cast<unsigned long long>(want));
+  return 0;
+}
