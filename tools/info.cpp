@@ -427,10 +427,11 @@ bool inspect(const std::string& path, report& out, std::string& error) {
       break;
     }
   {
-    std::array<unsigned char, layout::VERSION_RECORD_SIZE> again;
+    // Room beyond the record here too: a module that overruns must not overrun us.
+    std::array<unsigned char, layout::VERSION_RECORD_SIZE + VERSION_GUARD> again;
     again.fill(0);
     vxvercn1(again.data());
-    if (std::memcmp(again.data(), copy.data(), again.size()) != 0)
+    if (std::memcmp(again.data(), copy.data(), layout::VERSION_RECORD_SIZE) != 0)
       rd.violation("vxvercn1: a second call copies other bytes");
   }
   const std::uintptr_t follows = block_address + layout::IMAGE_INFORMATION_SIZE;

@@ -30,8 +30,13 @@ constexpr DWORD EXECUTABLE =
 }  // namespace
 
 loaded_library::loaded_library(const std::string& path) {
+  // The file the loader would pick (the program's folder first for a bare name) is the one
+  // checked and then loaded.
+  char found[MAX_PATH + 1] = {};
+  const DWORD length = SearchPathA(nullptr, path.c_str(), nullptr, sizeof found, found, nullptr);
+  const std::string file = length > 0 && length < sizeof found ? std::string(found, length) : path;
   std::string bytes;
-  if (!read_file(path, MODULE_FILE_LIMIT, bytes, error_)) return;
+  if (!read_file(file, MODULE_FILE_LIMIT, bytes, error_)) return;
   const std::string bad = check_pe_library(
       std::span(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
   if (!bad.empty()) {
@@ -40,7 +45,7 @@ loaded_library::loaded_library(const std::string& path) {
   }
   // No error dialogs from the loader: a bad file is reported, never shown in a box.
   const UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  handle_ = reinterpret_cast<void*>(LoadLibraryA(path.c_str()));
+  handle_ = reinterpret_cast<void*>(LoadLibraryA(file.c_str()));
   if (handle_ == nullptr) error_ = last_error_text(path);
   SetErrorMode(previous);
   if (handle_ != nullptr) find_segments();

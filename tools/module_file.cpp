@@ -39,6 +39,7 @@ constexpr unsigned PE_MAGIC_PE32_PLUS = 0x20B;
 constexpr std::size_t PE_FILE_HEADER_SIZE = 20;
 constexpr std::size_t PE_SECTION_HEADER_SIZE = 40;
 constexpr std::size_t DOS_LFANEW_OFFSET = 0x3C;
+constexpr std::size_t COFF_SYMBOL_SIZE = 18;
 
 }  // namespace
 
@@ -96,6 +97,15 @@ std::string check_pe_library(std::span<const unsigned char> f) {
     const std::uint64_t raw_size = le(f, at + 16, 4), raw_offset = le(f, at + 20, 4);
     if (raw_size != 0 && !in_file(raw_offset, raw_size, n))
       return "file is truncated (section data)";
+  }
+  // The loader never reads the COFF symbols at the end of the file, so only this check
+  // sees a file cut short there.
+  const std::uint64_t symbols = le(f, fh + 8, 4), symbol_count = le(f, fh + 12, 4);
+  if (symbols != 0) {
+    const std::uint64_t strings = symbols + symbol_count * COFF_SYMBOL_SIZE;
+    if (!in_file(symbols, symbol_count * COFF_SYMBOL_SIZE + 4, n) ||
+        !in_file(strings, le(f, static_cast<std::size_t>(strings), 4), n))
+      return "file is truncated (symbol table)";
   }
   return {};
 }

@@ -1,0 +1,157 @@
+// mcn info on the built module, on a library whose records break the layout, and on files
+// that are no module at all: each bad file gives a clear error, never a crash.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "mcn/build_config.hpp"
+#include "tools/info.hpp"
+
+namespace {
+
+namespace cfg = mcn::build_config;
+namespace info = mcn::tools::info;
+
+const info::field* find(const info::report& r, std::string_view section, std::string_view key) {
+  for (const auto& f : r.fields)
+    if (f.section == section && f.key == key) return &f;
+  return nullptr;
+}
+
+std::string text_of(const info::report& r, std::string_view section, std::string_view key) {
+  const info::field* f = find(r, section, key);
+  return f != nullptr && f->present ? f->text : "<missing>";
+}
+
+std::string read_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_bytes(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+TEST(Info, DecodesTheBuiltModule) {
+  info::report r;
+  std::string error;
+  ASSERT_TRUE(info::inspect(MCN_MODULE_FILE, r, error)) << error;
+  for (const auto& v : r.violations) ADD_FAILURE() << v;
+  const struct {
+    const char* section;
+    const char* key;
+    std::string want;
+  } texts[] = {
+      {"image_information", "marker", "QEL_Image_Information="},
+      {"image_information", "release_text", cfg::release_text},
+      {"image_information", "release_id", cfg::release_id_short},
+      {"image_information", "build_date", cfg::build_date_text},
+      {"image_information", "legal_notice", cfg::legal_notice},
+      {"image_information", "field_68", "001"},
+      {"version_record", "release_id", cfg::release_id},
+      {"version_record", "build_stream", cfg::build_stream},
+      {"version_record", "build_code", cfg::build_code},
+      {"version_record", "build_code_long", cfg::build_code_long},
+      {"version_record", "platform_code", cfg::platform_code},
+      {"version_record", "build_time_text", cfg::build_time_text},
+      {"version_record", "empty_58", ""},
+      {"module_record", "name", "qodx4471"},
+      {"module_version", "text", cfg::module_version_text},
+  };
+  for (const auto& t : texts)
+    EXPECT_EQ(text_of(r, t.section, t.key), t.want) << t.section << " " << t.key;
+  const info::field* time = find(r, "version_record", "build_time");
+  ASSERT_NE(time, nullptr);
+  EXPECT_EQ(time->number, std::uint64_t{cfg::build_time});
+
+  const std::string table = info::format_table(r);
+  EXPECT_NE(table.find("Layout: every field has its form"), std::string::npos) << table;
+  const std::string json = info::format_json(r);
+  EXPECT_NE(json.find("\"violations\": []"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"magic\": 2965236717"), std::string::npos) << json;
+}
+
+TEST(Info, ReportsEachBrokenField) {
+  info::report r;
+  std::string error;
+  ASSERT_TRUE(info::inspect(MCN_FAKE_MODULE_FILE, r, error)) << error;
+  const char* const expected[] = {
+      "image_information +0x18 magic: is 0xb0bdebee, expected 0xb0bdebed",
+      "image_information +0x20 release_text: is not one digit, a point and two digits",
+      "image_information +0x26 release_id: ends in digits that are not a valid date",
+      "image_information +0x3a build_date: names no valid date",
+      "image_information +0x58 self_entry: does not lead to the block's own +0x70 entry",
+      "image_information +0x60 legal_notice: is not one line of text beginning with a blank",
+      "vxvercn1: wrote beyond the 208 bytes of the record",
+      "do not name the same release",
+      "version_record +0x08 build_stream: is not two names joined by a slash",
+      "version_record +0x10 empty_10: address is null",
+      "version_record +0x60 hotfix: is not \"QEL_VERSION_HOTFIX_NUMBER=\" followed by 39 blanks",
+      "version_record +0x78 platform_code: holds characters other than lower-case letters and digits",
+      "version_record +0x80 build_time_text: names another instant than build_time",
+      "version_record +0x88 zero_88: not zero",
+      "module_record +0x0c name: is not \"qodx4471\"",
+      "module_record +0x24 u32_24: is 0x25d4, expected 0x25d3",
+      "module_record +0x18 module_version: is not code of the module; not called",
+  };
+  std::string all;
+  for (const auto& v : r.violations) all += v + "\n";
+  for (const char* e : expected) EXPECT_NE(all.find(e), std::string::npos) << e << "\nin:\n" << all;
+  EXPECT_NE(info::format_table(r).find("Layout violations: "), std::string::npos);
+}
+
+// Files that are no module: inspect says why, and nothing is loaded or called.
+TEST(Info, RejectsFilesThatAreNoModule) {
+  const std::string module = read_bytes(MCN_MODULE_PATH);
+  ASSERT_GT(module.size(), 4096u);
+  std::mt19937 gen(4471);
+  std::string random(8192, '\0');
+  for (char& c : random) c = static_cast<char>(gen());
+  std::string fake_header = module.substr(0, 64) + random;
+
+  const struct {
+    std::string name;
+    std::string bytes;
+    const char* error_part;
+  } files[] = {
+      {"info_test_empty" MCN_MODULE_SUFFIX, "", "not a"},
+      {"info_test_random" MCN_MODULE_SUFFIX, random, "not a"},
+      {"info_test_header_only" MCN_MODULE_SUFFIX, module.substr(0, 200), "truncated"},
+      {"info_test_half" MCN_MODULE_SUFFIX, module.substr(0, module.size() / 2), "truncated"},
+      {"info_test_short_by_one" MCN_MODULE_SUFFIX, module.substr(0, module.size() - 1),
+       "truncated"},
+      {"info_test_header_and_noise" MCN_MODULE_SUFFIX, fake_header, ""},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    write_bytes(f.name, f.bytes);
+    info::report r;
+    std::string error;
+    EXPECT_FALSE(info::inspect(f.name, r, error));
+    EXPECT_NE(error.find(f.error_part), std::string::npos) << error;
+    std::remove(f.name.c_str());
+  }
+}
+
+TEST(Info, RejectsLibrariesWithoutTheExportsAndMissingFiles) {
+  const struct {
+    const char* path;
+    const char* error_part;
+  } cases[] = {
+      {MCN_NO_EXPORTS_FILE, "no mcn_main export"},
+      {"no_such_file" MCN_MODULE_SUFFIX, "no_such_file"},
+      {".", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    info::report r;
+    std::string error;
+    EXPECT_FALSE(info::inspect(c.path, r, error));
+    EXPECT_NE(error.find(c.error_part), std::string::npos) << error;
+  }
+}
+
+}  // namespace
