@@ -20,14 +20,29 @@ constexpr std::uint64_t DOUBLE_SIGN_BIT = 0x8000'0000'0000'0000;
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+// Hex digit values by byte, 0x10 for every byte that is no hex digit: a table lookup
+// instead of branches, since random digits defeat branch prediction.
+constexpr std::uint8_t NOT_HEX = 0x10;
+constexpr std::array<std::uint8_t, 256> HEX_VALUE = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (auto& v : t) v = NOT_HEX;
+  for (int c = '0'; c <= '9'; ++c) t[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c - '0');
+  for (int c = 'a'; c <= 'f'; ++c) t[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c - 'a' + 10);
+  for (int c = 'A'; c <= 'F'; ++c) t[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c - 'A' + 10);
+  return t;
+}();
+
+unsigned hex_value(char c) { return HEX_VALUE[static_cast<unsigned char>(c)]; }
 
 bool has_hex_prefix(std::string_view t) { return t.size() >= 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X'); }
+
+// A 'p' or 'P' anywhere: a hexadecimal literal rather than a bit pattern. A plain loop;
+// find_first_of calls memchr once per character.
+bool has_binary_exponent(std::string_view t) {
+  bool found = false;
+  for (char c : t) found |= (c | 0x20) == 'p';
+  return found;
+}
 
 struct failure {
   std::string_view reason;  // empty: no failure
@@ -49,8 +64,21 @@ failure parse_bits(std::string_view t, precision p, value& out) {
     return {"a bit pattern takes no sign"};
   if (!has_hex_prefix(t)) return {"expected a bit pattern 0x..."};
   const std::string_view digits = t.substr(2);
-  for (char c : digits)
-    if (hex_digit(c) < 0) return {"bit pattern holds a character that is not a hex digit"};
+  // One pass: accumulate the digits and collect the NOT_HEX bit of any byte that is none.
+  std::uint64_t high = 0, low = 0;
+  unsigned bad = 0;
+  const std::size_t split = p == precision::l && digits.size() == LONG_DOUBLE_DIGITS ? SIGN_EXPONENT_DIGITS : 0;
+  for (std::size_t i = 0; i < split; ++i) {
+    const unsigned v = hex_value(digits[i]);
+    bad |= v;
+    high = high << 4 | (v & 0xF);
+  }
+  for (std::size_t i = split; i < digits.size(); ++i) {
+    const unsigned v = hex_value(digits[i]);
+    bad |= v;
+    low = low << 4 | (v & 0xF);
+  }
+  if ((bad & NOT_HEX) != 0) return {"bit pattern holds a character that is not a hex digit"};
   if (digits.size() != digits_of(p)) {
     switch (p) {
       case precision::f: return {"bit pattern of the wrong width: a float takes 8 hex digits"};
@@ -59,11 +87,6 @@ failure parse_bits(std::string_view t, precision p, value& out) {
         return {"bit pattern of the wrong width: a long double takes 20 hex digits"};
     }
   }
-  std::uint64_t high = 0, low = 0;
-  std::size_t i = 0;
-  if (p == precision::l)
-    for (; i < SIGN_EXPONENT_DIGITS; ++i) high = high << 4 | static_cast<unsigned>(hex_digit(digits[i]));
-  for (; i < digits.size(); ++i) low = low << 4 | static_cast<unsigned>(hex_digit(digits[i]));
   out.p = p;
   out.bits = low;
   out.sign_exponent = static_cast<std::uint16_t>(high);
@@ -76,7 +99,7 @@ failure parse_double(std::string_view t, value& out) {
   std::string_view body = t;
   const bool negative = !body.empty() && body[0] == '-';
   if (negative) body.remove_prefix(1);
-  if (has_hex_prefix(body) && body.find_first_of("pP") == std::string_view::npos)
+  if (has_hex_prefix(body) && !has_binary_exponent(body))
     return parse_bits(t, precision::d, out);
   double d = 0;
   std::from_chars_result r{};
