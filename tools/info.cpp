@@ -539,11 +539,12 @@ bool inspect(const std::string& path, report& out, std::string& error) {
 
 namespace {
 
-// Text for a terminal: printable ASCII as it is, everything else as \xNN.
-std::string shown(std::string_view s) {
+// Text for a terminal: printable ASCII as it is, everything else as \xNN; inside quotes,
+// quote and backslash escaped too.
+std::string shown(std::string_view s, bool quoted = true) {
   std::string out;
   for (char c : s) {
-    if (c >= ' ' && c <= '~' && c != '"' && c != '\\') {
+    if (c >= ' ' && c <= '~' && (!quoted || (c != '"' && c != '\\'))) {
       out.push_back(c);
     } else if (c == '"' || c == '\\') {
       out.push_back('\\');
@@ -601,7 +602,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 4> SECTIONS 
 }  // namespace
 
 std::string format_table(const report& r) {
-  std::string out = "Module file: " + shown(r.file) + "\n";
+  std::string out = "Module file: " + shown(r.file, false) + "\n";
   for (const auto& [section, title] : SECTIONS) {
     bool header = false;
     for (const field& f : r.fields) {
@@ -628,7 +629,7 @@ std::string format_table(const report& r) {
     out += "Layout: every field has its form\n";
   } else {
     out += "Layout violations: " + std::to_string(r.violations.size()) + "\n";
-    for (const auto& v : r.violations) out += "  " + shown(v) + "\n";
+    for (const auto& v : r.violations) out += "  " + shown(v, false) + "\n";
   }
   return out;
 }
