@@ -78,27 +78,6 @@ void loaded_library::find_segments() {
   }
 }
 
-bool loaded_library::contains(std::uintptr_t address, std::size_t size) const {
-  // A range may run over several regions of different protection, all readable.
-  while (size > 0) {
-    const segment* hit = nullptr;
-    for (const segment& s : segments_)
-      if (s.readable && address >= s.start && address < s.end) hit = &s;
-    if (hit == nullptr) return false;
-    const std::size_t here = hit->end - address;
-    if (size <= here) return true;
-    size -= here;
-    address = hit->end;
-  }
-  return true;
-}
-
-bool loaded_library::contains_code(std::uintptr_t address) const {
-  for (const segment& s : segments_)
-    if (s.executable && address >= s.start && address < s.end) return true;
-  return false;
-}
-
 void* loaded_library::symbol(const char* name) const {
   if (handle_ == nullptr) return nullptr;
   return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name));

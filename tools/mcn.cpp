@@ -22,6 +22,18 @@ constexpr std::size_t READ_CHUNK = std::size_t{1} << 16;
 
 void print(std::FILE* to, std::string_view s) { std::fwrite(s.data(), 1, s.size(), to); }
 
+// One line per request that eval knows, from the protocol's own registry.
+std::string request_list() {
+  std::string out;
+  for (const auto& c : eval::commands) {
+    char line[160];
+    std::snprintf(line, sizeof line, "  %-24s %.*s\n", std::string(c.usage).c_str(),
+                  static_cast<int>(c.summary.size()), c.summary.data());
+    out += line;
+  }
+  return out;
+}
+
 std::string main_help() {
   std::string h =
       "usage: mcn COMMAND [OPTIONS] [ARGS]\n"
@@ -33,12 +45,7 @@ std::string main_help() {
       "  help                    show this text; 'mcn COMMAND --help' shows a command's own\n"
       "\n"
       "Requests that eval knows:\n";
-  for (const auto& c : eval::commands) {
-    char line[160];
-    std::snprintf(line, sizeof line, "  %-24s %.*s\n", std::string(c.usage).c_str(),
-                  static_cast<int>(c.summary.size()), c.summary.data());
-    h += line;
-  }
+  h += request_list();
   h +=
       "\n"
       "Exit status: 0 success; 1 layout violations (info) or malformed lines (eval);\n"
@@ -66,12 +73,7 @@ std::string eval_help() {
       "line per request to stdout. Blank lines and lines starting with '#' give no output.\n"
       "\n"
       "Requests:\n";
-  for (const auto& c : eval::commands) {
-    char line[160];
-    std::snprintf(line, sizeof line, "  %-24s %.*s\n", std::string(c.usage).c_str(),
-                  static_cast<int>(c.summary.size()), c.summary.data());
-    h += line;
-  }
+  h += request_list();
   h +=
       "\n"
       "Numbers are bit patterns 0x followed by 8 (float), 16 (double) or 20 (long double:\n"
