@@ -1,16 +1,19 @@
-// The correctly rounded natural logarithm: a fast double-double evaluation with a rounding
-// test, and an accurate triple-double evaluation for the arguments the test cannot decide.
+// The correctly rounded natural logarithm: a fast evaluation with a rounding test, and an
+// accurate triple-double evaluation for the arguments the test cannot decide.
 //
-// Reduction (both evaluations): x = 2^k * m with m in [0.708, 1.416), the bucket j of m
-// from eight bits of the pattern, and r = ROWS[j].r ~ 1/m. Then
-//   log(x) = k*ln2 - log(r) + log1p(z),   z = m*r - 1,   |z| <= 1.375 * 2^-9,
-// and z is exactly a double (the table generator checks it for every bucket). The bucket
-// of 1.0 has r = 1, so near 1 nothing cancels and the result keeps its relative accuracy.
+// Reduction (both evaluations): x = 2^k * m with m in [0.708, 1.416), a bucket j of m from
+// the bits of the pattern, and r ~ 1/m from the bucket's row. Then
+//   log(x) = k*ln2 - log(r) + log1p(z),   z = m*r - 1,
+// and z is exactly a double (the table generator checks it for every bucket). The accurate
+// evaluation uses ROWS (256 buckets, |z| <= 1.375 * 2^-9), the fast one FAST_ROWS (512
+// buckets, |z| <= 2^-9, z from one integer product). Next to 1.0 both have r = 1, so near 1
+// nothing cancels and the result keeps its relative accuracy.
 //
 // Only IEEE double operations in a fixed order and integer bit operations: no FMA (exact
 // products are split by Veltkamp's method), no library call, no state.
 #include "numeric/log_core.hpp"
 
+#include <bit>
 #include <cstdint>
 
 #include "numeric/double_bits.hpp"
@@ -27,19 +30,12 @@ inline constexpr std::uint64_t MAGNITUDE_MASK = 0x7FFF'FFFF'FFFF'FFFF;   // all 
 inline constexpr std::uint64_t NEG_INFINITY_BITS = 0xFFF0'0000'0000'0000;
 inline constexpr std::uint64_t DEFAULT_NAN_BITS = 0xFFF8'0000'0000'0000;
 inline constexpr std::uint64_t EXPONENT_FIELD_MASK = 0xFFF0'0000'0000'0000;  // sign + exponent
-// Clearing the low 27 bits leaves 26 significant bits, so the square is exact.
-inline constexpr std::uint64_t HALF_SPLIT_MASK = 0xFFFF'FFFF'F800'0000;
 inline constexpr std::uint64_t TWO52_BITS = 0x4330'0000'0000'0000;  // 4.503599627370496e+15
 inline constexpr double TWO52 = from_bits(TWO52_BITS);
 static_assert(TWO52 == 0x1p52);
 inline constexpr int SUBNORMAL_SCALE_EXPONENT = 52;
 inline constexpr double NEG_HALF = -0.5;
 inline constexpr double VELTKAMP_SPLITTER = 134217729.0;  // 2^27 + 1
-// Bound on the relative error of the fast evaluation, with a factor four to spare over
-// the analysis in log_positive.
-inline constexpr std::uint64_t FAST_ERROR_BITS = 0x3BE0'0000'0000'0000;  // 2^-65
-inline constexpr double FAST_ERROR = from_bits(FAST_ERROR_BITS);
-static_assert(FAST_ERROR == 0x1p-65);
 
 struct pair {
   double hi, lo;
@@ -257,10 +253,6 @@ inline reduced reduce(std::uint64_t ix, int k_adjust) noexcept {
   return from_bits(DEFAULT_NAN_BITS);
 }
 
-[[gnu::noinline]] double log_accurate_rounded(double k, const t::row* row, double z) noexcept {
-  return round_triple(log_accurate_reduced(k, *row, z));
-}
-
 }  // namespace
 
 log_triple log_accurate(double x) noexcept {
@@ -274,41 +266,86 @@ log_triple log_accurate(double x) noexcept {
   return log_accurate_reduced(r.k, *r.row, r.z);
 }
 
-// Fast evaluation, error analysis (relative to y = log x; |z| <= 2^-8.54, and outside the
-// bucket of 1.0 |z| <= 2|y|):
-//   A = k*LN2_HI + t_hi exact; (s, e1) = A + z exact (Fast2Sum: |t_hi| >= |z| in every
-//   other bucket, checked by the generator); hz = -zh^2/2 exact and (s2, e2) = s + hz
-//   exact; lz = -zl*(z + zh)/2 within 2^-78 z^2.
-//   P = z^3 (c3 + ... + c8 z^5): Taylor remainder below z^9/9 <= 2^-71.6 |z|; rounding of
-//   P and its coefficients below 7 * 2^-53 |P| <= 2^-69 |z|.
-//   lo = k*LN2_FAST_LO + t_mid + e1 + e2 + lz + P: the dropped t_lo and the error of
-//   LN2_FAST_LO stay below 2^-95 |y|, the additions below 2^-53 * 2^-17 |z| each.
-// In all below 2^-67 |y|; the test uses 2^-65 |yh|.
+namespace {
+
+// Fast evaluation. See the analysis above log_positive.
+inline constexpr std::uint64_t FRACTION_MASK = 0x000F'FFFF'FFFF'FFFF;  // stored significand bits
+inline constexpr std::uint64_t IMPLICIT_BIT = 0x0010'0000'0000'0000;   // 2^52
+inline constexpr int Z_LOW_BITS = 32;  // z_int splits at 2^32: a high part of at most 26 bits
+inline constexpr std::uint64_t LOW_32_MASK = 0xFFFF'FFFF;
+inline constexpr double TWO32 = from_bits(0x41F0'0000'0000'0000);         // 2^32
+inline constexpr double TWO_M66 = from_bits(0x3BD0'0000'0000'0000);       // 2^-66: unit of z_int
+inline constexpr double NEG_TWO_M69 = from_bits(0xBBA0'0000'0000'0000);   // -2^-69
+inline constexpr double NEG_TWO_M133 = from_bits(0xB7A0'0000'0000'0000);  // -2^-133
+static_assert(TWO32 == 0x1p32 && TWO_M66 == 0x1p-66);
+static_assert(NEG_TWO_M69 == -0x1p-69 && NEG_TWO_M133 == -0x1p-133);
+// Bound on the relative error of the fast evaluation, with a factor two to spare over the
+// analysis above log_positive.
+inline constexpr double FAST_ERROR = from_bits(0x3BB0'0000'0000'0000);  // 2^-68
+static_assert(FAST_ERROR == 0x1p-68);
+
+// A subnormal pattern (non-zero) rewritten as if the exponent field could go below 1:
+// the significand shifted up to its leading bit at 2^52 and the field lowered by the
+// shift, in two's complement. The reduction's integer arithmetic takes it as it is.
+inline std::uint64_t normalize_subnormal(std::uint64_t ix) noexcept {
+  const int shift = std::countl_zero(ix) - (64 - 53);
+  return (ix << shift) - (static_cast<std::uint64_t>(shift) << t::EXPONENT_SHIFT);
+}
+
+[[gnu::noinline]] double log_fallback(double x) noexcept { return round_triple(log_accurate(x)); }
+
+}  // namespace
+
+// Fast evaluation. With zi = z * 2^66 split as zh * 2^32 + zl (|zl| <= 2^31, |zh| <= 2^25),
+// zh' = zh * 2^-34 and zl' = zl * 2^-66 (so z = zh' + zl'):
+//   a = k*LN2_HI + t_hi exactly (42-bit constant times an 11-bit integer, then a sum of
+//   multiples of 2^-42 below 2^10); s + e1 = a + z exactly (Fast2Sum: a = 0, or |a| >= |z|,
+//   checked by the generator); hz = -zh'^2/2 exactly (26-bit halves); s2 + e2 = s + hz
+//   exactly (Fast2Sum: with r = 1 either zh = 0 or |zh'| <= 2|z|, so |hz| <= 2^-8 |z|;
+//   elsewhere the generator checks |s| >= |hz|); lz = -zl'(z + zh')/2, the rest of -z^2/2.
+// Then log x = s2 + e2 + e1 + lz + P + c + (errors), c = k*LN2_FAST_LO + t_mid,
+// P = z^3 (c3 + ... + c8 z^5). Absolute errors, for |z| <= 2^-9 and |k| <= 1075:
+//   c against k*(ln2 - LN2_HI) - log(r) - t_hi: below 2^-84.5, and 0 when k = 0 and r = 1;
+//   lz: three roundings of a term below 2^-33.4 |z|, below 2^-85 |z|;
+//   Taylor remainder of log1p: |z|^9/9/(1 - |z|) <= 2^-75.1 |z|;
+//   P: the coefficients' and six operations' roundings, 6 * 2^-53 |P| <= 2^-69.9 |z|;
+//   the sums of c, e1, lz (terms below 2^-33 + 2^-52 |y| + 2^-34 |z|): below 2^-82 |y|;
+//   the additions of e2 and P in the bounds below: below 2^-72.4 |z| + 2^-86.
+// In all below 2^-69.5 |z| + 2^-82 |y|, and |z| <= 1.0015 |y| (r = 1: |log1p(z)| >= |z| -
+// z^2/2), |z| <= |y| (k = 0, r != 1: the generator), |z| <= 2^-7.4 |y| (k != 0): below
+// 2^-69.4 |y|. The bounds add and subtract err = 2^-68 |s| >= 2^-68.01 |y| before the last
+// roundings, so up >= RN(y) >= down; when they agree, they are RN(y).
 double log_positive(double x) noexcept {
   std::uint64_t ix = bits(x);
-  int k_adjust = 0;
   // One unsigned compare catches everything but positive normal numbers.
   if (ix - MIN_NORMAL_BITS >= INFINITY_BITS - MIN_NORMAL_BITS) [[unlikely]] {
     if (ix == 0 || ix >= INFINITY_BITS) return log_special(x);
-    // Subnormal: scaling by 2^52 is exact and makes it normal.
-    ix = bits(x * TWO52);
-    k_adjust = -SUBNORMAL_SCALE_EXPONENT;
+    ix = normalize_subnormal(ix);
   }
-  const reduced r = reduce(ix, k_adjust);
-  const t::row& row = *r.row;
-  const double k = r.k;
-  const double z = r.z;
+  const std::uint64_t u = ix - t::REDUCTION_OFFSET_BITS;
+  // Arithmetic shift: k is negative below the offset.
+  const double k = static_cast<double>(static_cast<std::int64_t>(u) >> t::EXPONENT_SHIFT);
+  const t::fast_row& row = t::FAST_ROWS[(u >> t::FAST_BUCKET_SHIFT) & t::FAST_BUCKET_MASK];
+
+  // z = m*r - 1 exactly: the significand times r_scaled is (m*r) * 2^66, and modulo 2^64
+  // only z * 2^66 remains (|z| <= 2^-9). Its low 32 bits as a signed number are zl, the
+  // rest zh * 2^32 with zh of at most 26 significant bits; all three convert exactly.
+  const std::uint64_t zu = ((ix & FRACTION_MASK) | IMPLICIT_BIT) * row.r_scaled;
+  const std::int64_t zs = static_cast<std::int64_t>(zu);
+  const std::int64_t zl = static_cast<std::int32_t>(zu & LOW_32_MASK);
+  const std::int64_t zh = (zs - zl) >> Z_LOW_BITS;
+  const double zd = static_cast<double>(zs);
+  const double zhd = static_cast<double>(zh);
+  const double z = zd * TWO_M66;
 
   const double a = k * t::LN2_HI + row.t_hi;
   const double s = a + z;
   const double e1 = z - (s - a);
-
-  const double zh = from_bits(bits(z) & HALF_SPLIT_MASK);
-  const double zl = z - zh;
-  const double hz = NEG_HALF * zh * zh;
+  const double hz = (zhd * NEG_TWO_M69) * zhd;
   const double s2 = s + hz;
   const double e2 = hz - (s2 - s);
-  const double lz = NEG_HALF * (zl * (z + zh));
+  // (z + zh) * 2^66 = 2*z_int - zl; converting it rounds, which lz can afford.
+  const double lz = (static_cast<double>(zl) * NEG_TWO_M133) * static_cast<double>(2 * zs - zl);
 
   const double z2 = z * z;
   const double z3 = z2 * z;
@@ -319,12 +356,13 @@ double log_positive(double x) noexcept {
   const double q = (q01 + z2 * q23) + z4 * q45;
   const double p = z3 * q;
 
-  const double lo = ((k * t::LN2_FAST_LO + row.t_mid) + (e1 + e2)) + (lz + p);
-  const double yh = s2 + lo;
-  const double yl = lo - (yh - s2);
-  const double err = from_bits(bits(yh) & MAGNITUDE_MASK) * FAST_ERROR;
-  if (yh + (yl + err) == yh + (yl - err)) return yh;
-  return log_accurate_rounded(k, r.row, z);
+  // The small terms, summed so that e2 and p, the last to be ready, come in last.
+  const double err = __builtin_fabs(s) * FAST_ERROR;
+  const double rest = ((k * t::LN2_FAST_LO + row.t_mid) + e1) + lz;
+  const double up = s2 + (((rest + err) + e2) + p);
+  const double down = s2 + (((rest - err) + e2) + p);
+  if (up == down) return up;
+  return log_fallback(x);
 }
 
 }  // namespace mcn::numeric::detail

@@ -24,6 +24,13 @@ BUCKET_SHIFT = 44
 BUCKETS = 256
 LN2_HI_BITS = 42  # k * ln2_hi and k * ln2_mid are exact for |k| < 2^11
 
+# The fast evaluation has a table of its own with twice as many buckets, indexed by bits
+# 43..51 of the same difference. 1.0 then lies on a bucket boundary, so no bucket straddles
+# it and every bucket holds one binade of m: m*r - 1 is an integer product, z in 2^-66.
+FAST_BUCKET_SHIFT = 43
+FAST_BUCKETS = 512
+Z_SCALE_BITS = 66    # z * 2^66 = m_int * r_scaled (mod 2^64), m_int the 53-bit significand
+
 
 def d2b(d):
     return struct.unpack("<Q", struct.pack("<d", d))[0]
@@ -95,6 +102,52 @@ def choose_r(lo, hi):
     return best
 
 
+def trailing_zeros(n):
+    return (n & -n).bit_length() - 1
+
+
+def fast_rows(ln2_hi):
+    """Rows of the fast table: (j, R, t_hi * 2^42, t_mid * 2^95, r, zmax, lo, hi)."""
+    rows = []
+    for j in range(FAST_BUCKETS):
+        lo = b2d(REDUCTION_OFFSET + (j << FAST_BUCKET_SHIFT))
+        hi = b2d(REDUCTION_OFFSET + ((j + 1) << FAST_BUCKET_SHIFT) - 1)
+        check(d2b(lo) >> 52 == d2b(hi) >> 52, "fast bucket %d straddles a binade" % j)
+        # m = m_int * 2^-52 (m >= 1) or 2^-53 (m < 1): r_scaled = r * 2^(13 + [m >= 1]) makes
+        # m_int * r_scaled = m*r * 2^66 in both binades.
+        scale = 14 if lo >= 1.0 else 13
+        if lo == 1.0 or hi == b2d(d2b(1.0) - 1):
+            # The buckets on either side of 1.0 use r = 1: nothing cancels near 1.
+            r = F(1)
+            zmax = max(abs(F(lo) - 1), abs(F(hi) - 1))
+        else:
+            centre = 2 / (F(lo) + F(hi))
+            best = None
+            for nbits in range(6, 15):
+                step = F(1, 2 ** nbits) if centre < 1 else F(1, 2 ** (nbits - 1))
+                if step < F(1, 2 ** scale):
+                    continue
+                down = (centre / step).__floor__() * step
+                for cand in (down, down + step):
+                    big_r = cand * 2 ** scale
+                    zm = max(abs(F(lo) * cand - 1), abs(F(hi) * cand - 1))
+                    # z * 2^66 is a multiple of 2^tz(R): it is exactly a double (and the
+                    # conversion of the integer is exact) when it stays below 2^(53 + tz(R)).
+                    if zm * 2 ** Z_SCALE_BITS < 2 ** (53 + trailing_zeros(int(big_r))) and (
+                            best is None or zm < best[0]):
+                        best = (zm, cand)
+            check(best is not None, "no exact reciprocal for fast bucket %d" % j)
+            zmax, r = best
+        big_r = r * 2 ** scale
+        check(big_r.denominator == 1 and big_r < 2 ** 15, "r_scaled is not a small integer")
+        t = -fixed_to_fraction(log_fixed(r))
+        t_hi = split_rounded(t, F(1, 2 ** LN2_HI_BITS))
+        t_mid = F(dbl(t - t_hi))
+        check(dbl(t_hi) == t_hi, "t_hi is not a double")
+        rows.append((j, int(big_r), t_hi, t_mid, r, zmax, lo, hi))
+    return rows
+
+
 def main():
     ln2 = fixed_to_fraction(2 * atanh_fixed(1, 3))
     ln2_hi = split_rounded(ln2, F(1, 2 ** LN2_HI_BITS))
@@ -129,6 +182,23 @@ def main():
             check(abs(t_hi) >= zmax, "t_hi does not dominate z in bucket %d" % j)
         zmax_all = max(zmax_all, zmax)
         rows.append((j, r, t_hi, t_mid, t_lo, lo))
+
+    frows = fast_rows(ln2_hi)
+    fast_zmax = max(fr[5] for fr in frows)
+    check(fast_zmax <= F(1, 512), "fast |z| exceeds 2^-9")
+    fast_ratio = F(0)
+    for j, big_r, t_hi, t_mid, r, zmax, lo, hi in frows:
+        if r == 1:
+            check(t_hi == 0 and t_mid == 0, "r = 1 needs t = 0")
+            continue
+        # With k = 0: Fast2Sum(t_hi, z) needs |t_hi| >= |z|, and Fast2Sum(t_hi + z, -zh^2/2)
+        # needs the sum to dominate the square (|zh| <= 2|z|, so zh^2/2 <= 2 zmax^2).
+        check(abs(t_hi) >= zmax, "t_hi does not dominate z in fast bucket %d" % j)
+        check(abs(t_hi) - zmax >= 2 * zmax * zmax, "t_hi + z does not dominate z^2 in %d" % j)
+        # The error analysis takes |z| <= fast_ratio * |log x| for k = 0; |log m| is smallest
+        # at the end of the bucket nearest 1, and log(1+d) >= d - d^2/2 bounds it below.
+        d = min(abs(F(lo) - 1), abs(F(hi) - 1))
+        fast_ratio = max(fast_ratio, zmax / (d - d * d / 2))
 
     # Bound of |z| used by the error analysis in log_core.cpp.
     z_bound = F(11, 8 * 512)  # 1.375 * 2^-9
@@ -215,6 +285,33 @@ def main():
     for j, r, th, tm, tl, lo in rows:
         w("    {from_bits(%s), from_bits(%s), from_bits(%s), from_bits(%s)},  // %d: m >= %s" % (
             hx(r), hx(th), hx(tm), hx(tl), j, repr(lo)))
+    w("}};")
+    w("// clang-format on")
+    w("")
+    w("// The fast evaluation's table: %d buckets from bits %d..51 of the same difference, so" % (
+        FAST_BUCKETS, FAST_BUCKET_SHIFT))
+    w("// that 1.0 lies on a boundary and each bucket holds one binade of m. The reduction is")
+    w("// m_int * r_scaled = (m*r) * 2^%d modulo 2^64, m_int the 53-bit significand of x, and" %
+      Z_SCALE_BITS)
+    w("// -log(r) = t_hi + t_mid as in ROWS (error below 2^-96). Over every bucket |m*r - 1| <= 2^-9")
+    w("// (the bucket [1, 1 + 2^-9) with r = 1; %.6f * 2^-10 elsewhere); for k = 0 and r != 1," %
+      float(max(fr[5] for fr in frows if fr[4] != 1) * 1024))
+    w("// |z| <= %.6f * |log x|." % (float(fast_ratio) + 5e-7))
+    w("inline constexpr int FAST_BUCKET_SHIFT = %d;" % FAST_BUCKET_SHIFT)
+    w("inline constexpr std::uint64_t FAST_BUCKET_MASK = 0x%X;  // %d buckets" % (
+        FAST_BUCKETS - 1, FAST_BUCKETS))
+    w("")
+    w("struct fast_row {")
+    w("  std::uint64_t r_scaled;  // r * 2^13 (m < 1) or r * 2^14 (m >= 1)")
+    w("  double t_hi;             // -log(r), multiple of 2^-42")
+    w("  double t_mid;            // next 53 bits of -log(r)")
+    w("};")
+    w("")
+    w("// clang-format off")
+    w("inline constexpr std::array<fast_row, %d> FAST_ROWS{{" % FAST_BUCKETS)
+    for j, big_r, t_hi, t_mid, r, zmax, lo, hi in frows:
+        w("    {%d, from_bits(%s), from_bits(%s)},  // %d: m >= %s" % (
+            big_r, hx(t_hi), hx(t_mid), j, repr(lo)))
     w("}};")
     w("// clang-format on")
     w("")
