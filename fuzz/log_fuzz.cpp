@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_support.hpp"
+#include "tests/log/mpfr_reference.hpp"
 #include "numeric/log.hpp"
 #include "platform/raise.hpp"
 
@@ -19,16 +20,6 @@ constexpr std::uint64_t POS_INF_BITS = 0x7FF0'0000'0000'0000;
 constexpr std::uint64_t NEG_INF_BITS = 0xFFF0'0000'0000'0000;
 constexpr std::uint64_t DEFAULT_NAN_BITS = 0xFFF8'0000'0000'0000;
 constexpr std::uint64_t QUIET_BIT = 0x0008'0000'0000'0000;
-
-double log_rn(double x) {
-  mpfr_t v;
-  mpfr_init2(v, 53);
-  mpfr_set_d(v, x, MPFR_RNDN);
-  mpfr_log(v, v, MPFR_RNDN);
-  const double r = mpfr_get_d(v, MPFR_RNDN);
-  mpfr_clear(v);
-  return r;
-}
 
 }  // namespace
 }  // namespace mcn::fuzz
@@ -51,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     want = DEFAULT_NAN_BITS;
     want_code = mcn::platform::EXC_FLT_UNDERFLOW;
   } else {
-    want = bits(log_rn(x));  // +infinity included
+    want = bits(mcn::test::mpfr_log_rn(x));  // +infinity included
   }
 
   raise_log raises;

@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_support.hpp"
+#include "tests/log/mpfr_reference.hpp"
 #include "numeric/double_bits.hpp"
 #include "numeric/exp_guarded.hpp"
 #include "numeric/power.hpp"
@@ -96,17 +97,6 @@ expectation exactly(std::uint64_t b, const char* path, std::uint32_t raised = 0)
   return e;
 }
 
-// The correctly rounded natural logarithm.
-double log_rn(double x) {
-  mpfr_t v;
-  mpfr_init2(v, 53);
-  mpfr_set_d(v, x, MPFR_RNDN);
-  mpfr_log(v, v, MPFR_RNDN);
-  const double r = mpfr_get_d(v, MPFR_RNDN);
-  mpfr_clear(v);
-  return r;
-}
-
 // Whole within the 31-bit range, judged on the value alone.
 bool is_small_whole(double y) {
   if (!(y >= -WHOLE_LIMIT && y <= WHOLE_LIMIT)) return false;
@@ -149,7 +139,7 @@ expectation expect_power(double x, double y, ulp_meter& meter) {
       e.path = "large y, NaN x";
       return e;
     }
-    const double t = log_rn(x) * y;
+    const double t = mcn::test::mpfr_log_rn(x) * y;
     if (t > T_OVERFLOW)
       return exactly(LARGEST_BITS, "large y, overflow", platform::EXC_FLT_OVERFLOW);
     if (t < T_UNDERFLOW) return exactly(POS_ZERO_BITS, "large y, underflow");
