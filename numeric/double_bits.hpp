@@ -25,6 +25,22 @@ constexpr double with_lo(double x, std::uint32_t l) noexcept { return from_words
 // x with its low word cleared: at most 21 significant bits, so products of two are exact.
 constexpr double clear_lo(double x) noexcept { return with_lo(x, 0); }
 
+// The same bit operations done in the value's vector register: one andpd or orpd instead
+// of a round trip through an integer register, which costs several cycles each way. Not
+// constexpr; the hot paths use them, constant expressions the word helpers above.
+inline __m128d as_mask(std::uint64_t m) noexcept {
+  return _mm_castsi128_pd(_mm_set_epi64x(0, static_cast<long long>(m)));
+}
+inline double and_bits(double x, std::uint64_t m) noexcept {
+  return _mm_cvtsd_f64(_mm_and_pd(_mm_set_sd(x), as_mask(m)));
+}
+inline double or_bits(double x, std::uint64_t m) noexcept {
+  return _mm_cvtsd_f64(_mm_or_pd(_mm_set_sd(x), as_mask(m)));
+}
+inline constexpr std::uint64_t HI_WORD_MASK = 0xFFFF'FFFF'0000'0000;  // the high word's bits
+// clear_lo(x) computed in the vector register.
+inline double clear_lo_fast(double x) noexcept { return and_bits(x, HI_WORD_MASK); }
+
 static_assert(hi(1.0) == 0x3FF0'0000 && lo(1.0) == 0);
 static_assert(hi_signed(-1.0) < 0);
 

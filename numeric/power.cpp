@@ -145,7 +145,7 @@ double general_path(double x, double y) noexcept {
   double u = ax - BP[k];
   double v = ONE / (ax + BP[k]);
   const double ss = u * v;
-  const double s_h = clear_lo(ss);
+  const double s_h = clear_lo_fast(ss);
   double t_h = from_words(static_cast<std::uint32_t>(((hi_signed(ax) >> 1) | T_H_EXPONENT_HI) +
                                                      T_H_LEADING_HI + (k << T_H_K_SHIFT)),
                           0);
@@ -155,20 +155,20 @@ double general_path(double x, double y) noexcept {
   double r = s2 * s2 * (L1 + s2 * (L2 + s2 * (L3 + s2 * (L4 + s2 * (L5 + s2 * L6)))));
   r = r + s_l * (s_h + ss);
   s2 = s_h * s_h;
-  t_h = clear_lo(THREE + s2 + r);
+  t_h = clear_lo_fast(THREE + s2 + r);
   t_l = r - ((t_h - THREE) - s2);
   u = s_h * t_h;
   v = s_l * t_h + t_l * ss;
-  const double p_hl = clear_lo(u + v);
+  const double p_hl = clear_lo_fast(u + v);
   const double p_ll = v - (p_hl - u);
   const double z_h = CP_H * p_hl;
   const double z_l = CP_L * p_hl + p_ll * CP + DP_L[k];
   const double dm = static_cast<double>(m);
-  const double t1 = clear_lo(((z_h + z_l) + DP_H[k]) + dm);
+  const double t1 = clear_lo_fast(((z_h + z_l) + DP_H[k]) + dm);
   const double t2 = z_l - (((t1 - dm) - DP_H[k]) - z_h);
 
   // Product step: z = y·log2(x) = p_h + p_l, p_h exact.
-  const double y1 = clear_lo(y);
+  const double y1 = clear_lo_fast(y);
   const double p_l = (y - y1) * t1 + y * t2;
   double p_h = y1 * t1;
   const double z = p_l + p_h;
@@ -180,12 +180,12 @@ double general_path(double x, double y) noexcept {
   if (static_cast<std::int32_t>(hi(z) & MAGNITUDE_MASK_HI) > HALF_HI) {
     // z with its low word cleared has at most 21 significant bits and |z| <= 1075, so
     // adding 0.5 is exact and truncating rounds halves away from zero.
-    const double zc = clear_lo(z);
+    const double zc = clear_lo_fast(z);
     n = truncate_to_int32(magnitude(zc) + from_bits(HALF_BITS));
     if (zc < 0) n = -n;
     p_h = p_h - static_cast<double>(n);
   }
-  const double t = clear_lo(p_l + p_h);
+  const double t = clear_lo_fast(p_l + p_h);
   const double w = (p_l - (t - p_h)) * LG2;
   const double g = t * LG2 + w;
   const double tt = g * g;
