@@ -13,6 +13,7 @@
 #include "matherror/math_error_support.hpp"
 #include "module/exports.hpp"
 #include "platform/exception_handler.hpp"
+#include "tools/host_memory.hpp"
 
 namespace mcn::bench {
 namespace {
@@ -30,24 +31,15 @@ extern "C" int bench_host_entry(void* record) {
   ++callouts;
   return 1;
 }
-struct host_interface {
-  void* reserved;
-  void* const* entry_table;
-};
-void* const entry_table[3] = {nullptr, nullptr, reinterpret_cast<void*>(&bench_host_entry)};
-host_interface interface_block{nullptr, entry_table};
-unsigned char host_flags[8];
-struct host_context_block {
-  host_interface* interface;
-  unsigned char* flags;
-} context{&interface_block, host_flags};
+mcn::tools::host_memory host{};
 
 platform::exception_disposition continue_raise(std::uint32_t) noexcept {
   return platform::exception_disposition::continue_execution;
 }
 
 void setup(mode m) {
-  mcn_main(&context, 0);
+  host.link(reinterpret_cast<void*>(&bench_host_entry));
+  mcn_main(host.context, 0);
   callouts = 0;
   platform::set_exception_handler(&continue_raise);
   matherror::lib_version_mode = static_cast<std::int32_t>(m);

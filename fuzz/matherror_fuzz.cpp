@@ -26,6 +26,7 @@
 #include "matherror/error_table.hpp"
 #include "matherror/math_error_support.hpp"
 #include "module/host_context.hpp"
+#include "tools/host_memory.hpp"
 
 namespace mcn::fuzz {
 namespace {
@@ -270,19 +271,10 @@ int record_hook(Record* rec, precision p) {
 
 // The host behind the thunk: context -> interface -> entry table, and the flags block.
 int host_entry(me::record_double* rec) { return record_hook(rec, precision::f64); }
-struct host_layout {
-  void* context[2];
-  void* interface[2];
-  void* entries[3];
-  unsigned char flags[8];
-};
-host_layout host;
+tools::host_memory host{};
 
 void install_host() {
-  host.context[0] = host.interface;
-  host.context[1] = host.flags;
-  host.interface[1] = host.entries;
-  host.entries[2] = reinterpret_cast<void*>(&host_entry);
+  host.link(reinterpret_cast<void*>(&host_entry));
   host_context = host.context;
 }
 

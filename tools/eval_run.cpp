@@ -15,6 +15,7 @@
 #include "numeric/exp_guarded.hpp"
 #include "numeric/log.hpp"
 #include "numeric/power.hpp"
+#include "tools/host_memory.hpp"
 #include "tools/host_platform.hpp"
 
 namespace mcn::tools::eval {
@@ -64,15 +65,7 @@ int host_callout_entry(me::record_double* rec) {
   return 1;
 }
 
-// The host context and the structures reached from it, laid out at the offsets the
-// module follows.
-struct host_memory {
-  void* context[2];
-  void* interface[2];
-  void* entry_table[4];
-  unsigned char flags[8];
-};
-host_memory host{};
+tools::host_memory host{};
 
 bool prepared = false;
 
@@ -128,11 +121,7 @@ double as_double(const value& v) { return std::bit_cast<double>(v.bits); }
 void prepare() noexcept {
   if (prepared) return;
   prepared = true;
-  host.context[module::CONTEXT_INTERFACE_OFFSET / sizeof(void*)] = host.interface;
-  host.context[module::CONTEXT_FLAGS_OFFSET / sizeof(void*)] = host.flags;
-  host.interface[module::INTERFACE_ENTRY_TABLE_OFFSET / sizeof(void*)] = host.entry_table;
-  host.entry_table[module::ENTRY_TABLE_CALLOUT_OFFSET / sizeof(void*)] =
-      reinterpret_cast<void*>(&host_callout_entry);
+  host.link(reinterpret_cast<void*>(&host_callout_entry));
   mcn_main(host.context, 0);
   install_raise_recorder(&record_raise);
 }

@@ -24,6 +24,7 @@
 #include "numeric/power.hpp"
 #include "platform/raise.hpp"
 #include "tests/support/raise_capture.hpp"
+#include "tools/host_memory.hpp"
 
 namespace mcn::test {
 namespace {
@@ -90,14 +91,8 @@ constexpr power_case power_cases[] = {
     {0x3FE6'6666'6666'6666, 0xC05E'D000'0000'0000, 0x43E5'6C7F'2FE7'3C1B, 0, "general"},
 };
 
-// The host: context -> interface -> entry table whose third slot is the counting entry.
-struct host_layout {
-  void* context[2];    // +0x000 interface, +0x008 flags
-  void* interface[2];  // +0x008 entry table
-  void* entries[3];    // third slot: the call-out entry
-  unsigned char flags[8];
-};
-host_layout host;
+// The host whose call-out entry is the counting entry.
+tools::host_memory host{};
 
 // Call-outs counted by the thread that makes them, and by the thread the record names:
 // thread t reports log(-(t + 1)), so the record's argument identifies it.
@@ -175,10 +170,7 @@ void run_thread(int t, std::latch& start, thread_report& r) {
 }
 
 TEST(Concurrency, SixteenThreadsShareLogPowerAndTheCallOut) {
-  host.context[0] = host.interface;
-  host.context[1] = host.flags;
-  host.interface[1] = host.entries;
-  host.entries[2] = reinterpret_cast<void*>(&counting_entry);
+  host.link(reinterpret_cast<void*>(&counting_entry));
   mcn_main(host.context, 0);
   // Set before any thread starts; the threads only read it.
   const std::int32_t saved_mode = matherror::lib_version_mode;

@@ -17,6 +17,7 @@
 #include "platform/raise.hpp"
 #include "tests/concurrency/unwind.hpp"
 #include "tests/support/raise_capture.hpp"
+#include "tools/host_memory.hpp"
 
 namespace mcn::test {
 namespace {
@@ -175,13 +176,7 @@ int hook_calls = 0;
 }
 int unwinding_entry(matherror::record_double*) { abandon(); }
 
-struct host_layout {
-  void* context[2];
-  void* interface[2];
-  void* entries[3];
-  unsigned char flags[8];
-};
-host_layout host;
+tools::host_memory host{};
 
 struct record_case {
   std::uint32_t tag;
@@ -201,10 +196,7 @@ constexpr record_case record_cases[] = {
 };
 
 TEST(Unwind, HookThatNeverReturnsFindsTheSubstituteInPlace) {
-  host.context[0] = host.interface;
-  host.context[1] = host.flags;
-  host.interface[1] = host.entries;
-  host.entries[2] = reinterpret_cast<void*>(&unwinding_entry);
+  host.link(reinterpret_cast<void*>(&unwinding_entry));
   mcn_main(host.context, 0);
   const std::int32_t saved = matherror::lib_version_mode;
   for (const auto& c : record_cases) {

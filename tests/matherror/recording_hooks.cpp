@@ -5,7 +5,7 @@
 namespace mcn::test {
 
 hook_log hooks;
-test_host host;
+tools::host_memory host{};
 
 namespace {
 
@@ -24,13 +24,7 @@ int host_callout_entry(matherror::record_double* record) {
 }  // namespace
 
 void install_host() {
-  host.entries[0] = nullptr;
-  host.entries[1] = nullptr;
-  host.entries[2] = reinterpret_cast<void*>(&host_callout_entry);
-  host.interface[0] = nullptr;
-  host.interface[1] = host.entries;
-  host.context[0] = host.interface;
-  host.context[1] = host.flags.data();
+  host.link(reinterpret_cast<void*>(&host_callout_entry));
   host.flags.fill(0);
   mcn_main(host.context, 0);
 }

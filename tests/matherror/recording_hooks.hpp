@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/matherror/test_values.hpp"
+#include "tools/host_memory.hpp"
 
 namespace mcn::test {
 
@@ -27,16 +28,9 @@ struct hook_log {
 
 extern hook_log hooks;
 
-// The host: context -> interface -> entry table whose third slot is the recording entry,
-// and the flags block. install_host() runs the handshake with it.
-struct test_host {
-  void* context[2];                    // +0x000 interface, +0x008 flags
-  void* interface[2];                  // +0x008 entry table
-  void* entries[3];                    // third slot: the call-out entry
-  std::array<unsigned char, 8> flags;  // byte 1 is callout_flag
-};
-
-extern test_host host;
+// The host whose call-out entry is the recording entry; install_host() runs the handshake
+// with it.
+extern tools::host_memory host;
 void install_host();
 
 }  // namespace mcn::test
