@@ -269,20 +269,23 @@ log_triple log_accurate(double x) noexcept {
 namespace {
 
 // Fast evaluation. See the analysis above log_positive.
-inline constexpr std::uint64_t FRACTION_MASK = 0x000F'FFFF'FFFF'FFFF;  // stored significand bits
-inline constexpr std::uint64_t IMPLICIT_BIT = 0x0010'0000'0000'0000;   // 2^52
-inline constexpr int Z_LOW_BITS = 32;  // z_int splits at 2^32: a high part of at most 26 bits
-inline constexpr std::uint64_t LOW_32_MASK = 0xFFFF'FFFF;
-inline constexpr double TWO32 = from_bits(0x41F0'0000'0000'0000);         // 2^32
-inline constexpr double TWO_M66 = from_bits(0x3BD0'0000'0000'0000);       // 2^-66: unit of z_int
-inline constexpr double NEG_TWO_M69 = from_bits(0xBBA0'0000'0000'0000);   // -2^-69
+inline constexpr std::uint64_t FRACTION_MASK = 0x000F'FFFF'FFFF'FFFF;     // stored significand bits
+inline constexpr std::uint64_t IMPLICIT_BIT = 0x0010'0000'0000'0000;      // 2^52
+inline constexpr double TWO_M66 = from_bits(0x3BD0'0000'0000'0000);       // 2^-66: unit of zi
 inline constexpr double NEG_TWO_M133 = from_bits(0xB7A0'0000'0000'0000);  // -2^-133
-static_assert(TWO32 == 0x1p32 && TWO_M66 == 0x1p-66);
-static_assert(NEG_TWO_M69 == -0x1p-69 && NEG_TWO_M133 == -0x1p-133);
-// Bound on the relative error of the fast evaluation, with a factor two to spare over the
-// analysis above log_positive.
-inline constexpr double FAST_ERROR = from_bits(0x3BB0'0000'0000'0000);  // 2^-68
-static_assert(FAST_ERROR == 0x1p-68);
+static_assert(TWO_M66 == 0x1p-66 && NEG_TWO_M133 == -0x1p-133);
+// Clearing the low 27 bits of a double leaves 26 significant bits.
+inline constexpr std::uint64_t TOP_26_MASK = 0xFFFF'FFFF'F800'0000;
+// Rounding test factor 1 + 2^-14; see the analysis above log_positive.
+inline constexpr double ROUNDING_TEST = from_bits(0x3FF0'0040'0000'0000);  // 1.00006103515625
+static_assert(ROUNDING_TEST == 1.0 + 0x1p-14);
+
+// x truncated to its top 26 significant bits. Done with a vector AND so the value stays in
+// its floating-point register: a round trip through an integer register costs more latency.
+inline double top_26_bits(double x) noexcept {
+  const __m128d mask = _mm_castsi128_pd(_mm_set1_epi64x(static_cast<long long>(TOP_26_MASK)));
+  return _mm_cvtsd_f64(_mm_and_pd(_mm_set_sd(x), mask));
+}
 
 // A subnormal pattern (non-zero) rewritten as if the exponent field could go below 1:
 // the significand shifted up to its leading bit at 2^52 and the field lowered by the
@@ -296,25 +299,33 @@ inline std::uint64_t normalize_subnormal(std::uint64_t ix) noexcept {
 
 }  // namespace
 
-// Fast evaluation. With zi = z * 2^66 split as zh * 2^32 + zl (|zl| <= 2^31, |zh| <= 2^25),
-// zh' = zh * 2^-34 and zl' = zl * 2^-66 (so z = zh' + zl'):
+// Fast evaluation. With zi = z * 2^66 split as zhi + zli (zhi its top 26 bits, so that
+// |zhi| <= |zi| and |zli| < 2^-25 |zi|), zh = zhi * 2^-66 and zl = zli * 2^-66:
 //   a = k*LN2_HI + t_hi exactly (42-bit constant times an 11-bit integer, then a sum of
 //   multiples of 2^-42 below 2^10); s + e1 = a + z exactly (Fast2Sum: a = 0, or |a| >= |z|,
-//   checked by the generator); hz = -zh'^2/2 exactly (26-bit halves); s2 + e2 = s + hz
-//   exactly (Fast2Sum: with r = 1 either zh = 0 or |zh'| <= 2|z|, so |hz| <= 2^-8 |z|;
-//   elsewhere the generator checks |s| >= |hz|); lz = -zl'(z + zh')/2, the rest of -z^2/2.
+//   checked by the generator); hz = -zh^2/2 exactly (26-bit factors, no subnormal); s2 + e2
+//   = s + hz exactly (Fast2Sum: |hz| <= z^2/2 <= 2^-10 |z|, and |s| = |z| when a = 0; the
+//   generator checks |s| >= |hz| in the other buckets); lz = -zl (z + zh)/2, the rest of
+//   -z^2/2. The polynomial runs on zi with coefficients scaled by powers of two, which gives
+//   the bits of the unscaled evaluation times a power of two (nothing is subnormal).
 // Then log x = s2 + e2 + e1 + lz + P + c + (errors), c = k*LN2_FAST_LO + t_mid,
 // P = z^3 (c3 + ... + c8 z^5). Absolute errors, for |z| <= 2^-9 and |k| <= 1075:
 //   c against k*(ln2 - LN2_HI) - log(r) - t_hi: below 2^-84.5, and 0 when k = 0 and r = 1;
-//   lz: three roundings of a term below 2^-33.4 |z|, below 2^-85 |z|;
+//   lz: two roundings of a term below 2^-34 |z|: below 2^-86 |z|;
 //   Taylor remainder of log1p: |z|^9/9/(1 - |z|) <= 2^-75.1 |z|;
-//   P: the coefficients' and six operations' roundings, 6 * 2^-53 |P| <= 2^-69.9 |z|;
-//   the sums of c, e1, lz (terms below 2^-33 + 2^-52 |y| + 2^-34 |z|): below 2^-82 |y|;
-//   the additions of e2 and P in the bounds below: below 2^-72.4 |z| + 2^-86.
-// In all below 2^-69.5 |z| + 2^-82 |y|, and |z| <= 1.0015 |y| (r = 1: |log1p(z)| >= |z| -
-// z^2/2), |z| <= |y| (k = 0, r != 1: the generator), |z| <= 2^-7.4 |y| (k != 0): below
-// 2^-69.4 |y|. The bounds add and subtract err = 2^-68 |s| >= 2^-68.01 |y| before the last
-// roundings, so up >= RN(y) >= down; when they agree, they are RN(y).
+//   P: the coefficients' and six operations' roundings, 6.1 * 2^-53 |P| <= 2^-69.9 |z|;
+//   the five additions that form lo (partial sums below 2^-19.4 |z| + 2^-33 + 2^-51 |y|):
+//   below 2^-71.4 |z| + 2^-83 |y|.
+// In all below 2^-69.4 |z| + 2^-82 |y|, with |z| <= 1.0015 |y| (r = 1: |log1p(z)| >= |z| -
+// z^2/2), |z| <= |y| (k = 0, r != 1: the generator) and |z| <= 2^-7.4 |y| (k != 0): the
+// exact sum yh + yl of the result is within eps = 2^-69.3 |y| of y.
+//
+// Rounding test: yh = RN(yh + yl) gives |yl| <= half the gap to yh's neighbour on yl's
+// side, and that half gap is at least 2^-54 |yh|. If RN(yh + RN(yl * E)) == yh with
+// E = 1 + 2^-14, then |yl| * E * (1 - 2^-53) is at most that half gap g, so |y - yh| <=
+// |yl| + eps |y| <= g (1 - 2^-14.0001) + 2^-69.3 |y| < g: y lies inside yh's rounding
+// interval, and yh = RN(y). Otherwise (about one call in 2^14) the accurate evaluation
+// decides.
 double log_positive(double x) noexcept {
   std::uint64_t ix = bits(x);
   // One unsigned compare catches everything but positive normal numbers.
@@ -328,40 +339,37 @@ double log_positive(double x) noexcept {
   const t::fast_row& row = t::FAST_ROWS[(u >> t::FAST_BUCKET_SHIFT) & t::FAST_BUCKET_MASK];
 
   // z = m*r - 1 exactly: the significand times r_scaled is (m*r) * 2^66, and modulo 2^64
-  // only z * 2^66 remains (|z| <= 2^-9). Its low 32 bits as a signed number are zl, the
-  // rest zh * 2^32 with zh of at most 26 significant bits; all three convert exactly.
+  // only zi = z * 2^66 remains (|z| <= 2^-9), an integer of at most 53 significant bits.
   const std::uint64_t zu = ((ix & FRACTION_MASK) | IMPLICIT_BIT) * row.r_scaled;
-  const std::int64_t zs = static_cast<std::int64_t>(zu);
-  const std::int64_t zl = static_cast<std::int32_t>(zu & LOW_32_MASK);
-  const std::int64_t zh = (zs - zl) >> Z_LOW_BITS;
-  const double zd = static_cast<double>(zs);
-  const double zhd = static_cast<double>(zh);
-  const double z = zd * TWO_M66;
+  const double zi = static_cast<double>(static_cast<std::int64_t>(zu));
+  const double z = zi * TWO_M66;
+  // zi = zhi + zli with zhi its top 26 bits (so zhi^2 is exact) and |zli| < 2^-26 |zi|.
+  const double zhi = top_26_bits(zi);
+  const double zli = zi - zhi;
 
   const double a = k * t::LN2_HI + row.t_hi;
   const double s = a + z;
   const double e1 = z - (s - a);
-  const double hz = (zhd * NEG_TWO_M69) * zhd;
+  const double hz = (zhi * NEG_TWO_M133) * zhi;
   const double s2 = s + hz;
   const double e2 = hz - (s2 - s);
-  // (z + zh) * 2^66 = 2*z_int - zl; converting it rounds, which lz can afford.
-  const double lz = (static_cast<double>(zl) * NEG_TWO_M133) * static_cast<double>(2 * zs - zl);
+  const double lz = (zli * NEG_TWO_M133) * (zi + zhi);
 
-  const double z2 = z * z;
-  const double z3 = z2 * z;
-  const double z4 = z2 * z2;
-  const double q01 = t::FAST_C[0] + t::FAST_C[1] * z;
-  const double q23 = t::FAST_C[2] + t::FAST_C[3] * z;
-  const double q45 = t::FAST_C[4] + t::FAST_C[5] * z;
-  const double q = (q01 + z2 * q23) + z4 * q45;
-  const double p = z3 * q;
+  // z^3 (c3 + ... + c8 z^5), evaluated on zi with the coefficients scaled to match.
+  const double zi2 = zi * zi;
+  const double zi3 = zi2 * zi;
+  const double zi4 = zi2 * zi2;
+  const double q01 = t::FAST_P[0] + t::FAST_P[1] * zi;
+  const double q23 = t::FAST_P[2] + t::FAST_P[3] * zi;
+  const double q45 = t::FAST_P[4] + t::FAST_P[5] * zi;
+  const double p = zi3 * ((q01 + zi2 * q23) + zi4 * q45);
 
-  // The small terms, summed so that e2 and p, the last to be ready, come in last.
-  const double err = __builtin_fabs(s) * FAST_ERROR;
-  const double rest = ((k * t::LN2_FAST_LO + row.t_mid) + e1) + lz;
-  const double up = s2 + (((rest + err) + e2) + p);
-  const double down = s2 + (((rest - err) + e2) + p);
-  if (up == down) return up;
+  // The small terms; e2 is the last to be ready and comes in last.
+  const double rest = (((k * t::LN2_FAST_LO + row.t_mid) + e1) + lz) + p;
+  const double lo = rest + e2;
+  const double yh = s2 + lo;
+  const double yl = lo - (yh - s2);
+  if (yh + yl * ROUNDING_TEST == yh) return yh;
   return log_fallback(x);
 }
 

@@ -36,6 +36,17 @@ inline constexpr std::array<double, 6> FAST_C{{
     from_bits(0x3FC2'4924'9249'2492),  // 0.14285714285714285 = 1/7
     from_bits(0xBFC0'0000'0000'0000),  // -0.125 = 1/8, negated
 }};
+// FAST_C[n - 3] * 2^(-66 n): the same polynomial in z * 2^66, so that it needs no scaled z.
+// Scaling by a power of two is exact and none of them is subnormal, so each operation
+// gives its unscaled counterpart's bits times a power of two.
+inline constexpr std::array<double, 6> FAST_P{{
+    from_bits(0x3375'5555'5555'5555),  // FAST_C[0] * 2^-198
+    from_bits(0xAF50'0000'0000'0000),  // FAST_C[1] * 2^-264
+    from_bits(0x2B29'9999'9999'999A),  // FAST_C[2] * 2^-330
+    from_bits(0xA705'5555'5555'5555),  // FAST_C[3] * 2^-396
+    from_bits(0x22E2'4924'9249'2492),  // FAST_C[4] * 2^-462
+    from_bits(0x9EC0'0000'0000'0000),  // FAST_C[5] * 2^-528
+}};
 
 // The same coefficients for the accurate evaluation: n = 10..15 as one double,
 // n = 4..9 as two (hi, lo), n = 3 as three.

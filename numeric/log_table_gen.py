@@ -192,7 +192,7 @@ def main():
             check(t_hi == 0 and t_mid == 0, "r = 1 needs t = 0")
             continue
         # With k = 0: Fast2Sum(t_hi, z) needs |t_hi| >= |z|, and Fast2Sum(t_hi + z, -zh^2/2)
-        # needs the sum to dominate the square (|zh| <= 2|z|, so zh^2/2 <= 2 zmax^2).
+        # needs the sum to dominate the square (|zh| <= |z|; checked with room to spare).
         check(abs(t_hi) >= zmax, "t_hi does not dominate z in fast bucket %d" % j)
         check(abs(t_hi) - zmax >= 2 * zmax * zmax, "t_hi + z does not dominate z^2 in %d" % j)
         # The error analysis takes |z| <= fast_ratio * |log x| for k = 0; |log m| is smallest
@@ -248,6 +248,16 @@ def main():
     for n in range(3, 9):
         c = F((-1) ** (n + 1), n)
         w("    from_bits(%s),  // %s = 1/%d%s" % (hx(c), g(c), n, "" if n % 2 else ", negated"))
+    w("}};")
+    w("// FAST_C[n - 3] * 2^(-%d n): the same polynomial in z * 2^%d, so that it needs no scaled z." % (
+        Z_SCALE_BITS, Z_SCALE_BITS))
+    w("// Scaling by a power of two is exact and none of them is subnormal, so each operation")
+    w("// gives its unscaled counterpart's bits times a power of two.")
+    w("inline constexpr std::array<double, 6> FAST_P{{")
+    for n in range(3, 9):
+        c = F(dbl(F((-1) ** (n + 1), n))) / 2 ** (Z_SCALE_BITS * n)
+        check(dbl(c) == c and abs(c) > F(1, 2 ** 1022), "scaled coefficient not exact")
+        w("    from_bits(%s),  // FAST_C[%d] * 2^-%d" % (hx(c), n - 3, Z_SCALE_BITS * n))
     w("}};")
     w("")
     w("// The same coefficients for the accurate evaluation: n = 10..15 as one double,")
