@@ -37,6 +37,11 @@ inline double and_bits(double x, std::uint64_t m) noexcept {
 inline double or_bits(double x, std::uint64_t m) noexcept {
   return _mm_cvtsd_f64(_mm_or_pd(_mm_set_sd(x), as_mask(m)));
 }
+// bits(x) + d modulo 2^64, by paddq.
+inline double add_bits(double x, std::uint64_t d) noexcept {
+  return _mm_cvtsd_f64(_mm_castsi128_pd(_mm_add_epi64(
+      _mm_castpd_si128(_mm_set_sd(x)), _mm_set_epi64x(0, static_cast<long long>(d)))));
+}
 inline constexpr std::uint64_t HI_WORD_MASK = 0xFFFF'FFFF'0000'0000;  // the high word's bits
 // clear_lo(x) computed in the vector register.
 inline double clear_lo_fast(double x) noexcept { return and_bits(x, HI_WORD_MASK); }

@@ -60,9 +60,6 @@ inline constexpr double ONE = from_bits(ONE_BITS);
 inline constexpr double TWO53 = from_bits(TWO53_BITS);
 inline constexpr double THREE = from_bits(THREE_BITS);
 inline constexpr double TWO = from_bits(TWO_BITS);
-inline constexpr double BP[2] = {ONE, from_bits(BP1_BITS)};
-inline constexpr double DP_H[2] = {0.0, from_bits(DP_H1_BITS)};
-inline constexpr double DP_L[2] = {0.0, from_bits(DP_L1_BITS)};
 inline constexpr double L1 = from_bits(L1_BITS);
 inline constexpr double L2 = from_bits(L2_BITS);
 inline constexpr double L3 = from_bits(L3_BITS);
@@ -84,7 +81,7 @@ inline constexpr double Z_OVERFLOW = from_bits(Z_OVERFLOW_BITS);
 inline constexpr double Z_UNDERFLOW = from_bits(Z_UNDERFLOW_BITS);
 static_assert(WHOLE_LIMIT == 2147483647.0 && NEG_WHOLE_LIMIT == -2147483647.0);
 static_assert(LARGEST == 0x1.fffffffffffffp1023 && TWO53 == 0x1p53 && TWOM54 == 0x1p-54);
-static_assert(THREE == 3.0 && TWO == 2.0 && BP[1] == 1.5);
+static_assert(THREE == 3.0 && TWO == 2.0 && from_bits(BP1_BITS) == 1.5);
 static_assert(Z_OVERFLOW == 1024.0 && Z_UNDERFLOW == -1075.0);
 
 // High-word thresholds and field arithmetic of the general path.
@@ -104,6 +101,20 @@ inline constexpr std::int32_t T_H_EXPONENT_HI = 0x2000'0000;
 inline constexpr std::int32_t T_H_LEADING_HI = 0x0008'0000;
 inline constexpr int T_H_K_SHIFT = 18;
 
+// The same interval selection on ax1 = 1.fraction, as doubles and masks.
+inline constexpr std::uint64_t FRACTION_MASK = 0x000F'FFFF'FFFF'FFFF;  // all 52 fraction bits
+inline constexpr std::uint64_t MAGNITUDE_HI_WORD_MASK = HI_WORD_MASK & ~SIGN_MASK;
+inline constexpr int EXP_SHIFT = 52;  // exponent field position in the whole pattern
+inline constexpr std::uint64_t EXP_LOW_BIT = 0x0010'0000'0000'0000;    // lowest exponent bit
+inline constexpr std::uint64_t BP_K1_BIT = BP1_BITS ^ ONE_BITS;        // 1.5 = 1.0 | this bit
+inline constexpr double K1_FROM = from_bits(0x3FF3'988F'0000'0000);    // 1.2247467041015625
+inline constexpr double WRAP_FROM = from_bits(0x3FFB'B67A'0000'0000);  // 1.7320480346679688
+static_assert(hi(K1_FROM) == (ONE_HI | (SQRT3_HALF_FRACTION + 1)));
+static_assert(hi(WRAP_FROM) == (ONE_HI | SQRT3_FRACTION));
+static_assert((ONE_BITS | BP_K1_BIT) == BP1_BITS);
+static_assert(EXP_LOW_BIT == std::uint64_t{EXP_UNIT_HI} << 32 && EXP_LOW_BIT >> EXP_SHIFT == 1);
+static_assert(hi(from_bits(HALF_BITS)) == HALF_HI);
+
 // Raises `code`; when a handler continues execution, power returns the largest finite double.
 double raise_and_continue(std::uint32_t code) noexcept {
   platform::raise_exception(code);
@@ -122,34 +133,42 @@ double general_path(double x, double y) noexcept {
 
   // Logarithm step: log2(x) = t1 + t2.
   double ax = x;
-  std::int32_t m = 0;
-  if (hi_signed(x) < MIN_NORMAL_HI) {
+  std::int32_t m = -EXP_BIAS;
+  if (hi_signed(x) < MIN_NORMAL_HI) [[unlikely]] {
     ax = x * TWO53;
-    m = -TWO53_EXPONENT;
+    m = m - TWO53_EXPONENT;
   }
-  m = m + (hi_signed(ax) >> EXP_SHIFT_HI) - EXP_BIAS;
-  const std::int32_t j = hi_signed(ax) & static_cast<std::int32_t>(FRACTION_MASK_HI);
-  int k;
-  if (j <= SQRT3_HALF_FRACTION) {
-    k = 0;
-    ax = with_hi(ax, static_cast<std::uint32_t>(j | ONE_HI));
-  } else if (j < SQRT3_FRACTION) {
-    k = 1;
-    ax = with_hi(ax, static_cast<std::uint32_t>(j | ONE_HI));
-  } else {
-    k = 0;
-    m = m + 1;
-    ax = with_hi(ax, static_cast<std::uint32_t>((j | ONE_HI) - EXP_UNIT_HI));
-  }
+  // The interval of ax's fraction decides k and whether ax moves down one binade (wrap).
+  // Both are computed without branches: the integer side (m, t_h's high word) from the
+  // high word, the side on the critical path (ax, bp[k], dp_h[k], dp_l[k]) with masks
+  // in the vector register. ax1 < K1_FROM is j <= SQRT3_HALF_FRACTION, ax1 < WRAP_FROM is
+  // j < SQRT3_FRACTION.
+  const std::int32_t hx = hi_signed(ax);
+  const std::int32_t j = hx & static_cast<std::int32_t>(FRACTION_MASK_HI);
+  const std::int32_t wrap = static_cast<std::int32_t>(j >= SQRT3_FRACTION);
+  const std::int32_t k = static_cast<std::int32_t>(j > SQRT3_HALF_FRACTION) & (1 - wrap);
+  m = m + (hx >> EXP_SHIFT_HI) + wrap;
+  const std::int32_t ax_hi = (j | ONE_HI) - (wrap << EXP_SHIFT_HI);
+
+  const __m128d ax1 =
+      _mm_or_pd(_mm_and_pd(_mm_set_sd(ax), as_mask(FRACTION_MASK)), as_mask(ONE_BITS));
+  const __m128d below_k1 = _mm_cmplt_sd(ax1, _mm_set_sd(K1_FROM));
+  const __m128d below_wrap = _mm_cmplt_sd(ax1, _mm_set_sd(WRAP_FROM));
+  const __m128d k1 = _mm_andnot_pd(below_k1, below_wrap);
+  // Clearing the lowest exponent bit of ax1 (field 0x3FF) halves it exactly.
+  ax = _mm_cvtsd_f64(_mm_xor_pd(ax1, _mm_andnot_pd(below_wrap, as_mask(EXP_LOW_BIT))));
+  const double bp = _mm_cvtsd_f64(_mm_or_pd(as_mask(ONE_BITS), _mm_and_pd(k1, as_mask(BP_K1_BIT))));
+  const double dp_h = _mm_cvtsd_f64(_mm_and_pd(k1, as_mask(DP_H1_BITS)));  // +0.0 for k = 0
+  const double dp_l = _mm_cvtsd_f64(_mm_and_pd(k1, as_mask(DP_L1_BITS)));
   // ax is now in [sqrt(3)/2, sqrt(3)) and x = ax·2^m.
-  double u = ax - BP[k];
-  double v = ONE / (ax + BP[k]);
+  double u = ax - bp;
+  double v = ONE / (ax + bp);
   const double ss = u * v;
   const double s_h = clear_lo_fast(ss);
-  double t_h = from_words(static_cast<std::uint32_t>(((hi_signed(ax) >> 1) | T_H_EXPONENT_HI) +
+  double t_h = from_words(static_cast<std::uint32_t>(((ax_hi >> 1) | T_H_EXPONENT_HI) +
                                                      T_H_LEADING_HI + (k << T_H_K_SHIFT)),
                           0);
-  double t_l = ax - (t_h - BP[k]);
+  double t_l = ax - (t_h - bp);
   const double s_l = v * ((u - s_h * t_h) - s_h * t_l);
   double s2 = ss * ss;
   double r = s2 * s2 * (L1 + s2 * (L2 + s2 * (L3 + s2 * (L4 + s2 * (L5 + s2 * L6)))));
@@ -162,28 +181,35 @@ double general_path(double x, double y) noexcept {
   const double p_hl = clear_lo_fast(u + v);
   const double p_ll = v - (p_hl - u);
   const double z_h = CP_H * p_hl;
-  const double z_l = CP_L * p_hl + p_ll * CP + DP_L[k];
+  const double z_l = CP_L * p_hl + p_ll * CP + dp_l;
   const double dm = static_cast<double>(m);
-  const double t1 = clear_lo_fast(((z_h + z_l) + DP_H[k]) + dm);
-  const double t2 = z_l - (((t1 - dm) - DP_H[k]) - z_h);
+  const double t1 = clear_lo_fast(((z_h + z_l) + dp_h) + dm);
+  const double t2 = z_l - (((t1 - dm) - dp_h) - z_h);
 
   // Product step: z = y·log2(x) = p_h + p_l, p_h exact.
   const double y1 = clear_lo_fast(y);
   const double p_l = (y - y1) * t1 + y * t2;
   double p_h = y1 * t1;
   const double z = p_l + p_h;
-  if (z > Z_OVERFLOW || (z == Z_OVERFLOW && p_l + OVT > z - p_h)) return marker_nan;
-  if (z < Z_UNDERFLOW || (z == Z_UNDERFLOW && p_l <= z - p_h)) return 0.0;
+  if (z > Z_OVERFLOW || (z == Z_OVERFLOW && p_l + OVT > z - p_h)) [[unlikely]]
+    return marker_nan;
+  if (z < Z_UNDERFLOW || (z == Z_UNDERFLOW && p_l <= z - p_h)) [[unlikely]]
+    return 0.0;
 
-  // Exponential step: 2^z = 2^n·e^g.
+  // Exponential step: 2^z = 2^n·e^g. |z| with its low word cleared exceeds 0.5 exactly when
+  // the magnitude of z's high word exceeds HALF_HI.
   std::int32_t n = 0;
-  if (static_cast<std::int32_t>(hi(z) & MAGNITUDE_MASK_HI) > HALF_HI) {
+  const double zc_magnitude = and_bits(z, MAGNITUDE_HI_WORD_MASK);
+  if (zc_magnitude > from_bits(HALF_BITS)) [[likely]] {
     // z with its low word cleared has at most 21 significant bits and |z| <= 1075, so
-    // adding 0.5 is exact and truncating rounds halves away from zero.
-    const double zc = clear_lo_fast(z);
-    n = truncate_to_int32(magnitude(zc) + from_bits(HALF_BITS));
-    if (zc < 0) n = -n;
-    p_h = p_h - static_cast<double>(n);
+    // adding 0.5 is exact and truncating rounds halves away from zero. The conversions stay
+    // in the vector register (the upper lane is zero and converts silently); z's sign is
+    // put on the whole number there, and n is read back for the scaling at the end.
+    const __m128i n_magnitude = _mm_cvttpd_epi32(_mm_set_sd(zc_magnitude + from_bits(HALF_BITS)));
+    const double n_signed = _mm_cvtsd_f64(
+        _mm_or_pd(_mm_cvtepi32_pd(n_magnitude), _mm_and_pd(_mm_set_sd(z), as_mask(SIGN_MASK))));
+    n = truncate_to_int32(n_signed);
+    p_h = p_h - n_signed;
   }
   const double t = clear_lo_fast(p_l + p_h);
   const double w = (p_l - (t - p_h)) * LG2;
@@ -193,7 +219,9 @@ double general_path(double x, double y) noexcept {
   const double rr = (g * h) / (h - TWO);
   const double f = ONE - (rr - g);
   const std::int32_t ef = exponent_field(f);
-  if (ef + n >= 1) return with_hi(f, static_cast<std::uint32_t>(hi_signed(f) + n * EXP_UNIT_HI));
+  // hi(f) + n·EXP_UNIT_HI as one 64-bit addition in the vector register.
+  if (ef + n >= 1) [[likely]]
+    return add_bits(f, static_cast<std::uint64_t>(static_cast<std::int64_t>(n)) << EXP_SHIFT);
   // Subnormal result: the multiplication by 2^-54 is the only rounding.
   return with_exponent_field(f, ef + n + TWOM54_EXPONENT) * TWOM54;
 }
