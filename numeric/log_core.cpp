@@ -282,9 +282,9 @@ static_assert(ROUNDING_TEST == 1.0 + 0x1p-14);
 
 // x truncated to its top 26 significant bits. Done with a vector AND so the value stays in
 // its floating-point register: a round trip through an integer register costs more latency.
+// Only the low lane matters, so the mask is a scalar load.
 inline double top_26_bits(double x) noexcept {
-  const __m128d mask = _mm_castsi128_pd(_mm_set1_epi64x(static_cast<long long>(TOP_26_MASK)));
-  return _mm_cvtsd_f64(_mm_and_pd(_mm_set_sd(x), mask));
+  return _mm_cvtsd_f64(_mm_and_pd(_mm_set_sd(x), _mm_set_sd(from_bits(TOP_26_MASK))));
 }
 
 // A subnormal pattern (non-zero) rewritten as if the exponent field could go below 1:
@@ -309,21 +309,21 @@ inline std::uint64_t normalize_subnormal(std::uint64_t ix) noexcept {
 //   -z^2/2. The polynomial runs on zi with coefficients scaled by powers of two, which gives
 //   the bits of the unscaled evaluation times a power of two (nothing is subnormal).
 // Then log x = s2 + e2 + e1 + lz + P + c + (errors), c = k*LN2_FAST_LO + t_mid,
-// P = z^3 (c3 + ... + c8 z^5). Absolute errors, for |z| <= 2^-9 and |k| <= 1075:
+// P = z^3 q(z) (FAST_Q). Absolute errors, for |z| <= 2^-9 and |k| <= 1075:
 //   c against k*(ln2 - LN2_HI) - log(r) - t_hi: below 2^-84.5, and 0 when k = 0 and r = 1;
 //   lz: two roundings of a term below 2^-34 |z|: below 2^-86 |z|;
-//   Taylor remainder of log1p: |z|^9/9/(1 - |z|) <= 2^-75.1 |z|;
-//   P: the coefficients' and six operations' roundings, 6.1 * 2^-53 |P| <= 2^-69.9 |z|;
+//   q against (log1p(z) - z + z^2/2)/z^3 (the generator's bound): below 2^-71.1 |z|;
+//   P: its six operations' roundings, 5.3 * 2^-53 |P| <= 2^-70.1 |z|;
 //   the five additions that form lo (partial sums below 2^-19.4 |z| + 2^-33 + 2^-51 |y|):
 //   below 2^-71.4 |z| + 2^-83 |y|.
-// In all below 2^-69.4 |z| + 2^-82 |y|, with |z| <= 1.0015 |y| (r = 1: |log1p(z)| >= |z| -
+// In all below 2^-69.15 |z| + 2^-82 |y|, with |z| <= 1.0015 |y| (r = 1: |log1p(z)| >= |z| -
 // z^2/2), |z| <= |y| (k = 0, r != 1: the generator) and |z| <= 2^-7.4 |y| (k != 0): the
-// exact sum yh + yl of the result is within eps = 2^-69.3 |y| of y.
+// exact sum yh + yl of the result is within eps = 2^-69.1 |y| of y.
 //
 // Rounding test: yh = RN(yh + yl) gives |yl| <= half the gap to yh's neighbour on yl's
 // side, and that half gap is at least 2^-54 |yh|. If RN(yh + RN(yl * E)) == yh with
 // E = 1 + 2^-14, then |yl| * E * (1 - 2^-53) is at most that half gap g, so |y - yh| <=
-// |yl| + eps |y| <= g (1 - 2^-14.0001) + 2^-69.3 |y| < g: y lies inside yh's rounding
+// |yl| + eps |y| <= g (1 - 2^-14.0001) + 2^-69.1 |y| < g: y lies inside yh's rounding
 // interval, and yh = RN(y). Otherwise (about one call in 2^14) the accurate evaluation
 // decides.
 double log_positive(double x) noexcept {
@@ -355,14 +355,13 @@ double log_positive(double x) noexcept {
   const double e2 = hz - (s2 - s);
   const double lz = (zli * NEG_TWO_M133) * (zi + zhi);
 
-  // z^3 (c3 + ... + c8 z^5), evaluated on zi with the coefficients scaled to match.
+  // z^3 q(z), evaluated on zi with the coefficients scaled to match.
   const double zi2 = zi * zi;
   const double zi3 = zi2 * zi;
   const double zi4 = zi2 * zi2;
   const double q01 = t::FAST_P[0] + t::FAST_P[1] * zi;
   const double q23 = t::FAST_P[2] + t::FAST_P[3] * zi;
-  const double q45 = t::FAST_P[4] + t::FAST_P[5] * zi;
-  const double p = zi3 * ((q01 + zi2 * q23) + zi4 * q45);
+  const double p = zi3 * ((q01 + zi2 * q23) + zi4 * t::FAST_P[4]);
 
   // The small terms; e2 is the last to be ready and comes in last.
   const double rest = (((k * t::LN2_FAST_LO + row.t_mid) + e1) + lz) + p;

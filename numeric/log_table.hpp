@@ -26,26 +26,25 @@ inline constexpr double LN2_MID = from_bits(0x3D2E'F357'93C7'6000);  // 5.497923
 inline constexpr double LN2_LO = from_bits(0x3A8C'C01F'97B5'7A08);  // 1.1612227229362532e-26
 inline constexpr double LN2_FAST_LO = from_bits(0x3D2E'F357'93C7'6730);  // 5.497923018708371e-14
 
-// Taylor coefficients (-1)^(n+1)/n of log1p, rounded to the nearest double, for the
-// fast evaluation (n = 3..8).
-inline constexpr std::array<double, 6> FAST_C{{
-    from_bits(0x3FD5'5555'5555'5555),  // 0.3333333333333333 = 1/3
-    from_bits(0xBFD0'0000'0000'0000),  // -0.25 = 1/4, negated
-    from_bits(0x3FC9'9999'9999'999A),  // 0.2 = 1/5
-    from_bits(0xBFC5'5555'5555'5555),  // -0.16666666666666666 = 1/6, negated
-    from_bits(0x3FC2'4924'9249'2492),  // 0.14285714285714285 = 1/7
-    from_bits(0xBFC0'0000'0000'0000),  // -0.125 = 1/8, negated
+// The fast evaluation's polynomial: log1p(z) = z - z^2/2 + z^3 q(z) + d with q of degree
+// 4 (Chebyshev economisation of the Taylor series over the fast buckets' z in [-1.410156,
+// 2.000000] * 2^-10, coefficients rounded to doubles), |d| <= 2^-53.12 |z|^3 <= 2^-71.12 |z|.
+inline constexpr std::array<double, 5> FAST_Q{{
+    from_bits(0x3FD5'5555'5555'5554),  // 0.33333333333333326 (z^0)
+    from_bits(0xBFCF'FFFF'FFFF'E451),  // -0.2499999999998033 (z^1)
+    from_bits(0x3FC9'9999'9A56'87D4),  // 0.20000000034366272 (z^2)
+    from_bits(0xBFC5'5558'18F1'AAD4),  // -0.16666699617356662 (z^3)
+    from_bits(0x3FC2'4343'998D'BBE8),  // 0.14267773626076452 (z^4)
 }};
-// FAST_C[n - 3] * 2^(-66 n): the same polynomial in z * 2^66, so that it needs no scaled z.
-// Scaling by a power of two is exact and none of them is subnormal, so each operation
+// FAST_Q[n] * 2^(-66 (n + 3)): the same polynomial in z * 2^66, so that it needs no scaled
+// z. Scaling by a power of two is exact and none of them is subnormal, so each operation
 // gives its unscaled counterpart's bits times a power of two.
-inline constexpr std::array<double, 6> FAST_P{{
-    from_bits(0x3375'5555'5555'5555),  // FAST_C[0] * 2^-198
-    from_bits(0xAF50'0000'0000'0000),  // FAST_C[1] * 2^-264
-    from_bits(0x2B29'9999'9999'999A),  // FAST_C[2] * 2^-330
-    from_bits(0xA705'5555'5555'5555),  // FAST_C[3] * 2^-396
-    from_bits(0x22E2'4924'9249'2492),  // FAST_C[4] * 2^-462
-    from_bits(0x9EC0'0000'0000'0000),  // FAST_C[5] * 2^-528
+inline constexpr std::array<double, 5> FAST_P{{
+    from_bits(0x3375'5555'5555'5554),  // FAST_Q[0] * 2^-198
+    from_bits(0xAF4F'FFFF'FFFF'E451),  // FAST_Q[1] * 2^-264
+    from_bits(0x2B29'9999'9A56'87D4),  // FAST_Q[2] * 2^-330
+    from_bits(0xA705'5558'18F1'AAD4),  // FAST_Q[3] * 2^-396
+    from_bits(0x22E2'4343'998D'BBE8),  // FAST_Q[4] * 2^-462
 }};
 
 // The same coefficients for the accurate evaluation: n = 10..15 as one double,

@@ -10,6 +10,7 @@ correctly rounded int/int division. The script also checks the facts the core re
 """
 
 from fractions import Fraction as F
+import math
 import struct
 import sys
 
@@ -30,6 +31,7 @@ LN2_HI_BITS = 42  # k * ln2_hi and k * ln2_mid are exact for |k| < 2^11
 FAST_BUCKET_SHIFT = 43
 FAST_BUCKETS = 512
 Z_SCALE_BITS = 66    # z * 2^66 = m_int * r_scaled (mod 2^64), m_int the 53-bit significand
+FAST_DEGREE = 7      # degree of the fast evaluation's polynomial in z
 
 
 def d2b(d):
@@ -148,6 +150,72 @@ def fast_rows(ln2_hi):
     return rows
 
 
+def cheb_times_t(c):
+    """t * sum c_k T_k(t), in the Chebyshev basis: t T_0 = T_1, t T_k = (T_(k+1) + T_(k-1))/2."""
+    out = [F(0)] * (len(c) + 1)
+    for k, v in enumerate(c):
+        if k == 0:
+            out[1] += v
+        else:
+            out[k + 1] += v / 2
+            out[k - 1] += v / 2
+    return out
+
+
+def cheb_to_power(c):
+    """sum c_k T_k(t) as power-basis coefficients in t."""
+    tk_prev, tk = [F(1)], [F(0), F(1)]
+    out = [F(0)] * len(c)
+    for k, v in enumerate(c):
+        tcur = [F(1)] if k == 0 else tk if k == 1 else None
+        if k >= 2:
+            nxt = [F(0)] + [2 * a for a in tk]
+            for i, a in enumerate(tk_prev):
+                nxt[i] -= a
+            tk_prev, tk = tk, nxt
+            tcur = tk
+        for i, a in enumerate(tcur):
+            out[i] += v * a
+    return out
+
+
+def fast_polynomial(zlo, zhi, degree, taylor_degree=14):
+    """Coefficients (doubles) of q ~ (log1p(z) - z + z^2/2) / z^3 on [zlo, zhi], by
+    Chebyshev economisation of its Taylor series, and a proven bound on |q - that function|:
+    Taylor remainder + dropped Chebyshev terms (|T_k| <= 1) + rounding of the coefficients."""
+    taylor = [F((-1) ** (n + 1), n) for n in range(3, 3 + taylor_degree + 1)]
+    zmax = max(abs(zlo), abs(zhi))
+    tail = zmax ** (taylor_degree + 1) / (taylor_degree + 4) / (1 - zmax)
+    centre, half = (zlo + zhi) / 2, (zhi - zlo) / 2
+    # The Taylor polynomial in t, z = centre + half * t, by Horner in the Chebyshev basis:
+    # g -> g * z + a, and g * z = centre * g + half * (t * g).
+    cheb = [F(0)]
+    for a in reversed(taylor):
+        tg = cheb_times_t(cheb)
+        cheb = [half * tg[i] + (centre * cheb[i] if i < len(cheb) else 0) for i in range(len(tg))]
+        cheb[0] += a
+    dropped = sum(abs(v) for v in cheb[degree + 1:])
+    pt = cheb_to_power(cheb[:degree + 1])
+    # Back to powers of z: t = (z - centre) / half.
+    pz = [F(0)] * (degree + 1)
+    for i, a in enumerate(pt):
+        # a * ((z - centre)/half)^i
+        binom = 1
+        for j in range(i + 1):
+            pz[j] += a * binom * (-centre) ** (i - j) / half ** i
+            binom = binom * (i - j) // (j + 1)
+    coeffs = [F(dbl(c)) for c in pz]
+    rounding = sum(abs(c - e) * zmax ** i for i, (c, e) in enumerate(zip(pz, coeffs)))
+    bound = tail + dropped + rounding
+    # A sampled cross-check of the bound against the Taylor series itself.
+    for i in range(101):
+        z = zlo + (zhi - zlo) * F(i, 100)
+        exact = sum(a * z ** n for n, a in enumerate(taylor))
+        approx = sum(c * z ** n for n, c in enumerate(coeffs))
+        check(abs(exact - approx) <= bound - tail, "polynomial bound fails at z = %s" % z)
+    return coeffs, bound
+
+
 def main():
     ln2 = fixed_to_fraction(2 * atanh_fixed(1, 3))
     ln2_hi = split_rounded(ln2, F(1, 2 ** LN2_HI_BITS))
@@ -242,22 +310,28 @@ def main():
                     ("LN2_FAST_LO", ln2_fast_lo)):
         w("inline constexpr double %s = from_bits(%s);  // %s" % (name, hx(f), g(f)))
     w("")
-    w("// Taylor coefficients (-1)^(n+1)/n of log1p, rounded to the nearest double, for the")
-    w("// fast evaluation (n = 3..8).")
-    w("inline constexpr std::array<double, 6> FAST_C{{")
-    for n in range(3, 9):
-        c = F((-1) ** (n + 1), n)
-        w("    from_bits(%s),  // %s = 1/%d%s" % (hx(c), g(c), n, "" if n % 2 else ", negated"))
+    fz_lo = min(fr[4] * F(fr[6]) - 1 for fr in frows)
+    fz_hi = max(fr[4] * F(fr[7]) - 1 for fr in frows)
+    fast_q, fast_q_err = fast_polynomial(fz_lo, fz_hi, FAST_DEGREE - 3)
+    check(fast_q_err * fast_zmax ** 2 < F(1, 2 ** 71), "fast polynomial not accurate enough")
+    w("// The fast evaluation's polynomial: log1p(z) = z - z^2/2 + z^3 q(z) + d with q of degree")
+    w("// %d (Chebyshev economisation of the Taylor series over the fast buckets' z in [%.6f," %
+      (FAST_DEGREE - 3, float(fz_lo * 1024)))
+    w("// %.6f] * 2^-10, coefficients rounded to doubles), |d| <= 2^%.2f |z|^3 <= 2^%.2f |z|." % (
+        float(fz_hi * 1024), math.log2(fast_q_err), math.log2(fast_q_err * fast_zmax ** 2)))
+    w("inline constexpr std::array<double, %d> FAST_Q{{" % len(fast_q))
+    for n, c in enumerate(fast_q):
+        w("    from_bits(%s),  // %s (z^%d)" % (hx(c), g(c), n))
     w("}};")
-    w("// FAST_C[n - 3] * 2^(-%d n): the same polynomial in z * 2^%d, so that it needs no scaled z." % (
+    w("// FAST_Q[n] * 2^(-%d (n + 3)): the same polynomial in z * 2^%d, so that it needs no scaled" % (
         Z_SCALE_BITS, Z_SCALE_BITS))
-    w("// Scaling by a power of two is exact and none of them is subnormal, so each operation")
+    w("// z. Scaling by a power of two is exact and none of them is subnormal, so each operation")
     w("// gives its unscaled counterpart's bits times a power of two.")
-    w("inline constexpr std::array<double, 6> FAST_P{{")
-    for n in range(3, 9):
-        c = F(dbl(F((-1) ** (n + 1), n))) / 2 ** (Z_SCALE_BITS * n)
-        check(dbl(c) == c and abs(c) > F(1, 2 ** 1022), "scaled coefficient not exact")
-        w("    from_bits(%s),  // FAST_C[%d] * 2^-%d" % (hx(c), n - 3, Z_SCALE_BITS * n))
+    w("inline constexpr std::array<double, %d> FAST_P{{" % len(fast_q))
+    for n, c in enumerate(fast_q):
+        cs = c / 2 ** (Z_SCALE_BITS * (n + 3))
+        check(dbl(cs) == cs and abs(cs) > F(1, 2 ** 1022), "scaled coefficient not exact")
+        w("    from_bits(%s),  // FAST_Q[%d] * 2^-%d" % (hx(cs), n, Z_SCALE_BITS * (n + 3)))
     w("}};")
     w("")
     w("// The same coefficients for the accurate evaluation: n = 10..15 as one double,")
