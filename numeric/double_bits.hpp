@@ -25,22 +25,29 @@ constexpr double with_lo(double x, std::uint32_t l) noexcept { return from_words
 // x with its low word cleared: at most 21 significant bits, so products of two are exact.
 constexpr double clear_lo(double x) noexcept { return with_lo(x, 0); }
 
-// The same bit operations done in the value's vector register: one andpd or orpd instead
-// of a round trip through an integer register, which costs several cycles each way. Not
-// constexpr; the hot paths use them, constant expressions the word helpers above.
+// The same bit operations done in the value's vector register: one andpd, orpd or paddq
+// instead of a round trip through an integer register, which costs several cycles each
+// way. They are one instruction of inline assembly on the scalar register because the
+// intrinsics take a whole vector, and GCC clears the upper lane of a double entering one:
+// another instruction and cycle on the dependency chain. The upper lane is left as it is
+// (these are bit operations, they raise nothing). Not constexpr: the hot paths use them,
+// constant expressions the word helpers above.
 inline __m128d as_mask(std::uint64_t m) noexcept {
   return _mm_castsi128_pd(_mm_set_epi64x(0, static_cast<long long>(m)));
 }
 inline double and_bits(double x, std::uint64_t m) noexcept {
-  return _mm_cvtsd_f64(_mm_and_pd(_mm_set_sd(x), as_mask(m)));
+  asm("andpd %1, %0" : "+x"(x) : "x"(as_mask(m)));
+  return x;
 }
-inline double or_bits(double x, std::uint64_t m) noexcept {
-  return _mm_cvtsd_f64(_mm_or_pd(_mm_set_sd(x), as_mask(m)));
+// bits(x) | bits(y).
+inline double or_bits(double x, double y) noexcept {
+  asm("orpd %1, %0" : "+x"(x) : "x"(y));
+  return x;
 }
-// bits(x) + d modulo 2^64, by paddq.
+// bits(x) + d modulo 2^64.
 inline double add_bits(double x, std::uint64_t d) noexcept {
-  return _mm_cvtsd_f64(_mm_castsi128_pd(_mm_add_epi64(
-      _mm_castpd_si128(_mm_set_sd(x)), _mm_set_epi64x(0, static_cast<long long>(d)))));
+  asm("paddq %1, %0" : "+x"(x) : "x"(_mm_set_epi64x(0, static_cast<long long>(d))));
+  return x;
 }
 inline constexpr std::uint64_t HI_WORD_MASK = 0xFFFF'FFFF'0000'0000;  // the high word's bits
 // clear_lo(x) computed in the vector register.

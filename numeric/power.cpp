@@ -206,8 +206,8 @@ double general_path(double x, double y) noexcept {
     // in the vector register (the upper lane is zero and converts silently); z's sign is
     // put on the whole number there, and n is read back for the scaling at the end.
     const __m128i n_magnitude = _mm_cvttpd_epi32(_mm_set_sd(zc_magnitude + from_bits(HALF_BITS)));
-    const double n_signed = _mm_cvtsd_f64(
-        _mm_or_pd(_mm_cvtepi32_pd(n_magnitude), _mm_and_pd(_mm_set_sd(z), as_mask(SIGN_MASK))));
+    const double n_signed =
+        or_bits(_mm_cvtsd_f64(_mm_cvtepi32_pd(n_magnitude)), and_bits(z, SIGN_MASK));
     n = truncate_to_int32(n_signed);
     p_h = p_h - n_signed;
   }
