@@ -5,7 +5,7 @@
 // the bits of the pattern, and r ~ 1/m from the bucket's row. Then
 //   log(x) = k*ln2 - log(r) + log1p(z),   z = m*r - 1,
 // and z is exactly a double (the table generator checks it for every bucket). The accurate
-// evaluation uses ROWS (256 buckets, |z| <= 1.375 * 2^-9), the fast one FAST_ROWS (512
+// evaluation uses ROWS (256 buckets, |z| <= 1.375 * 2^-9), the fast one FAST_R and FAST_T (512
 // buckets, |z| <= 2^-9, z from one integer product). Next to 1.0 both have r = 1, so near 1
 // nothing cancels and the result keeps its relative accuracy.
 //
@@ -313,7 +313,7 @@ inline std::uint64_t normalize_subnormal(std::uint64_t ix) noexcept {
 //   c against k*(ln2 - LN2_HI) - log(r) - t_hi: below 2^-84.5, and 0 when k = 0 and r = 1;
 //   lz: two roundings of a term below 2^-34 |z|: below 2^-86 |z|;
 //   q against (log1p(z) - z + z^2/2)/z^3 (the generator's bound): below 2^-71.1 |z|;
-//   P: its six operations' roundings, 5.3 * 2^-53 |P| <= 2^-70.1 |z|;
+//   P: its roundings (the z^5 part is below 2^-18.7 |P|), 5.3 * 2^-53 |P| <= 2^-70.1 |z|;
 //   the five additions that form lo (partial sums below 2^-19.4 |z| + 2^-33 + 2^-51 |y|):
 //   below 2^-71.4 |z| + 2^-83 |y|.
 // In all below 2^-69.15 |z| + 2^-82 |y|, with |z| <= 1.0015 |y| (r = 1: |log1p(z)| >= |z| -
@@ -336,11 +336,12 @@ double log_positive(double x) noexcept {
   const std::uint64_t u = ix - t::REDUCTION_OFFSET_BITS;
   // Arithmetic shift: k is negative below the offset.
   const double k = static_cast<double>(static_cast<std::int64_t>(u) >> t::EXPONENT_SHIFT);
-  const t::fast_row& row = t::FAST_ROWS[(u >> t::FAST_BUCKET_SHIFT) & t::FAST_BUCKET_MASK];
+  const std::uint64_t i = (ix >> t::FAST_INDEX_SHIFT) & t::FAST_INDEX_MASK;
+  const t::fast_log_r& row = t::FAST_T[i];
 
   // z = m*r - 1 exactly: the significand times r_scaled is (m*r) * 2^66, and modulo 2^64
   // only zi = z * 2^66 remains (|z| <= 2^-9), an integer of at most 53 significant bits.
-  const std::uint64_t zu = ((ix & FRACTION_MASK) | IMPLICIT_BIT) * row.r_scaled;
+  const std::uint64_t zu = ((ix & FRACTION_MASK) | IMPLICIT_BIT) * t::FAST_R[i];
   const double zi = static_cast<double>(static_cast<std::int64_t>(zu));
   const double z = zi * TWO_M66;
   // zi = zhi + zli with zhi its top 26 bits (so zhi^2 is exact) and |zli| < 2^-26 |zi|.
@@ -355,16 +356,17 @@ double log_positive(double x) noexcept {
   const double e2 = hz - (s2 - s);
   const double lz = (zli * NEG_TWO_M133) * (zi + zhi);
 
-  // z^3 q(z), evaluated on zi with the coefficients scaled to match.
+  // z^3 q(z), evaluated on zi with the coefficients scaled to match, grouped as
+  // z^3 (q0 + q1 z) + z^5 ((q2 + q3 z) + q4 z^2) for a short dependency chain.
   const double zi2 = zi * zi;
   const double zi3 = zi2 * zi;
-  const double zi4 = zi2 * zi2;
+  const double zi5 = zi3 * zi2;
   const double q01 = t::FAST_P[0] + t::FAST_P[1] * zi;
-  const double q23 = t::FAST_P[2] + t::FAST_P[3] * zi;
-  const double p = zi3 * ((q01 + zi2 * q23) + zi4 * t::FAST_P[4]);
+  const double q24 = (t::FAST_P[2] + t::FAST_P[3] * zi) + zi2 * t::FAST_P[4];
+  const double p = zi3 * q01 + zi5 * q24;
 
-  // The small terms; e2 is the last to be ready and comes in last.
-  const double rest = (((k * t::LN2_FAST_LO + row.t_mid) + e1) + lz) + p;
+  // The small terms, in the order they become ready.
+  const double rest = (((k * t::LN2_FAST_LO + row.t_mid) + lz) + e1) + p;
   const double lo = rest + e2;
   const double yh = s2 + lo;
   const double yl = lo - (yh - s2);

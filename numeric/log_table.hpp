@@ -337,535 +337,1051 @@ inline constexpr std::array<row, 256> ROWS{{
 }};
 // clang-format on
 
-// The fast evaluation's table: 512 buckets from bits 43..51 of the same difference, so
-// that 1.0 lies on a boundary and each bucket holds one binade of m. The reduction is
-// m_int * r_scaled = (m*r) * 2^66 modulo 2^64, m_int the 53-bit significand of x, and
-// -log(r) = t_hi + t_mid as in ROWS (error below 2^-96). Over every bucket |m*r - 1| <= 2^-9
-// (the bucket [1, 1 + 2^-9) with r = 1; 1.410156 * 2^-10 elsewhere); for k = 0 and r != 1,
-// |z| <= 0.998535 * |log x|.
-inline constexpr int FAST_BUCKET_SHIFT = 43;
-inline constexpr std::uint64_t FAST_BUCKET_MASK = 0x1FF;  // 512 buckets
+// The fast evaluation's tables: 512 buckets from bits 43..51 of the same difference, so
+// that 1.0 lies on a boundary and each bucket holds one binade of m. The offset's bits
+// below bit 43 are zero, so bits 43..51 of x itself select the bucket; the tables are
+// indexed by them (row i holds bucket (i - 213) mod 512) and the index needs no subtraction.
+// The reduction is m_int * FAST_R[i] = (m*r) * 2^66 modulo 2^64, m_int the 53-bit
+// significand of x, and -log(r) = t_hi + t_mid as in ROWS (error below 2^-96). Over every
+// bucket |m*r - 1| <= 2^-9 (the bucket [1, 1 + 2^-9) with r = 1; 1.410156 * 2^-10
+// elsewhere); for k = 0 and r != 1, |z| <= 0.998535 * |log x|.
+inline constexpr int FAST_INDEX_SHIFT = 43;
+inline constexpr std::uint64_t FAST_INDEX_MASK = 0x1FF;  // 512 buckets
 
-struct fast_row {
-  std::uint64_t r_scaled;  // r * 2^13 (m < 1) or r * 2^14 (m >= 1)
-  double t_hi;             // -log(r), multiple of 2^-42
-  double t_mid;            // next 53 bits of -log(r)
+struct fast_log_r {
+  double t_hi;   // -log(r), multiple of 2^-42
+  double t_mid;  // next 53 bits of -log(r)
 };
 
+// r * 2^13 (m < 1) or r * 2^14 (m >= 1).
 // clang-format off
-inline constexpr std::array<fast_row, 512> FAST_ROWS{{
-    {11560, from_bits(0xBFD6'0A88'13D1'A000), from_bits(0xBD36'E9B9'C879'AF55)},  // 0: m >= 0.7080078125
-    {11544, from_bits(0xBFD5'F3D6'CA8A'2000), from_bits(0xBD37'AF84'8E19'CC75)},  // 1: m >= 0.708984375
-    {11528, from_bits(0xBFD5'DD1D'7299'C000), from_bits(0x3D38'AF61'8815'CE17)},  // 2: m >= 0.7099609375
-    {11512, from_bits(0xBFD5'C65C'0645'A000), from_bits(0x3D39'FE06'0180'EE65)},  // 3: m >= 0.7109375
-    {11496, from_bits(0xBFD5'AF92'7FCC'E000), from_bits(0x3D1C'032F'F5FF'C77A)},  // 4: m >= 0.7119140625
-    {11488, from_bits(0xBFD5'A42A'B0F4'D000), from_bits(0x3CDE'63AF'2DF7'BA69)},  // 5: m >= 0.712890625
-    {11472, from_bits(0xBFD5'8D54'F86E'0000), from_bits(0xBD27'91F3'0A79'5215)},  // 6: m >= 0.7138671875
-    {11456, from_bits(0xBFD5'7677'1745'6000), from_bits(0x3D36'4EAD'9524'D7CA)},  // 7: m >= 0.71484375
-    {11440, from_bits(0xBFD5'5F91'07A4'4000), from_bits(0x3D11'E647'78DF'4A62)},  // 8: m >= 0.7158203125
-    {11424, from_bits(0xBFD5'48A2'C3AD'D000), from_bits(0xBD23'167E'6308'1CF7)},  // 9: m >= 0.716796875
-    {11408, from_bits(0xBFD5'31AC'457E'E000), from_bits(0xBD3D'F83B'7D93'1501)},  // 10: m >= 0.7177734375
-    {11392, from_bits(0xBFD5'1AAD'872E'0000), from_bits(0x3D3F'4BD8'DB0A'7CC1)},  // 11: m >= 0.71875
-    {11376, from_bits(0xBFD5'03A6'82CB'2000), from_bits(0x3D2A'68C8'F16F'9B5D)},  // 12: m >= 0.7197265625
-    {11360, from_bits(0xBFD4'EC97'3260'0000), from_bits(0xBD23'4D7A'AF04'D104)},  // 13: m >= 0.720703125
-    {11344, from_bits(0xBFD4'D57F'8FEF'E000), from_bits(0xBD23'F926'7FD0'6868)},  // 14: m >= 0.7216796875
-    {11328, from_bits(0xBFD4'BE5F'9577'8000), from_bits(0x3D3D'7C92'CD9A'D824)},  // 15: m >= 0.72265625
-    {11312, from_bits(0xBFD4'A737'3CED'0000), from_bits(0x3D39'A234'EBF3'5449)},  // 16: m >= 0.7236328125
-    {11296, from_bits(0xBFD4'9006'8040'1000), from_bits(0x3D38'BCCF'FE1A'0F8C)},  // 17: m >= 0.724609375
-    {11280, from_bits(0xBFD4'78CD'5959'B000), from_bits(0xBD2E'C89B'F0C8'D098)},  // 18: m >= 0.7255859375
-    {11264, from_bits(0xBFD4'618B'C21C'6000), from_bits(0x3D13'D82F'484C'84CC)},  // 19: m >= 0.7265625
-    {11248, from_bits(0xBFD4'4A41'B463'C000), from_bits(0xBD31'EE28'F37C'F612)},  // 20: m >= 0.7275390625
-    {11240, from_bits(0xBFD4'3E99'7F2C'1000), from_bits(0xBD1C'3F72'40C4'1A04)},  // 21: m >= 0.728515625
-    {11224, from_bits(0xBFD4'2742'B427'E000), from_bits(0x3D39'8727'02B8'2675)},  // 22: m >= 0.7294921875
-    {11208, from_bits(0xBFD4'0FE3'6330'3000), from_bits(0xBD3E'5C5F'E79F'05C6)},  // 23: m >= 0.73046875
-    {11192, from_bits(0xBFD3'F87B'8609'4000), from_bits(0x3D35'DFD7'5458'9889)},  // 24: m >= 0.7314453125
-    {11176, from_bits(0xBFD3'E10B'1670'1000), from_bits(0xBD3F'3BCF'1454'29C7)},  // 25: m >= 0.732421875
-    {11160, from_bits(0xBFD3'C992'0E1B'2000), from_bits(0xBD14'1C28'AA68'0B76)},  // 26: m >= 0.7333984375
-    {11152, from_bits(0xBFD3'BDD2'4EB1'5000), from_bits(0x3D32'57B4'970E'6ED9)},  // 27: m >= 0.734375
-    {11136, from_bits(0xBFD3'A64C'5569'4000), from_bits(0xBD37'A71C'BCD7'35D0)},  // 28: m >= 0.7353515625
-    {11120, from_bits(0xBFD3'8EBD'B38E'D000), from_bits(0xBD29'0582'E67D'4CA0)},  // 29: m >= 0.736328125
-    {11104, from_bits(0xBFD3'7726'62BF'E000), from_bits(0x3D3E'9436'AC53'B023)},  // 30: m >= 0.7373046875
-    {11088, from_bits(0xBFD3'5F86'5C93'3000), from_bits(0x3D3B'07DE'4EA1'A54A)},  // 31: m >= 0.73828125
-    {11072, from_bits(0xBFD3'47DD'9A98'8000), from_bits(0x3D25'594D'D4C5'8092)},  // 32: m >= 0.7392578125
-    {11056, from_bits(0xBFD3'302C'1658'6000), from_bits(0xBD36'217D'C2A3'E08B)},  // 33: m >= 0.740234375
-    {11048, from_bits(0xBFD3'2450'0957'0000), from_bits(0xBD3D'271B'9BDA'E59D)},  // 34: m >= 0.7412109375
-    {11032, from_bits(0xBFD3'0C91'557F'2000), from_bits(0x3D14'2958'A145'1755)},  // 35: m >= 0.7421875
-    {11016, from_bits(0xBFD2'F4C9'CF17'A000), from_bits(0xBD37'1F04'9374'B87B)},  // 36: m >= 0.7431640625
-    {11000, from_bits(0xBFD2'DCF9'6F8F'D000), from_bits(0xBD20'B4A2'8E33'C9CE)},  // 37: m >= 0.744140625
-    {10984, from_bits(0xBFD2'C520'304F'8000), from_bits(0xBD23'0852'8C34'2F39)},  // 38: m >= 0.7451171875
-    {10976, from_bits(0xBFD2'B930'3AB8'A000), from_bits(0x3D26'DB12'D6BF'B0A5)},  // 39: m >= 0.74609375
-    {10960, from_bits(0xBFD2'A149'9F76'3000), from_bits(0x3D30'DBBF'51F3'AADC)},  // 40: m >= 0.7470703125
-    {10944, from_bits(0xBFD2'895A'13DE'8000), from_bits(0xBD3A'8D7A'D24C'13F0)},  // 41: m >= 0.748046875
-    {10928, from_bits(0xBFD2'7161'913F'8000), from_bits(0xBD34'F4F1'F615'64B4)},  // 42: m >= 0.7490234375
-    {10912, from_bits(0xBFD2'5960'10DF'7000), from_bits(0xBD38'E7BC'224E'A3E3)},  // 43: m >= 0.75
-    {10904, from_bits(0xBFD2'4D5B'EF6A'F000), from_bits(0x3CBD'D780'FC9F'ABDD)},  // 44: m >= 0.7509765625
-    {10888, from_bits(0xBFD2'354C'E5BC'9000), from_bits(0x3D3D'78ED'0602'A663)},  // 45: m >= 0.751953125
-    {10872, from_bits(0xBFD2'1D34'CD5B'9000), from_bits(0xBD3B'552F'B28B'ADAA)},  // 46: m >= 0.7529296875
-    {10856, from_bits(0xBFD2'0513'9F73'B000), from_bits(0xBCF6'E15E'1609'E0A4)},  // 47: m >= 0.75390625
-    {10848, from_bits(0xBFD1'F8FF'9E48'A000), from_bits(0xBD27'946C'040C'BE77)},  // 48: m >= 0.7548828125
-    {10832, from_bits(0xBFD1'E0D0'C337'1000), from_bits(0xBD3A'F8F2'A9B0'D4A0)},  // 49: m >= 0.755859375
-    {10816, from_bits(0xBFD1'C898'C169'A000), from_bits(0x3D38'1410'E5C6'2AFF)},  // 50: m >= 0.7568359375
-    {10800, from_bits(0xBFD1'B057'91F0'8000), from_bits(0x3D32'DD46'6DC5'5E2D)},  // 51: m >= 0.7578125
-    {10792, from_bits(0xBFD1'A433'86E6'8000), from_bits(0x3D07'A850'634E'0AAC)},  // 52: m >= 0.7587890625
-    {10776, from_bits(0xBFD1'8BE4'85D9'3000), from_bits(0xBD3C'167F'6F36'04AB)},  // 53: m >= 0.759765625
-    {10760, from_bits(0xBFD1'738C'45A6'7000), from_bits(0x3D39'C6E9'0032'C176)},  // 54: m >= 0.7607421875
-    {10752, from_bits(0xBFD1'675C'ABAB'A000), from_bits(0xBD38'380E'731F'55C4)},  // 55: m >= 0.76171875
-    {10736, from_bits(0xBFD1'4EF6'7F88'7000), from_bits(0x3D3E'97A6'5DFC'9794)},  // 56: m >= 0.7626953125
-    {10720, from_bits(0xBFD1'3687'0293'B000), from_bits(0x3D3D'3E84'99D6'7123)},  // 57: m >= 0.763671875
-    {10704, from_bits(0xBFD1'1E0E'2DAD'A000), from_bits(0x3D2A'47F8'8FCC'E5BA)},  // 58: m >= 0.7646484375
-    {10696, from_bits(0xBFD1'11CE'4003'F000), from_bits(0x3D1B'3237'096B'4B6B)},  // 59: m >= 0.765625
-    {10680, from_bits(0xBFD0'F947'59C6'7000), from_bits(0x3D39'5261'7F08'18B6)},  // 60: m >= 0.7666015625
-    {10664, from_bits(0xBFD0'E0B7'09A4'3000), from_bits(0xBD32'A038'A786'2F2A)},  // 61: m >= 0.767578125
-    {10656, from_bits(0xBFD0'D46B'579A'B000), from_bits(0xBD3D'2C81'F640'E1E6)},  // 62: m >= 0.7685546875
-    {10640, from_bits(0xBFD0'BBCC'DB0D'2000), from_bits(0xBD32'F32C'CC5D'CDFB)},  // 63: m >= 0.76953125
-    {10624, from_bits(0xBFD0'A324'E273'9000), from_bits(0xBD0C'6BEE'7EF4'030E)},  // 64: m >= 0.7705078125
-    {10608, from_bits(0xBFD0'8A73'667C'5000), from_bits(0xBD3E'BC1D'40C5'A329)},  // 65: m >= 0.771484375
-    {10600, from_bits(0xBFD0'7E17'14F1'D000), from_bits(0x3D3E'FCC6'4F38'4BD5)},  // 66: m >= 0.7724609375
-    {10584, from_bits(0xBFD0'6557'4622'7000), from_bits(0xBD01'31DF'B486'8D6A)},  // 67: m >= 0.7734375
-    {10568, from_bits(0xBFD0'4C8D'E184'2000), from_bits(0x3D1F'E6BA'512C'EB86)},  // 68: m >= 0.7744140625
-    {10560, from_bits(0xBFD0'4025'94B4'D000), from_bits(0xBCF0'36B8'9EF4'2D7F)},  // 69: m >= 0.775390625
-    {10544, from_bits(0xBFD0'274D'C16C'2000), from_bits(0xBD29'79E8'9CF8'35C2)},  // 70: m >= 0.7763671875
-    {10528, from_bits(0xBFD0'0E6C'45AD'5000), from_bits(0xBCDC'C68D'52E0'1203)},  // 71: m >= 0.77734375
-    {10520, from_bits(0xBFD0'01F7'E648'4000), from_bits(0xBD38'A957'40C9'ABBC)},  // 72: m >= 0.7783203125
-    {10504, from_bits(0xBFCF'D20F'BF77'0000), from_bits(0x3D11'C55B'72C6'FE70)},  // 73: m >= 0.779296875
-    {10496, from_bits(0xBFCF'B918'6D5E'4000), from_bits(0x3D0D'572A'AB99'3C87)},  // 74: m >= 0.7802734375
-    {10480, from_bits(0xBFCF'871B'2895'6000), from_bits(0x3D3F'75FD'6A52'6EFE)},  // 75: m >= 0.78125
-    {10464, from_bits(0xBFCF'550A'564B'8000), from_bits(0x3D23'23E3'A092'02FE)},  // 76: m >= 0.7822265625
-    {10456, from_bits(0xBFCF'3BFA'934D'6000), from_bits(0xBD2D'9F2A'937B'903B)},  // 77: m >= 0.783203125
-    {10440, from_bits(0xBFCF'09CC'5003'6000), from_bits(0xBD3D'A094'18D9'99DB)},  // 78: m >= 0.7841796875
-    {10424, from_bits(0xBFCE'D78A'58CA'8000), from_bits(0xBD16'F1B5'3793'387E)},  // 79: m >= 0.78515625
-    {10416, from_bits(0xBFCE'BE61'F4DD'8000), from_bits(0x3D23'D453'30FD'CA4D)},  // 80: m >= 0.7861328125
-    {10400, from_bits(0xBFCE'8C02'52AA'6000), from_bits(0x3D26'805B'80E8'E6FF)},  // 81: m >= 0.787109375
-    {10392, from_bits(0xBFCE'72CB'107D'A000), from_bits(0xBD1D'D48C'CDF5'471C)},  // 82: m >= 0.7880859375
-    {10376, from_bits(0xBFCE'404D'A034'C000), from_bits(0x3D31'87EE'E09A'2799)},  // 83: m >= 0.7890625
-    {10360, from_bits(0xBFCE'0DBC'3D92'A000), from_bits(0xBD35'9233'F052'9BF1)},  // 84: m >= 0.7900390625
-    {10352, from_bits(0xBFCD'F46C'0C72'2000), from_bits(0xBD3A'5E82'B0B7'9039)},  // 85: m >= 0.791015625
-    {10336, from_bits(0xBFCD'C1BC'A0AB'E000), from_bits(0xBD38'FAC1'A628'CCC6)},  // 86: m >= 0.7919921875
-    {10328, from_bits(0xBFCD'A85D'620C'E000), from_bits(0xBD24'0194'C16C'C7EC)},  // 87: m >= 0.79296875
-    {10312, from_bits(0xBFCD'758F'C95F'0000), from_bits(0x3D15'A10A'8B41'62AA)},  // 88: m >= 0.7939453125
-    {10296, from_bits(0xBFCD'42AD'FEC3'6000), from_bits(0x3D17'5C00'FD80'4272)},  // 89: m >= 0.794921875
-    {10288, from_bits(0xBFCD'2935'81B6'C000), from_bits(0x3D38'3270'128A'AA5F)},  // 90: m >= 0.7958984375
-    {10272, from_bits(0xBFCC'F635'4E09'C000), from_bits(0xBD27'7123'9A07'D55B)},  // 91: m >= 0.796875
-    {10264, from_bits(0xBFCC'DCAD'935D'2000), from_bits(0x3D0A'0FF0'34C9'A447)},  // 92: m >= 0.7978515625
-    {10248, from_bits(0xBFCC'A98E'D22F'6000), from_bits(0x3CF6'98C1'8CA2'09C8)},  // 93: m >= 0.798828125
-    {10240, from_bits(0xBFCC'8FF7'C79A'A000), from_bits(0x3D27'794F'689F'8434)},  // 94: m >= 0.7998046875
-    {10224, from_bits(0xBFCC'5CBA'543A'E000), from_bits(0xBD20'929D'ECB4'54FC)},  // 95: m >= 0.80078125
-    {10208, from_bits(0xBFCC'2968'558C'2000), from_bits(0x3D2C'FD73'DEE3'8A40)},  // 96: m >= 0.8017578125
-    {10200, from_bits(0xBFCC'0FB7'9CCF'E000), from_bits(0x3D34'6FFF'99E8'A558)},  // 97: m >= 0.802734375
-    {10184, from_bits(0xBFCB'DC46'AE34'4000), from_bits(0xBD36'25B4'023D'6505)},  // 98: m >= 0.8037109375
-    {10176, from_bits(0xBFCB'C286'742D'8000), from_bits(0xBD39'AC53'F39D'121C)},  // 99: m >= 0.8046875
-    {10160, from_bits(0xBFCB'8EF6'7042'0000), from_bits(0xBD38'7533'3217'88E0)},  // 100: m >= 0.8056640625
-    {10152, from_bits(0xBFCB'7526'A22E'4000), from_bits(0xBD2C'0DBF'2E78'5490)},  // 101: m >= 0.806640625
-    {10136, from_bits(0xBFCB'4177'634B'A000), from_bits(0xBD35'5D01'5666'069F)},  // 102: m >= 0.8076171875
-    {10128, from_bits(0xBFCB'2797'EE46'4000), from_bits(0x3D3B'E88A'906D'00A9)},  // 103: m >= 0.80859375
-    {10112, from_bits(0xBFCA'F3C9'4E80'C000), from_bits(0x3CBA'4E63'3FCD'9066)},  // 104: m >= 0.8095703125
-    {10104, from_bits(0xBFCA'D9DA'1F82'8000), from_bits(0x3D38'82B7'C803'F050)},  // 105: m >= 0.810546875
-    {10088, from_bits(0xBFCA'A5EB'F8A9'4000), from_bits(0x3D32'A0A9'3695'1A8F)},  // 106: m >= 0.8115234375
-    {10080, from_bits(0xBFCA'8BEC'FC88'2000), from_bits(0xBD3E'3185'CF21'B9CF)},  // 107: m >= 0.8125
-    {10064, from_bits(0xBFCA'57DF'2824'4000), from_bits(0xBD3B'99C8'CA1D'9ABB)},  // 108: m >= 0.8134765625
-    {10056, from_bits(0xBFCA'3DD0'4B93'8000), from_bits(0xBD29'7DA1'366E'2C5A)},  // 109: m >= 0.814453125
-    {10040, from_bits(0xBFCA'09A2'A2E7'A000), from_bits(0x3D2D'D99D'CD41'1233)},  // 110: m >= 0.8154296875
-    {10032, from_bits(0xBFC9'EF83'D276'A000), from_bits(0x3D27'30B7'B3F9'CE00)},  // 111: m >= 0.81640625
-    {10016, from_bits(0xBFC9'BB36'2E7E'0000), from_bits(0x3D21'F2A8'A1CE'0FFC)},  // 112: m >= 0.8173828125
-    {10008, from_bits(0xBFC9'A107'5698'8000), from_bits(0xBD26'4AA6'242C'D098)},  // 113: m >= 0.818359375
-    {9992, from_bits(0xBFC9'6C99'9006'A000), from_bits(0xBD2A'88D5'9CBB'452C)},  // 114: m >= 0.8193359375
-    {9984, from_bits(0xBFC9'525A'9CF4'6000), from_bits(0x3D32'9713'7D9F'158F)},  // 115: m >= 0.8203125
-    {9968, from_bits(0xBFC9'1DCC'8C34'0000), from_bits(0xBD37'BC6A'BDDE'FF46)},  // 116: m >= 0.8212890625
-    {9960, from_bits(0xBFC9'037D'6A18'0000), from_bits(0xBD23'0DEA'57C1'C8D9)},  // 117: m >= 0.822265625
-    {9944, from_bits(0xBFC8'CECE'E74A'E000), from_bits(0x3D3A'5BA0'AA42'9BB5)},  // 118: m >= 0.8232421875
-    {9936, from_bits(0xBFC8'B46F'8223'6000), from_bits(0xBD12'D9F2'102D'D7C9)},  // 119: m >= 0.82421875
-    {9920, from_bits(0xBFC8'7FA0'6520'C000), from_bits(0xBD32'2120'4012'02FC)},  // 120: m >= 0.8251953125
-    {9912, from_bits(0xBFC8'6530'A8C7'0000), from_bits(0xBD39'8BB0'CB4E'A3E3)},  // 121: m >= 0.826171875
-    {9896, from_bits(0xBFC8'3040'C91B'C000), from_bits(0xBD3E'5B71'C6E6'6F32)},  // 122: m >= 0.8271484375
-    {9888, from_bits(0xBFC8'15C0'A143'6000), from_bits(0x3D30'2A52'F920'1CE8)},  // 123: m >= 0.828125
-    {9872, from_bits(0xBFC7'E0AF'D630'C000), from_bits(0xBD13'9E7C'1D8F'1034)},  // 124: m >= 0.8291015625
-    {9864, from_bits(0xBFC7'C61F'2E67'4000), from_bits(0x3D32'392D'B31B'E8E0)},  // 125: m >= 0.830078125
-    {9848, from_bits(0xBFC7'90ED'4EE2'6000), from_bits(0xBD19'9BBD'4E77'46F6)},  // 126: m >= 0.8310546875
-    {9840, from_bits(0xBFC7'764C'128F'2000), from_bits(0xBD02'7490'3479'E3D1)},  // 127: m >= 0.83203125
-    {9832, from_bits(0xBFC7'5BA5'4AC8'E000), from_bits(0xBD3D'DCA5'8BC4'A7C0)},  // 128: m >= 0.8330078125
-    {9816, from_bits(0xBFC7'2647'0FA4'0000), from_bits(0x3D37'74DF'0E74'3A45)},  // 129: m >= 0.833984375
-    {9808, from_bits(0xBFC7'0B8F'97A1'A000), from_bits(0xBD34'EA64'F6A9'5BEF)},  // 130: m >= 0.8349609375
-    {9792, from_bits(0xBFC6'D60F'E719'E000), from_bits(0x3D3B'C6E5'5713'4767)},  // 131: m >= 0.8359375
-    {9784, from_bits(0xBFC6'BB47'A9E8'0000), from_bits(0xBD19'F64D'23EA'3296)},  // 132: m >= 0.8369140625
-    {9768, from_bits(0xBFC6'85A6'59EF'0000), from_bits(0x3D21'F2A9'6C10'3214)},  // 133: m >= 0.837890625
-    {9760, from_bits(0xBFC6'6ACD'4272'A000), from_bits(0xBD3A'A1BD'BFC6'C785)},  // 134: m >= 0.8388671875
-    {9752, from_bits(0xBFC6'4FEE'8826'0000), from_bits(0x3D1D'A40D'759D'DED6)},  // 135: m >= 0.83984375
-    {9736, from_bits(0xBFC6'1A20'21A0'E000), from_bits(0xBD3D'D9DD'1BDF'3CDD)},  // 136: m >= 0.8408203125
-    {9728, from_bits(0xBFC5'FF30'70A7'A000), from_bits(0x3D38'586F'183B'EBF2)},  // 137: m >= 0.841796875
-    {9712, from_bits(0xBFC5'C940'0759'8000), from_bits(0x3D3A'8D94'8CD2'3322)},  // 138: m >= 0.8427734375
-    {9704, from_bits(0xBFC5'AE3F'4A3A'A000), from_bits(0xBD21'EA25'F012'A8B9)},  // 139: m >= 0.84375
-    {9696, from_bits(0xBFC5'9338'D998'2000), from_bits(0xBCF0'BA68'B755'5D4A)},  // 140: m >= 0.8447265625
-    {9680, from_bits(0xBFC5'5D1A'D423'2000), from_bits(0xBD3A'DD94'DDA6'47E8)},  // 141: m >= 0.845703125
-    {9672, from_bits(0xBFC5'4203'3A7A'8000), from_bits(0xBD26'8D68'ED85'5F0E)},  // 142: m >= 0.8466796875
-    {9656, from_bits(0xBFC5'0BC2'CD29'C000), from_bits(0xBD1A'DA57'28DB'8D4F)},  // 143: m >= 0.84765625
-    {9648, from_bits(0xBFC4'F099'F4A2'4000), from_bits(0x3D3E'9BF2'FAFE'AF27)},  // 144: m >= 0.8486328125
-    {9640, from_bits(0xBFC4'D56B'5798'E000), from_bits(0xBD38'0580'15A9'6555)},  // 145: m >= 0.849609375
-    {9624, from_bits(0xBFC4'9EFC'C631'4000), from_bits(0x3D09'0F59'9F55'572B)},  // 146: m >= 0.8505859375
-    {9616, from_bits(0xBFC4'83BC'CCE6'E000), from_bits(0xBD1E'EA52'723F'6369)},  // 147: m >= 0.8515625
-    {9600, from_bits(0xBFC4'4D2B'6CCB'8000), from_bits(0x3D17'0CC1'6135'783C)},  // 148: m >= 0.8525390625
-    {9592, from_bits(0xBFC4'31DA'0105'0000), from_bits(0xBD30'4837'836E'0391)},  // 149: m >= 0.853515625
-    {9584, from_bits(0xBFC4'1682'BF72'8000), from_bits(0x3D21'0047'081F'849D)},  // 150: m >= 0.8544921875
-    {9568, from_bits(0xBFC3'DFC2'B0EC'C000), from_bits(0xBD28'A72A'62B8'C13F)},  // 151: m >= 0.85546875
-    {9560, from_bits(0xBFC3'C459'DEF7'6000), from_bits(0xBD3E'DC86'F6B7'0D33)},  // 152: m >= 0.8564453125
-    {9552, from_bits(0xBFC3'A8EB'2D31'A000), from_bits(0xBD1B'AFB7'7D5D'503E)},  // 153: m >= 0.857421875
-    {9536, from_bits(0xBFC3'71FC'201E'8000), from_bits(0xBD3E'E877'9B2D'8ABC)},  // 154: m >= 0.8583984375
-    {9528, from_bits(0xBFC3'567B'BFC2'2000), from_bits(0xBD32'50D2'5399'1A1F)},  // 155: m >= 0.859375
-    {9520, from_bits(0xBFC3'3AF5'7577'0000), from_bits(0xBD3C'9ECC'A2FE'72A5)},  // 156: m >= 0.8603515625
-    {9504, from_bits(0xBFC3'03D7'18E4'8000), from_bits(0x3CD6'80B5'CE3E'CB05)},  // 157: m >= 0.861328125
-    {9496, from_bits(0xBFC2'E83F'0180'E000), from_bits(0x3D3F'0C2A'C284'E1CE)},  // 158: m >= 0.8623046875
-    {9488, from_bits(0xBFC2'CCA0'F5F6'0000), from_bits(0x3D3B'5EF1'91AF'F120)},  // 159: m >= 0.86328125
-    {9472, from_bits(0xBFC2'9552'F820'0000), from_bits(0x3D35'B967'F447'1DFC)},  // 160: m >= 0.8642578125
-    {9464, from_bits(0xBFC2'79A3'00AB'4000), from_bits(0xBD3E'F432'B323'5108)},  // 161: m >= 0.865234375
-    {9456, from_bits(0xBFC2'5DED'0ABC'6000), from_bits(0xBD35'A385'4F17'6449)},  // 162: m >= 0.8662109375
-    {9440, from_bits(0xBFC2'266F'190A'6000), from_bits(0x3D24'D20A'B840'E7F6)},  // 163: m >= 0.8671875
-    {9432, from_bits(0xBFC2'0AA7'1810'2000), from_bits(0xBD3F'2C94'3485'52FE)},  // 164: m >= 0.8681640625
-    {9424, from_bits(0xBFC1'EED9'0E2D'C000), from_bits(0xBD16'1563'7097'648F)},  // 165: m >= 0.869140625
-    {9408, from_bits(0xBFC1'B72A'D52F'6000), from_bits(0xBD2E'80A4'1811'A396)},  // 166: m >= 0.8701171875
-    {9400, from_bits(0xBFC1'9B4A'A0CE'E000), from_bits(0x3D3D'8824'9621'338B)},  // 167: m >= 0.87109375
-    {9392, from_bits(0xBFC1'7F64'58FC'A000), from_bits(0xBD28'43FA'D093'C8DC)},  // 168: m >= 0.8720703125
-    {9376, from_bits(0xBFC1'4785'8467'4000), from_bits(0xBD15'6345'1027'C750)},  // 169: m >= 0.873046875
-    {9368, from_bits(0xBFC1'2B8C'F251'8000), from_bits(0xBD34'8A4A'13C0'A0FC)},  // 170: m >= 0.8740234375
-    {9360, from_bits(0xBFC1'0F8E'4225'4000), from_bits(0x3D29'3B38'4339'6307)},  // 171: m >= 0.875
-    {9344, from_bits(0xBFC0'D77E'7CD0'8000), from_bits(0xBD3C'B2CD'2EE2'F482)},  // 172: m >= 0.8759765625
-    {9336, from_bits(0xBFC0'BB6D'6247'A000), from_bits(0xBD35'464F'3CCD'04B3)},  // 173: m >= 0.876953125
-    {9328, from_bits(0xBFC0'9F56'1EE7'2000), from_bits(0x3D28'F305'7157'D1A8)},  // 174: m >= 0.8779296875
-    {9312, from_bits(0xBFC0'6715'12CA'6000), from_bits(0x3D2A'4757'9CDC'0A3D)},  // 175: m >= 0.87890625
-    {9304, from_bits(0xBFC0'4AEB'449F'6000), from_bits(0xBD2A'FA90'65CC'D35C)},  // 176: m >= 0.8798828125
-    {9296, from_bits(0xBFC0'2EBB'42BF'4000), from_bits(0x3D15'A8FA'5CE0'0E5D)},  // 177: m >= 0.880859375
-    {9288, from_bits(0xBFC0'1285'0A6E'0000), from_bits(0x3D1A'8619'4805'BF94)},  // 178: m >= 0.8818359375
-    {9272, from_bits(0xBFBF'B40B'D6FF'4000), from_bits(0xBD2C'0BEC'B7B5'3B5B)},  // 179: m >= 0.8828125
-    {9264, from_bits(0xBFBF'7B79'FEC3'8000), from_bits(0x3D01'0987'E897'ED01)},  // 180: m >= 0.8837890625
-    {9256, from_bits(0xBFBF'42DB'A3A2'4000), from_bits(0x3D33'12B7'32DF'6C0D)},  // 181: m >= 0.884765625
-    {9240, from_bits(0xBFBE'D179'4E83'8000), from_bits(0x3D1F'D143'749D'0484)},  // 182: m >= 0.8857421875
-    {9232, from_bits(0xBFBE'98B5'4967'0000), from_bits(0xBD34'6774'89C5'0E97)},  // 183: m >= 0.88671875
-    {9224, from_bits(0xBFBE'5FE4'AB27'4000), from_bits(0x3D35'FAE9'F74F'FE4D)},  // 184: m >= 0.8876953125
-    {9216, from_bits(0xBFBE'2707'6E2B'0000), from_bits(0x3D2A'342C'2AF0'003C)},  // 185: m >= 0.888671875
-    {9200, from_bits(0xBFBD'B527'0187'C000), from_bits(0xBD39'2778'56AE'181F)},  // 186: m >= 0.8896484375
-    {9192, from_bits(0xBFBD'7C23'C69C'C000), from_bits(0x3D29'7EE4'DD32'8771)},  // 187: m >= 0.890625
-    {9184, from_bits(0xBFBD'4313'D66C'C000), from_bits(0x3D29'4543'7913'5713)},  // 188: m >= 0.8916015625
-    {9176, from_bits(0xBFBD'09F7'2B4C'4000), from_bits(0xBD20'48C0'0035'4E33)},  // 189: m >= 0.892578125
-    {9160, from_bits(0xBFBC'9797'8D79'0000), from_bits(0x3D36'E010'977D'1884)},  // 190: m >= 0.8935546875
-    {9152, from_bits(0xBFBC'5E54'8F5B'C000), from_bits(0xBD1D'0C57'585F'BE06)},  // 191: m >= 0.89453125
-    {9144, from_bits(0xBFBC'2504'BF79'C000), from_bits(0xBD37'17C4'D0EF'4ADC)},  // 192: m >= 0.8955078125
-    {9136, from_bits(0xBFBB'EBA8'1814'8000), from_bits(0x3D38'9B78'B6DF'1F57)},  // 193: m >= 0.896484375
-    {9120, from_bits(0xBFBB'78C8'2BB1'0000), from_bits(0x3D32'5EF7'BC39'87E7)},  // 194: m >= 0.8974609375
-    {9112, from_bits(0xBFBB'3F44'DB22'0000), from_bits(0xBD3F'D153'D8DE'09AF)},  // 195: m >= 0.8984375
-    {9104, from_bits(0xBFBB'05B4'9BEE'4000), from_bits(0xBD0F'F22C'18F8'4A5E)},  // 196: m >= 0.8994140625
-    {9096, from_bits(0xBFBA'CC17'6843'4000), from_bits(0x3D2A'A783'A0B7'FA4C)},  // 197: m >= 0.900390625
-    {9080, from_bits(0xBFBA'58B6'0C2B'4000), from_bits(0x3D3C'DC73'5C5C'9F2A)},  // 198: m >= 0.9013671875
-    {9072, from_bits(0xBFBA'1EF1'D806'0000), from_bits(0xBD3C'D417'6DF9'7BCB)},  // 199: m >= 0.90234375
-    {9064, from_bits(0xBFB9'E520'97F9'C000), from_bits(0xBD23'5FAC'B52D'D050)},  // 200: m >= 0.9033203125
-    {9056, from_bits(0xBFB9'AB42'4620'4000), from_bits(0x3D28'A648'2678'7061)},  // 201: m >= 0.904296875
-    {9048, from_bits(0xBFB9'7156'DC8F'8000), from_bits(0x3D3C'1FC1'9AFD'B97B)},  // 202: m >= 0.9052734375
-    {9032, from_bits(0xBFB8'FD58'AA8C'4000), from_bits(0x3D3E'EC90'1BCB'725B)},  // 203: m >= 0.90625
-    {9024, from_bits(0xBFB8'C345'D631'8000), from_bits(0xBD3B'20F5'ACB4'2A66)},  // 204: m >= 0.9072265625
-    {9016, from_bits(0xBFB8'8925'D24F'C000), from_bits(0x3D31'D505'44FB'B806)},  // 205: m >= 0.908203125
-    {9008, from_bits(0xBFB8'4EF8'98E8'4000), from_bits(0x3D37'D5CD'2469'77C9)},  // 206: m >= 0.9091796875
-    {8992, from_bits(0xBFB7'DA76'6D7B'0000), from_bits(0xBD32'CC84'4480'C89B)},  // 207: m >= 0.91015625
-    {8984, from_bits(0xBFB7'A021'6F64'8000), from_bits(0xBD3E'124C'A184'18FF)},  // 208: m >= 0.9111328125
-    {8976, from_bits(0xBFB7'65BF'23A6'C000), from_bits(0x3CFE'CBC0'35C4'256A)},  // 209: m >= 0.912109375
-    {8968, from_bits(0xBFB7'2B4F'842E'C000), from_bits(0x3D37'04CC'C00C'9DD3)},  // 210: m >= 0.9130859375
-    {8960, from_bits(0xBFB6'F0D2'8AE5'8000), from_bits(0x3D34'B464'1B66'4613)},  // 211: m >= 0.9140625
-    {8944, from_bits(0xBFB6'7BB0'726E'C000), from_bits(0xBCEF'724B'69EF'5912)},  // 212: m >= 0.9150390625
-    {8936, from_bits(0xBFB6'410B'46FE'8000), from_bits(0x3D15'3F8F'3CBD'8D14)},  // 213: m >= 0.916015625
-    {8928, from_bits(0xBFB6'0658'A937'4000), from_bits(0xBD30'C3B1'DEE9'C4F8)},  // 214: m >= 0.9169921875
-    {8920, from_bits(0xBFB5'CB98'92ED'4000), from_bits(0xBD17'BE44'A64F'C52F)},  // 215: m >= 0.91796875
-    {8912, from_bits(0xBFB5'90CA'FDF0'0000), from_bits(0xBD3C'284F'5722'ABAA)},  // 216: m >= 0.9189453125
-    {8904, from_bits(0xBFB5'55EF'E40B'4000), from_bits(0xBD30'B497'8C86'8E23)},  // 217: m >= 0.919921875
-    {8888, from_bits(0xBFB4'E011'08A3'4000), from_bits(0xBD3A'E5CF'DF2C'5AE5)},  // 218: m >= 0.9208984375
-    {8880, from_bits(0xBFB4'A50D'3AA1'C000), from_bits(0x3D2F'7FE1'3089'73E2)},  // 219: m >= 0.921875
-    {8872, from_bits(0xBFB4'69FB'CEBB'4000), from_bits(0xBD3B'663C'4F25'7194)},  // 220: m >= 0.9228515625
-    {8864, from_bits(0xBFB4'2EDC'BEA6'4000), from_bits(0xBD1B'C0EE'EA7C'9ACD)},  // 221: m >= 0.923828125
-    {8856, from_bits(0xBFB3'F3B0'0414'0000), from_bits(0xBCEE'2474'ACDF'CEC5)},  // 222: m >= 0.9248046875
-    {8848, from_bits(0xBFB3'B875'98B1'C000), from_bits(0x3D22'2415'94AC'A313)},  // 223: m >= 0.92578125
-    {8832, from_bits(0xBFB3'41D7'961B'C000), from_bits(0xBD31'D092'9983'7610)},  // 224: m >= 0.9267578125
-    {8824, from_bits(0xBFB3'0673'F22C'8000), from_bits(0xBD24'C9E2'9DCF'0BA5)},  // 225: m >= 0.927734375
-    {8816, from_bits(0xBFB2'CB02'83F5'C000), from_bits(0xBD3E'1EE2'CA65'7021)},  // 226: m >= 0.9287109375
-    {8808, from_bits(0xBFB2'8F83'450E'C000), from_bits(0xBD3A'8D75'AA11'9769)},  // 227: m >= 0.9296875
-    {8800, from_bits(0xBFB2'53F6'2F0A'0000), from_bits(0xBD34'16F8'FB69'A701)},  // 228: m >= 0.9306640625
-    {8792, from_bits(0xBFB2'185B'3B75'C000), from_bits(0x3D3E'3189'F8F3'2304)},  // 229: m >= 0.931640625
-    {8776, from_bits(0xBFB1'A0FB'A1BF'8000), from_bits(0xBD24'A3FC'C319'D6DC)},  // 230: m >= 0.9326171875
-    {8768, from_bits(0xBFB1'6536'EEA3'8000), from_bits(0x3D14'7C5E'768F'A309)},  // 231: m >= 0.93359375
-    {8760, from_bits(0xBFB1'2964'4403'0000), from_bits(0x3D3D'53BB'751A'A773)},  // 232: m >= 0.9345703125
-    {8752, from_bits(0xBFB0'ED83'9B55'4000), from_bits(0x3D39'01F4'6D48'ABB4)},  // 233: m >= 0.935546875
-    {8744, from_bits(0xBFB0'B194'EE0D'0000), from_bits(0xBD36'66EA'4F69'EDCC)},  // 234: m >= 0.9365234375
-    {8736, from_bits(0xBFB0'7598'3599'0000), from_bits(0x3D3B'8ECF'E4B5'9987)},  // 235: m >= 0.9375
-    {8728, from_bits(0xBFB0'398D'6B62'4000), from_bits(0x3D3A'B14D'FCBF'CD00)},  // 236: m >= 0.9384765625
-    {8712, from_bits(0xBFAF'829B'0E78'0000), from_bits(0xBD39'8026'7C7E'09E4)},  // 237: m >= 0.939453125
-    {8704, from_bits(0xBFAF'0A30'C011'8000), from_bits(0x3D2D'599E'8336'8E91)},  // 238: m >= 0.9404296875
-    {8696, from_bits(0xBFAE'91AA'1915'0000), from_bits(0x3D0E'82A0'1DCC'6A76)},  // 239: m >= 0.94140625
-    {8688, from_bits(0xBFAE'1907'0C27'8000), from_bits(0x3D2F'EA46'6462'9E86)},  // 240: m >= 0.9423828125
-    {8680, from_bits(0xBFAD'A047'8BE3'8000), from_bits(0xBD22'52C7'B1F6'FE05)},  // 241: m >= 0.943359375
-    {8672, from_bits(0xBFAD'276B'8ADB'0000), from_bits(0xBD16'A423'C78A'64B0)},  // 242: m >= 0.9443359375
-    {8664, from_bits(0xBFAC'AE72'FB96'0000), from_bits(0x3D3E'FABF'2025'B1BE)},  // 243: m >= 0.9453125
-    {8656, from_bits(0xBFAC'355D'D092'0000), from_bits(0xBD2F'2CCC'9ABF'8388)},  // 244: m >= 0.9462890625
-    {8640, from_bits(0xBFAB'42DD'7119'8000), from_bits(0x3D1C'827A'E5D6'704C)},  // 245: m >= 0.947265625
-    {8632, from_bits(0xBFAA'C972'2171'0000), from_bits(0xBD2F'8D3E'F013'222C)},  // 246: m >= 0.9482421875
-    {8624, from_bits(0xBFAA'4FE9'FFA4'0000), from_bits(0x3D36'E584'A040'2925)},  // 247: m >= 0.94921875
-    {8616, from_bits(0xBFA9'D644'FDFF'8000), from_bits(0xBD31'3C90'539A'473B)},  // 248: m >= 0.9501953125
-    {8608, from_bits(0xBFA9'5C83'0EC9'0000), from_bits(0x3D2C'1482'97C5'FEB8)},  // 249: m >= 0.951171875
-    {8600, from_bits(0xBFA8'E2A4'243A'0000), from_bits(0xBD2B'9EEB'0142'6490)},  // 250: m >= 0.9521484375
-    {8592, from_bits(0xBFA8'68A8'3084'0000), from_bits(0x3D12'623A'134A'C693)},  // 251: m >= 0.953125
-    {8584, from_bits(0xBFA7'EE8F'25CD'8000), from_bits(0x3D3F'4216'11A5'C1E9)},  // 252: m >= 0.9541015625
-    {8576, from_bits(0xBFA7'7458'F633'0000), from_bits(0x3D31'81DC'E586'AF09)},  // 253: m >= 0.955078125
-    {8568, from_bits(0xBFA6'FA05'93C7'8000), from_bits(0xBD3B'415E'41D6'34A1)},  // 254: m >= 0.9560546875
-    {8552, from_bits(0xBFA6'0506'FE99'0000), from_bits(0x3D32'BA40'8194'E036)},  // 255: m >= 0.95703125
-    {8544, from_bits(0xBFA5'8A5B'AFC9'0000), from_bits(0x3D2B'2B73'9570'AD39)},  // 256: m >= 0.9580078125
-    {8536, from_bits(0xBFA5'0F92'F60F'8000), from_bits(0xBD29'6CFB'0A91'FFE3)},  // 257: m >= 0.958984375
-    {8528, from_bits(0xBFA4'94AC'C34D'8000), from_bits(0xBD21'1C78'A56F'D247)},  // 258: m >= 0.9599609375
-    {8520, from_bits(0xBFA4'19A9'0959'0000), from_bits(0xBD3B'5CDC'67D4'8EA7)},  // 259: m >= 0.9609375
-    {8512, from_bits(0xBFA3'9E87'B9FE'8000), from_bits(0xBD3E'AFD4'80AD'9015)},  // 260: m >= 0.9619140625
-    {8504, from_bits(0xBFA3'2348'C700'0000), from_bits(0xBD26'96DB'90B1'E49F)},  // 261: m >= 0.962890625
-    {8496, from_bits(0xBFA2'A7EC'2215'0000), from_bits(0x3D27'8CE7'7A91'63FE)},  // 262: m >= 0.9638671875
-    {8488, from_bits(0xBFA2'2C71'BCEA'8000), from_bits(0xBCFD'2818'F87F'888F)},  // 263: m >= 0.96484375
-    {8480, from_bits(0xBFA1'B0D9'8924'0000), from_bits(0x3D33'401E'9AE8'89BB)},  // 264: m >= 0.9658203125
-    {8472, from_bits(0xBFA1'3523'7859'8000), from_bits(0x3D1C'1AC3'B71F'A59B)},  // 265: m >= 0.966796875
-    {8464, from_bits(0xBFA0'B94F'7C19'8000), from_bits(0x3D2E'8989'6F02'2783)},  // 266: m >= 0.9677734375
-    {8448, from_bits(0xBF9F'829B'0E78'0000), from_bits(0xBD29'8026'7C7E'09E4)},  // 267: m >= 0.96875
-    {8440, from_bits(0xBF9E'8A3E'E30D'0000), from_bits(0x3D21'A9FA'3DE5'3900)},  // 268: m >= 0.9697265625
-    {8432, from_bits(0xBF9D'91A6'6C54'0000), from_bits(0xBD2E'61F1'658C'FB9A)},  // 269: m >= 0.970703125
-    {8424, from_bits(0xBF9C'98D1'8D01'0000), from_bits(0x3D2B'F615'0589'DF0F)},  // 270: m >= 0.9716796875
-    {8416, from_bits(0xBF9B'9FC0'27B0'0000), from_bits(0x3D3B'9A01'0AE6'922A)},  // 271: m >= 0.97265625
-    {8408, from_bits(0xBF9A'A672'1EE8'0000), from_bits(0xBD2A'D4EB'5C5A'F494)},  // 272: m >= 0.9736328125
-    {8400, from_bits(0xBF99'ACE7'551D'0000), from_bits(0x3D2D'75D9'7EC7'C410)},  // 273: m >= 0.974609375
-    {8392, from_bits(0xBF98'B31F'ACAA'0000), from_bits(0x3D33'FC78'A96E'4964)},  // 274: m >= 0.9755859375
-    {8384, from_bits(0xBF97'B91B'07D6'0000), from_bits(0x3D33'B955'B602'ACE4)},  // 275: m >= 0.9765625
-    {8376, from_bits(0xBF96'BED9'48D2'0000), from_bits(0x3D32'0BC4'160A'43F8)},  // 276: m >= 0.9775390625
-    {8368, from_bits(0xBF95'C45A'51B9'0000), from_bits(0x3D26'3BB6'216D'87D8)},  // 277: m >= 0.978515625
-    {8360, from_bits(0xBF94'C99E'0490'0000), from_bits(0xBD1D'ECC6'5DF5'F4A5)},  // 278: m >= 0.9794921875
-    {8352, from_bits(0xBF93'CEA4'4347'0000), from_bits(0x3D36'A2C4'32D6'A40B)},  // 279: m >= 0.98046875
-    {8344, from_bits(0xBF92'D36C'EFB5'0000), from_bits(0xBD35'F0BB'3417'06C3)},  // 280: m >= 0.9814453125
-    {8336, from_bits(0xBF91'D7F7'EB9F'0000), from_bits(0x3D14'193A'83FC'C7A6)},  // 281: m >= 0.982421875
-    {8328, from_bits(0xBF90'DC45'18B0'0000), from_bits(0x3D29'BC2F'3803'13FC)},  // 282: m >= 0.9833984375
-    {8320, from_bits(0xBF8F'C0A8'B0FC'0000), from_bits(0xBCDF'1E7C'F6D3'A69C)},  // 283: m >= 0.984375
-    {8312, from_bits(0xBF8D'C84B'1912'0000), from_bits(0xBD1C'0A54'1E3A'5B30)},  // 284: m >= 0.9853515625
-    {8304, from_bits(0xBF8B'CF71'2C74'0000), from_bits(0xBD1C'25E0'97BD'9771)},  // 285: m >= 0.986328125
-    {8296, from_bits(0xBF89'D61A'ADC6'0000), from_bits(0xBD37'B196'327B'4257)},  // 286: m >= 0.9873046875
-    {8288, from_bits(0xBF87'DC47'5F82'0000), from_bits(0x3D3E'B124'5B5D'A1F5)},  // 287: m >= 0.98828125
-    {8280, from_bits(0xBF85'E1F7'03EC'0000), from_bits(0xBD37'CA09'F585'DA1B)},  // 288: m >= 0.9892578125
-    {8272, from_bits(0xBF83'E729'5D26'0000), from_bits(0x3D26'09C1'FF29'A114)},  // 289: m >= 0.990234375
-    {8264, from_bits(0xBF81'EBDE'2D1A'0000), from_bits(0x3D2A'0683'FF48'DC36)},  // 290: m >= 0.9912109375
-    {8256, from_bits(0xBF7F'E02A'6B10'0000), from_bits(0xBD19'E23F'0DDA'40E4)},  // 291: m >= 0.9921875
-    {8248, from_bits(0xBF7B'E79C'7004'0000), from_bits(0xBD38'EC8F'9A6C'0404)},  // 292: m >= 0.9931640625
-    {8240, from_bits(0xBF77'EE11'EBD8'0000), from_bits(0xBD07'49D3'C2D2'3A07)},  // 293: m >= 0.994140625
-    {8232, from_bits(0xBF73'F38A'60F0'0000), from_bits(0xBD19'2256'93C9'3749)},  // 294: m >= 0.9951171875
-    {8224, from_bits(0xBF6F'F00A'A2B0'0000), from_bits(0xBD20'BC04'A086'B56A)},  // 295: m >= 0.99609375
-    {8216, from_bits(0xBF67'F704'7D78'0000), from_bits(0xBD28'3DA6'89D6'8648)},  // 296: m >= 0.9970703125
-    {8208, from_bits(0xBF5F'F802'A9B0'0000), from_bits(0x3D33'BC66'1D61'C5EB)},  // 297: m >= 0.998046875
-    {8192, from_bits(0x0000'0000'0000'0000), from_bits(0x0000'0000'0000'0000)},  // 298: m >= 0.9990234375
-    {16384, from_bits(0x0000'0000'0000'0000), from_bits(0x0000'0000'0000'0000)},  // 299: m >= 1.0
-    {16336, from_bits(0x3F68'0904'8288'0000), from_bits(0x3D28'5C06'96A7'0C0C)},  // 300: m >= 1.001953125
-    {16304, from_bits(0x3F74'0C8A'7478'0000), from_bits(0x3D1E'3871'DF07'0002)},  // 301: m >= 1.00390625
-    {16272, from_bits(0x3F7C'189C'BB10'0000), from_bits(0xBD3D'8055'1258'8560)},  // 302: m >= 1.005859375
-    {16240, from_bits(0x3F82'145E'939E'0000), from_bits(0x3D3E'3D12'38C4'EA00)},  // 303: m >= 1.0078125
-    {16208, from_bits(0x3F86'1E77'E8B6'0000), from_bits(0xBD38'073E'EAF8'EAF3)},  // 304: m >= 1.009765625
-    {16176, from_bits(0x3F8A'2A9C'6C18'0000), from_bits(0xBD3F'73BC'4D6D'3472)},  // 305: m >= 1.01171875
-    {16144, from_bits(0x3F8E'38CE'3034'0000), from_bits(0xBD39'DE88'A3DA'281A)},  // 306: m >= 1.013671875
-    {16112, from_bits(0x3F91'2487'A550'0000), from_bits(0x3D3F'DBE5'FED4'B393)},  // 307: m >= 1.015625
-    {16080, from_bits(0x3F93'2DB0'EA13'0000), from_bits(0x3D27'10CB'1308'95FC)},  // 308: m >= 1.017578125
-    {16048, from_bits(0x3F95'37E3'F45F'0000), from_bits(0x3D2A'B259'D2D7'F253)},  // 309: m >= 1.01953125
-    {16024, from_bits(0x3F96'C039'490E'0000), from_bits(0x3D2B'EF66'805F'AB39)},  // 310: m >= 1.021484375
-    {16000, from_bits(0x3F98'4925'28C9'0000), from_bits(0xBD2A'A0BA'325A'0C34)},  // 311: m >= 1.0234375
-    {15968, from_bits(0x3F9A'55F5'48C6'0000), from_bits(0xBD2D'E070'9F2D'03C9)},  // 312: m >= 1.025390625
-    {15936, from_bits(0x3F9C'63D2'EC15'0000), from_bits(0xBD35'439C'E030'A687)},  // 313: m >= 1.02734375
-    {15904, from_bits(0x3F9E'72BF'2814'0000), from_bits(0xBD28'D751'4977'4D47)},  // 314: m >= 1.029296875
-    {15872, from_bits(0x3FA0'415D'89E7'8000), from_bits(0xBD3D'DDC7'F461'C516)},  // 315: m >= 1.03125
-    {15840, from_bits(0x3FA1'49E3'E400'8000), from_bits(0xBD32'B98A'9A41'68FD)},  // 316: m >= 1.033203125
-    {15808, from_bits(0x3FA2'52F3'2F8D'0000), from_bits(0x3D28'3E9A'E021'B67B)},  // 317: m >= 1.03515625
-    {15776, from_bits(0x3FA3'5C8B'FAA1'0000), from_bits(0x3D38'357D'5EF9'EB35)},  // 318: m >= 1.037109375
-    {15760, from_bits(0x3FA3'E18C'1CA0'8000), from_bits(0x3D37'48ED'3F6E'378E)},  // 319: m >= 1.0390625
-    {15728, from_bits(0x3FA4'EBF4'334A'0000), from_bits(0xBD2D'9150'F73B'E773)},  // 320: m >= 1.041015625
-    {15696, from_bits(0x3FA5'F6E7'3079'0000), from_bits(0xBD20'485A'8012'494C)},  // 321: m >= 1.04296875
-    {15664, from_bits(0x3FA7'0265'A551'0000), from_bits(0xBD28'88DF'11FD'5CE7)},  // 322: m >= 1.044921875
-    {15632, from_bits(0x3FA8'0E70'23D9'0000), from_bits(0xBD39'9DC1'6F28'BF45)},  // 323: m >= 1.046875
-    {15600, from_bits(0x3FA9'1B07'3EFD'8000), from_bits(0xBD19'D7C5'3F76'CA96)},  // 324: m >= 1.048828125
-    {15584, from_bits(0x3FA9'A187'B574'0000), from_bits(0xBD30'C22E'4EC4'D90D)},  // 325: m >= 1.05078125
-    {15552, from_bits(0x3FAA'AEF2'D0FB'0000), from_bits(0x3D20'FC1A'353B'B42E)},  // 326: m >= 1.052734375
-    {15520, from_bits(0x3FAB'BCEB'FC69'0000), from_bits(0xBD17'BF86'8C31'7C2A)},  // 327: m >= 1.0546875
-    {15488, from_bits(0x3FAC'CB73'CDDD'8000), from_bits(0x3D39'65C3'6E09'F5FE)},  // 328: m >= 1.056640625
-    {15456, from_bits(0x3FAD'DA8A'DC68'0000), from_bits(0xBD21'B1AC'64D9'E42F)},  // 329: m >= 1.05859375
-    {15440, from_bits(0x3FAE'624C'4A0B'8000), from_bits(0xBD30'F25C'7467'6689)},  // 330: m >= 1.060546875
-    {15408, from_bits(0x3FAF'723B'5180'0000), from_bits(0xBD3D'6EB0'DD56'10D3)},  // 331: m >= 1.0625
-    {15376, from_bits(0x3FB0'415D'89E7'4000), from_bits(0x3D11'11C0'5CF1'D753)},  // 332: m >= 1.064453125
-    {15344, from_bits(0x3FB0'C9E6'15AC'4000), from_bits(0x3D2C'2DA8'0974'D976)},  // 333: m >= 1.06640625
-    {15328, from_bits(0x3FB1'0E45'B3CB'0000), from_bits(0xBD37'CF69'284A'3465)},  // 334: m >= 1.068359375
-    {15296, from_bits(0x3FB1'973B'D146'4000), from_bits(0x3D35'66D1'54F9'30B3)},  // 335: m >= 1.0703125
-    {15264, from_bits(0x3FB2'207B'5C78'4000), from_bits(0x3D34'9D8C'FC10'C7BF)},  // 336: m >= 1.072265625
-    {15232, from_bits(0x3FB2'AA04'A447'0000), from_bits(0x3D37'A48B'A8B1'CB41)},  // 337: m >= 1.07421875
-    {15216, from_bits(0x3FB2'EEE5'07B4'0000), from_bits(0x3D08'081E'DD77'C860)},  // 338: m >= 1.076171875
-    {15184, from_bits(0x3FB3'78DD'7F74'8000), from_bits(0x3D37'1411'28F1'FACA)},  // 339: m >= 1.078125
-    {15152, from_bits(0x3FB4'0320'7B41'4000), from_bits(0x3D26'FD84'AA81'57C0)},  // 340: m >= 1.080078125
-    {15128, from_bits(0x3FB4'6B03'CF43'8000), from_bits(0xBD10'F0B5'A1E1'3AD4)},  // 341: m >= 1.08203125
-    {15104, from_bits(0x3FB4'D311'5D20'8000), from_bits(0xBCF5'3A25'82F4'E1EF)},  // 342: m >= 1.083984375
-    {15072, from_bits(0x3FB5'5E10'050E'0000), from_bits(0x3D0C'1D74'0C53'C72E)},  // 343: m >= 1.0859375
-    {15048, from_bits(0x3FB5'C680'9FE6'4000), from_bits(0xBD18'770C'D954'FC95)},  // 344: m >= 1.087890625
-    {15024, from_bits(0x3FB6'2F1B'E7D7'8000), from_bits(0xBD21'7995'7ED6'3C4E)},  // 345: m >= 1.08984375
-    {14992, from_bits(0x3FB6'BAD8'3C18'8000), from_bits(0x3D0D'AF3C'C089'26AE)},  // 346: m >= 1.091796875
-    {14960, from_bits(0x3FB7'46E1'0022'8000), from_bits(0xBD31'26D1'6E1E'21D2)},  // 347: m >= 1.09375
-    {14944, from_bits(0x3FB7'8D02'263D'8000), from_bits(0x3D06'9B57'94B6'9FB7)},  // 348: m >= 1.095703125
-    {14912, from_bits(0x3FB8'197E'2F41'0000), from_bits(0xBD3C'0FE4'60D2'0041)},  // 349: m >= 1.09765625
-    {14880, from_bits(0x3FB8'A647'7A91'C000), from_bits(0x3D3C'28C0'AF9B'D6DF)},  // 350: m >= 1.099609375
-    {14864, from_bits(0x3FB8'ECC9'33AE'C000), from_bits(0xBD22'2F39'BE67'F7AA)},  // 351: m >= 1.1015625
-    {14832, from_bits(0x3FB9'7A07'024C'C000), from_bits(0xBCF8'BCC1'7320'93CE)},  // 352: m >= 1.103515625
-    {14808, from_bits(0x3FB9'E428'9872'0000), from_bits(0xBD36'9DBE'17B5'EA32)},  // 353: m >= 1.10546875
-    {14784, from_bits(0x3FBA'4E76'40B1'C000), from_bits(0xBD0E'42B6'B944'07C8)},  // 354: m >= 1.107421875
-    {14752, from_bits(0x3FBA'DC77'EE5B'0000), from_bits(0xBD35'73B2'09C3'1904)},  // 355: m >= 1.109375
-    {14736, from_bits(0x3FBB'2396'5A53'0000), from_bits(0xBCEF'F64E'EA13'7079)},  // 356: m >= 1.111328125
-    {14704, from_bits(0x3FBB'B20E'936D'8000), from_bits(0xBD36'8BA8'3545'9B8E)},  // 357: m >= 1.11328125
-    {14672, from_bits(0x3FBC'40D6'425A'4000), from_bits(0x3D3C'B112'1D19'30DD)},  // 358: m >= 1.115234375
-    {14656, from_bits(0x3FBC'8858'01BC'4000), from_bits(0x3D26'46D1'C65A'ACD3)},  // 359: m >= 1.1171875
-    {14624, from_bits(0x3FBD'1797'8821'8000), from_bits(0x3D33'6433'B5EF'BEED)},  // 360: m >= 1.119140625
-    {14608, from_bits(0x3FBD'5F55'6592'0000), from_bits(0x3D30'E239'CC18'5469)},  // 361: m >= 1.12109375
-    {14576, from_bits(0x3FBD'EF0D'8D46'8000), from_bits(0xBD32'4750'412E'9A74)},  // 362: m >= 1.123046875
-    {14552, from_bits(0x3FBE'5B0C'B6E2'4000), from_bits(0xBD3B'DBF7'B132'C9A8)},  // 363: m >= 1.125
-    {14528, from_bits(0x3FBE'C739'830A'0000), from_bits(0x3D31'1FCB'A80C'DD10)},  // 364: m >= 1.126953125
-    {14496, from_bits(0x3FBF'57BC'7D90'0000), from_bits(0x3D17'6A6C'9EA8'B04E)},  // 365: m >= 1.12890625
-    {14480, from_bits(0x3FBF'A01C'9DB5'8000), from_bits(0xBD08'F351'FA48'A730)},  // 366: m >= 1.130859375
-    {14448, from_bits(0x3FC0'188D'2ECF'6000), from_bits(0x3D03'F965'1CFF'9DFE)},  // 367: m >= 1.1328125
-    {14432, from_bits(0x3FC0'3CDC'0A51'E000), from_bits(0x3D38'1A9C'F169'FC5C)},  // 368: m >= 1.134765625
-    {14400, from_bits(0x3FC0'8598'B59E'4000), from_bits(0xBD27'E5DD'7009'902C)},  // 369: m >= 1.13671875
-    {14376, from_bits(0x3FC0'BC41'62F7'4000), from_bits(0xBD22'6BF7'1884'C7AD)},  // 370: m >= 1.138671875
-    {14352, from_bits(0x3FC0'F301'717D'0000), from_bits(0xBD3E'09B4'41AE'86C5)},  // 371: m >= 1.140625
-    {14328, from_bits(0x3FC1'29D8'F538'2000), from_bits(0xBD38'A20C'EFA9'7A34)},  // 372: m >= 1.142578125
-    {14304, from_bits(0x3FC1'60C8'024B'2000), from_bits(0x3D2E'C2D2'A900'9E3D)},  // 373: m >= 1.14453125
-    {14280, from_bits(0x3FC1'97CE'ACF2'A000), from_bits(0x3D31'AB14'4CAF'6736)},  // 374: m >= 1.146484375
-    {14256, from_bits(0x3FC1'CEED'0985'4000), from_bits(0xBD31'5C1C'3919'2AF9)},  // 375: m >= 1.1484375
-    {14224, from_bits(0x3FC2'188F'D980'8000), from_bits(0xBD3B'3A1E'7F50'C701)},  // 376: m >= 1.150390625
-    {14208, from_bits(0x3FC2'3D71'2A49'C000), from_bits(0x3D10'0D23'8FD3'DF5C)},  // 377: m >= 1.15234375
-    {14176, from_bits(0x3FC2'8753'BC11'A000), from_bits(0x3D37'494E'3593'02E6)},  // 378: m >= 1.154296875
-    {14160, from_bits(0x3FC2'AC55'095F'6000), from_bits(0xBD1D'3466'D0C6'C8A8)},  // 379: m >= 1.15625
-    {14136, from_bits(0x3FC2'E3EB'143C'0000), from_bits(0xBD37'3B77'EC77'FF49)},  // 380: m >= 1.158203125
-    {14112, from_bits(0x3FC3'1B99'4D3A'4000), from_bits(0x3D3F'098E'E3A5'0810)},  // 381: m >= 1.16015625
-    {14088, from_bits(0x3FC3'535F'C96D'2000), from_bits(0xBD3D'D81C'789C'0A93)},  // 382: m >= 1.162109375
-    {14064, from_bits(0x3FC3'8B3E'9E02'8000), from_bits(0xBD37'0EF0'545C'17F9)},  // 383: m >= 1.1640625
-    {14040, from_bits(0x3FC3'C335'E044'8000), from_bits(0xBD14'620B'BAD5'D286)},  // 384: m >= 1.166015625
-    {14016, from_bits(0x3FC3'FB45'A599'2000), from_bits(0x3D31'9713'C0CA'E559)},  // 385: m >= 1.16796875
-    {13992, from_bits(0x3FC4'336E'0382'A000), from_bits(0xBD14'F271'5E98'F545)},  // 386: m >= 1.169921875
-    {13968, from_bits(0x3FC4'6BAF'0F9F'6000), from_bits(0xBD12'49CD'0790'841A)},  // 387: m >= 1.171875
-    {13952, from_bits(0x3FC4'913D'8333'C000), from_bits(0xBD35'3E43'5581'24C4)},  // 388: m >= 1.173828125
-    {13920, from_bits(0x3FC4'DC7B'897B'C000), from_bits(0x3D0C'79B6'0AE1'FF0F)},  // 389: m >= 1.17578125
-    {13904, from_bits(0x3FC5'022B'292F'6000), from_bits(0x3D34'8A05'FF36'A25B)},  // 390: m >= 1.177734375
-    {13872, from_bits(0x3FC5'4DAB'C261'0000), from_bits(0x3D27'46FE'E5C8'D0D8)},  // 391: m >= 1.1796875
-    {13856, from_bits(0x3FC5'737C'C901'8000), from_bits(0x3D39'BAA7'A6B8'87F6)},  // 392: m >= 1.181640625
-    {13832, from_bits(0x3FC5'AC4B'4E0B'2000), from_bits(0x3D35'1709'D727'5F36)},  // 393: m >= 1.18359375
-    {13808, from_bits(0x3FC5'E533'144C'2000), from_bits(0xBD31'CE0B'F3B2'90EA)},  // 394: m >= 1.185546875
-    {13784, from_bits(0x3FC6'1E34'3242'E000), from_bits(0xBD2A'89A4'D026'4F3F)},  // 395: m >= 1.1875
-    {13760, from_bits(0x3FC6'574E'BE8C'2000), from_bits(0xBD39'8C1D'34F0'F462)},  // 396: m >= 1.189453125
-    {13744, from_bits(0x3FC6'7D6E'9D78'6000), from_bits(0xBD31'1E88'30A7'06D3)},  // 397: m >= 1.19140625
-    {13720, from_bits(0x3FC6'B6B3'BEDD'2000), from_bits(0xBD39'5C23'166C'B1FB)},  // 398: m >= 1.193359375
-    {13696, from_bits(0x3FC6'F012'8B75'6000), from_bits(0x3D35'7739'0D31'EF0F)},  // 399: m >= 1.1953125
-    {13672, from_bits(0x3FC7'298B'1A4E'4000), from_bits(0xBD3A'94CC'C6F0'C71F)},  // 400: m >= 1.197265625
-    {13648, from_bits(0x3FC7'631D'8293'6000), from_bits(0xBD25'E77D'C7C5'F3E1)},  // 401: m >= 1.19921875
-    {13632, from_bits(0x3FC7'898D'8544'4000), from_bits(0x3D38'E67B'E3DB'AF3F)},  // 402: m >= 1.201171875
-    {13608, from_bits(0x3FC7'C34B'3666'A000), from_bits(0x3D31'75C9'81B4'5E10)},  // 403: m >= 1.203125
-    {13584, from_bits(0x3FC7'FD22'FF59'A000), from_bits(0xBD15'8BEB'F457'B7D2)},  // 404: m >= 1.205078125
-    {13568, from_bits(0x3FC8'23C1'6551'A000), from_bits(0x3D1E'0DDB'9A63'1E83)},  // 405: m >= 1.20703125
-    {13536, from_bits(0x3FC8'7121'3750'E000), from_bits(0x3D33'28EB'42F9'AF75)},  // 406: m >= 1.208984375
-    {13520, from_bits(0x3FC8'97E2'B17B'2000), from_bits(0xBD29'6B37'380C'BE9E)},  // 407: m >= 1.2109375
-    {13496, from_bits(0x3FC8'D21A'F229'A000), from_bits(0xBD3A'CA6B'62E2'A377)},  // 408: m >= 1.212890625
-    {13472, from_bits(0x3FC9'0C6D'B9FC'C000), from_bits(0xBD19'35F5'7718'D7CA)},  // 409: m >= 1.21484375
-    {13456, from_bits(0x3FC9'335E'5D59'4000), from_bits(0x3D33'115C'3ABD'47DA)},  // 410: m >= 1.216796875
-    {13432, from_bits(0x3FC9'6DDD'91A0'C000), from_bits(0xBD2A'A729'DC61'21AA)},  // 411: m >= 1.21875
-    {13408, from_bits(0x3FC9'A877'8DEB'A000), from_bits(0x3D34'70FA'3EFE'C390)},  // 412: m >= 1.220703125
-    {13392, from_bits(0x3FC9'CF97'CDCE'0000), from_bits(0x3D3D'862F'10C4'14E3)},  // 413: m >= 1.22265625
-    {13368, from_bits(0x3FCA'0A5E'A371'A000), from_bits(0x3D32'2191'988B'2E31)},  // 414: m >= 1.224609375
-    {13344, from_bits(0x3FCA'4540'82E6'A000), from_bits(0x3D36'0A77'C81F'7171)},  // 415: m >= 1.2265625
-    {13328, from_bits(0x3FCA'6C90'D44B'8000), from_bits(0xBD3F'63B7'F037'B0C6)},  // 416: m >= 1.228515625
-    {13304, from_bits(0x3FCA'A79F'FB8F'C000), from_bits(0x3D3A'8BF1'1C0D'8AAA)},  // 417: m >= 1.23046875
-    {13280, from_bits(0x3FCA'E2CA'6F67'2000), from_bits(0x3D37'A8D5'AE54'F550)},  // 418: m >= 1.232421875
-    {13264, from_bits(0x3FCB'0A4B'48FC'2000), from_bits(0xBD22'E72D'5C39'98ED)},  // 419: m >= 1.234375
-    {13240, from_bits(0x3FCB'45A3'74B3'A000), from_bits(0xBD21'FC41'BBD8'E07B)},  // 420: m >= 1.236328125
-    {13216, from_bits(0x3FCB'8117'30B8'2000), from_bits(0x3D1E'9068'3B9C'D768)},  // 421: m >= 1.23828125
-    {13200, from_bits(0x3FCB'A8C9'0AE4'A000), from_bits(0x3D3A'32E7'F444'32DA)},  // 422: m >= 1.240234375
-    {13184, from_bits(0x3FCB'D087'383B'E000), from_bits(0xBD2D'4BC4'5954'12B6)},  // 423: m >= 1.2421875
-    {13160, from_bits(0x3FCC'0C3B'A8F3'A000), from_bits(0x3D3A'C339'48E7'F56A)},  // 424: m >= 1.244140625
-    {13136, from_bits(0x3FCC'480C'0005'C000), from_bits(0x3D39'A294'D5E4'4E76)},  // 425: m >= 1.24609375
-    {13120, from_bits(0x3FCC'6FFB'C6F0'0000), from_bits(0x3D3E'E138'D3A6'9D43)},  // 426: m >= 1.248046875
-    {13096, from_bits(0x3FCC'ABFA'D80D'0000), from_bits(0x3D11'E253'70A1'0E3E)},  // 427: m >= 1.25
-    {13072, from_bits(0x3FCC'E816'157F'2000), from_bits(0xBD29'E0AB'A209'9515)},  // 428: m >= 1.251953125
-    {13056, from_bits(0x3FCD'1037'F265'6000), from_bits(0xBD08'4A7E'75B6'F6E4)},  // 429: m >= 1.25390625
-    {13040, from_bits(0x3FCD'3866'6872'0000), from_bits(0xBD37'3650'B389'32BC)},  // 430: m >= 1.255859375
-    {13016, from_bits(0x3FCD'74C3'CA01'8000), from_bits(0x3D39'3E4C'FA17'DCE1)},  // 431: m >= 1.2578125
-    {12992, from_bits(0x3FCD'B13D'B0D4'8000), from_bits(0x3D32'806A'8475'27E6)},  // 432: m >= 1.259765625
-    {12976, from_bits(0x3FCD'D99E'DAF6'E000), from_bits(0xBD30'2EC6'69C7'56EB)},  // 433: m >= 1.26171875
-    {12960, from_bits(0x3FCE'020C'C623'6000), from_bits(0xBD25'2B00'ADB9'1424)},  // 434: m >= 1.263671875
-    {12936, from_bits(0x3FCE'3EC9'A280'C000), from_bits(0x3D14'BD96'3FB8'0BFF)},  // 435: m >= 1.265625
-    {12912, from_bits(0x3FCE'7BA3'5EB7'8000), from_bits(0xBD0D'5EEE'2379'3649)},  // 436: m >= 1.267578125
-    {12896, from_bits(0x3FCE'A444'9F04'A000), from_bits(0x3D35'E916'6373'2A36)},  // 437: m >= 1.26953125
-    {12880, from_bits(0x3FCE'CCF2'C8FE'A000), from_bits(0xBD3B'EC63'A3E7'5640)},  // 438: m >= 1.271484375
-    {12856, from_bits(0x3FCF'0A10'5015'8000), from_bits(0xBD02'9504'65C0'5527)},  // 439: m >= 1.2734375
-    {12832, from_bits(0x3FCF'474B'134E'0000), from_bits(0xBD3B'AE49'F1DF'7B5E)},  // 440: m >= 1.275390625
-    {12816, from_bits(0x3FCF'702D'3677'8000), from_bits(0xBD10'8195'1667'3E23)},  // 441: m >= 1.27734375
-    {12800, from_bits(0x3FCF'991C'6CB3'C000), from_bits(0xBD39'0D04'CD7C'C834)},  // 442: m >= 1.279296875
-    {12776, from_bits(0x3FCF'D69B'D424'0000), from_bits(0x3D36'41A8'FF2C'CC45)},  // 443: m >= 1.28125
-    {12760, from_bits(0x3FCF'FFAB'DEC2'4000), from_bits(0xBD36'4AF2'925A'C52E)},  // 444: m >= 1.283203125
-    {12736, from_bits(0x3FD0'1EAE'5626'C000), from_bits(0x3D3A'43DC'FADE'85AE)},  // 445: m >= 1.28515625
-    {12720, from_bits(0x3FD0'3346'E010'6000), from_bits(0x3CF8'9FF8'A966'395C)},  // 446: m >= 1.287109375
-    {12704, from_bits(0x3FD0'47E6'0CDE'8000), from_bits(0x3D2D'BDF1'0D39'7F3C)},  // 447: m >= 1.2890625
-    {12680, from_bits(0x3FD0'66E1'4ADF'5000), from_bits(0xBD30'1289'95CB'6B1D)},  // 448: m >= 1.291015625
-    {12664, from_bits(0x3FD0'7B91'21AD'C000), from_bits(0xBD35'BE8A'E2C8'EB1C)},  // 449: m >= 1.29296875
-    {12640, from_bits(0x3FD0'9AA5'72E6'C000), from_bits(0x3D3B'50A1'E173'4342)},  // 450: m >= 1.294921875
-    {12624, from_bits(0x3FD0'AF66'0EB9'E000), from_bits(0x3D23'C7C3'F528'D80A)},  // 451: m >= 1.296875
-    {12608, from_bits(0x3FD0'C42D'6761'6000), from_bits(0x3D27'188B'163C'EAE9)},  // 452: m >= 1.298828125
-    {12584, from_bits(0x3FD0'E365'1801'2000), from_bits(0x3D2A'5943'8BBD'CA93)},  // 453: m >= 1.30078125
-    {12568, from_bits(0x3FD0'F83D'5BEF'3000), from_bits(0xBD31'40BF'90B9'08B0)},  // 454: m >= 1.302734375
-    {12544, from_bits(0x3FD1'178E'8227'E000), from_bits(0x3D31'EF78'CE2D'07F2)},  // 455: m >= 1.3046875
-    {12528, from_bits(0x3FD1'2C77'CD00'7000), from_bits(0x3D13'B294'8A11'F797)},  // 456: m >= 1.306640625
-    {12512, from_bits(0x3FD1'4167'EF36'7000), from_bits(0x3D3E'0C07'824D'AAF5)},  // 457: m >= 1.30859375
-    {12496, from_bits(0x3FD1'565E'ED45'6000), from_bits(0xBCEE'75AD'FB6A'BA25)},  // 458: m >= 1.310546875
-    {12472, from_bits(0x3FD1'75DE'506B'3000), from_bits(0x3D30'C07C'4DA5'752F)},  // 459: m >= 1.3125
-    {12456, from_bits(0x3FD1'8AE6'87D1'4000), from_bits(0xBD38'BF97'3641'8C01)},  // 460: m >= 1.314453125
-    {12432, from_bits(0x3FD1'AA7F'D638'D000), from_bits(0x3D29'F60A'9616'F7A0)},  // 461: m >= 1.31640625
-    {12416, from_bits(0x3FD1'BF99'635A'7000), from_bits(0xBD31'AC89'575C'2125)},  // 462: m >= 1.318359375
-    {12400, from_bits(0x3FD1'D4B9'E796'C000), from_bits(0x3D22'2A66'7C42'E56D)},  // 463: m >= 1.3203125
-    {12384, from_bits(0x3FD1'E9E1'6788'A000), from_bits(0xBD38'2EAE'D3C8'B65E)},  // 464: m >= 1.322265625
-    {12368, from_bits(0x3FD1'FF0F'E7CF'4000), from_bits(0x3D3E'9D5B'513F'F0C1)},  // 465: m >= 1.32421875
-    {12344, from_bits(0x3FD2'1EE2'D300'4000), from_bits(0xBD3F'8FA3'7C83'FE3B)},  // 466: m >= 1.326171875
-    {12328, from_bits(0x3FD2'3422'E872'5000), from_bits(0xBD3F'1EEA'D9C6'ED4A)},  // 467: m >= 1.328125
-    {12312, from_bits(0x3FD2'496A'0E8B'3000), from_bits(0x3D00'3238'687C'FE2E)},  // 468: m >= 1.330078125
-    {12288, from_bits(0x3FD2'6962'1134'E000), from_bits(0xBD31'B61F'1052'2625)},  // 469: m >= 1.33203125
-    {12272, from_bits(0x3FD2'7EBA'F58D'9000), from_bits(0xBD2B'1988'00B4'BDA7)},  // 470: m >= 1.333984375
-    {12256, from_bits(0x3FD2'941A'FB18'7000), from_bits(0xBD32'10C2'B730'E28B)},  // 471: m >= 1.3359375
-    {12240, from_bits(0x3FD2'A982'269A'4000), from_bits(0xBD22'058E'5572'85CF)},  // 472: m >= 1.337890625
-    {12224, from_bits(0x3FD2'BEF0'7CDC'9000), from_bits(0x3D2A'9CFA'4A50'04F4)},  // 473: m >= 1.33984375
-    {12200, from_bits(0x3FD2'DF23'78ED'D000), from_bits(0x3CE2'92B7'CD95'C595)},  // 474: m >= 1.341796875
-    {12184, from_bits(0x3FD2'F4A3'CF22'F000), from_bits(0xBD21'E5B0'1E83'63ED)},  // 475: m >= 1.34375
-    {12168, from_bits(0x3FD3'0A2B'6100'2000), from_bits(0xBD26'B05A'75BC'4296)},  // 476: m >= 1.345703125
-    {12144, from_bits(0x3FD3'2A84'5651'2000), from_bits(0x3D04'F928'139A'F5D6)},  // 477: m >= 1.34765625
-    {12128, from_bits(0x3FD3'401E'12AE'D000), from_bits(0xBD31'7C73'556E'291D)},  // 478: m >= 1.349609375
-    {12112, from_bits(0x3FD3'55BF'1BD8'3000), from_bits(0xBD2B'A99B'8964'F0E8)},  // 479: m >= 1.3515625
-    {12096, from_bits(0x3FD3'6B67'76BE'1000), from_bits(0x3D11'6ECD'B0F1'77C8)},  // 480: m >= 1.353515625
-    {12080, from_bits(0x3FD3'8117'2856'5000), from_bits(0xBD2A'71E4'93A0'702B)},  // 481: m >= 1.35546875
-    {12064, from_bits(0x3FD3'96CE'359B'C000), from_bits(0xBD05'839C'5663'663D)},  // 482: m >= 1.357421875
-    {12048, from_bits(0x3FD3'AC8C'A38E'6000), from_bits(0xBD2D'0BEF'BC02'BE4A)},  // 483: m >= 1.359375
-    {12024, from_bits(0x3FD3'CD38'28BB'7000), from_bits(0xBD2D'8141'3E4D'F2FA)},  // 484: m >= 1.361328125
-    {12008, from_bits(0x3FD3'E309'1E60'5000), from_bits(0xBD38'1396'BAA0'92E6)},  // 485: m >= 1.36328125
-    {11992, from_bits(0x3FD3'F8E1'865A'8000), from_bits(0x3D26'F338'9127'73E3)},  // 486: m >= 1.365234375
-    {11976, from_bits(0x3FD4'0EC1'65C1'3000), from_bits(0x3D3F'59A8'A017'57F6)},  // 487: m >= 1.3671875
-    {11960, from_bits(0x3FD4'24A8'C1B0'C000), from_bits(0x3D2D'C57C'99AE'2A25)},  // 488: m >= 1.369140625
-    {11944, from_bits(0x3FD4'3A97'9F4A'C000), from_bits(0x3D23'EE07'6A81'F88E)},  // 489: m >= 1.37109375
-    {11920, from_bits(0x3FD4'5B8C'0A17'E000), from_bits(0xBD0D'9120'E7D0'A853)},  // 490: m >= 1.373046875
-    {11904, from_bits(0x3FD4'718D'C271'C000), from_bits(0x3D30'6C18'FB4C'14C5)},  // 491: m >= 1.375
-    {11888, from_bits(0x3FD4'8797'0E95'8000), from_bits(0x3D3D'C1B8'465C'F25F)},  // 492: m >= 1.376953125
-    {11872, from_bits(0x3FD4'9DA7'F3BC'C000), from_bits(0x3D30'7B33'4DAF'4B9A)},  // 493: m >= 1.37890625
-    {11856, from_bits(0x3FD4'B3C0'7726'8000), from_bits(0xBD16'5B46'8105'2B9F)},  // 494: m >= 1.380859375
-    {11840, from_bits(0x3FD4'C9E0'9E17'3000), from_bits(0xBD2E'2089'1B0A'D8A4)},  // 495: m >= 1.3828125
-    {11824, from_bits(0x3FD4'E008'6DD8'C000), from_bits(0xBD34'D692'A1E4'4788)},  // 496: m >= 1.384765625
-    {11808, from_bits(0x3FD4'F637'EBBA'A000), from_bits(0xBD3F'C158'CB31'24B9)},  // 497: m >= 1.38671875
-    {11792, from_bits(0x3FD5'0C6F'1D11'C000), from_bits(0xBD3A'0E6B'7E82'7C2C)},  // 498: m >= 1.388671875
-    {11776, from_bits(0x3FD5'22AE'0738'A000), from_bits(0x3D2E'BE70'8164'C759)},  // 499: m >= 1.390625
-    {11760, from_bits(0x3FD5'38F4'AF8F'7000), from_bits(0x3D27'EC02'E455'47CE)},  // 500: m >= 1.392578125
-    {11744, from_bits(0x3FD5'4F43'1B7B'E000), from_bits(0x3D1A'8954'C091'0952)},  // 501: m >= 1.39453125
-    {11728, from_bits(0x3FD5'6599'5069'5000), from_bits(0x3D14'C5FD'2BAD'C774)},  // 502: m >= 1.396484375
-    {11712, from_bits(0x3FD5'7BF7'53C8'D000), from_bits(0x3D1F'ADED'EE5D'40EF)},  // 503: m >= 1.3984375
-    {11696, from_bits(0x3FD5'925D'2B11'3000), from_bits(0xBD36'9BF5'A7A5'6F34)},  // 504: m >= 1.400390625
-    {11672, from_bits(0x3FD5'B404'A754'4000), from_bits(0xBD34'A38B'E9C3'330A)},  // 505: m >= 1.40234375
-    {11656, from_bits(0x3FD5'CA7E'2870'2000), from_bits(0xBD37'CEF2'C6E0'15BF)},  // 506: m >= 1.404296875
-    {11640, from_bits(0x3FD5'E0FF'90C2'0000), from_bits(0xBD37'A600'B35E'8530)},  // 507: m >= 1.40625
-    {11624, from_bits(0x3FD5'F788'E5DA'C000), from_bits(0xBD33'A2FF'FEE3'B865)},  // 508: m >= 1.408203125
-    {11608, from_bits(0x3FD6'0E1A'2D51'2000), from_bits(0x3CFF'A6B9'4F8A'A4DA)},  // 509: m >= 1.41015625
-    {11592, from_bits(0x3FD6'24B3'6CC1'E000), from_bits(0xBD3A'8EF5'42BF'183C)},  // 510: m >= 1.412109375
-    {11576, from_bits(0x3FD6'3B54'A9CF'9000), from_bits(0xBD3D'0357'EB75'C5FF)},  // 511: m >= 1.4140625
+inline constexpr std::array<std::uint64_t, 512> FAST_R{{
+    16384,  // 0: bucket 299, m >= 1.0
+    16336,  // 1: bucket 300, m >= 1.001953125
+    16304,  // 2: bucket 301, m >= 1.00390625
+    16272,  // 3: bucket 302, m >= 1.005859375
+    16240,  // 4: bucket 303, m >= 1.0078125
+    16208,  // 5: bucket 304, m >= 1.009765625
+    16176,  // 6: bucket 305, m >= 1.01171875
+    16144,  // 7: bucket 306, m >= 1.013671875
+    16112,  // 8: bucket 307, m >= 1.015625
+    16080,  // 9: bucket 308, m >= 1.017578125
+    16048,  // 10: bucket 309, m >= 1.01953125
+    16024,  // 11: bucket 310, m >= 1.021484375
+    16000,  // 12: bucket 311, m >= 1.0234375
+    15968,  // 13: bucket 312, m >= 1.025390625
+    15936,  // 14: bucket 313, m >= 1.02734375
+    15904,  // 15: bucket 314, m >= 1.029296875
+    15872,  // 16: bucket 315, m >= 1.03125
+    15840,  // 17: bucket 316, m >= 1.033203125
+    15808,  // 18: bucket 317, m >= 1.03515625
+    15776,  // 19: bucket 318, m >= 1.037109375
+    15760,  // 20: bucket 319, m >= 1.0390625
+    15728,  // 21: bucket 320, m >= 1.041015625
+    15696,  // 22: bucket 321, m >= 1.04296875
+    15664,  // 23: bucket 322, m >= 1.044921875
+    15632,  // 24: bucket 323, m >= 1.046875
+    15600,  // 25: bucket 324, m >= 1.048828125
+    15584,  // 26: bucket 325, m >= 1.05078125
+    15552,  // 27: bucket 326, m >= 1.052734375
+    15520,  // 28: bucket 327, m >= 1.0546875
+    15488,  // 29: bucket 328, m >= 1.056640625
+    15456,  // 30: bucket 329, m >= 1.05859375
+    15440,  // 31: bucket 330, m >= 1.060546875
+    15408,  // 32: bucket 331, m >= 1.0625
+    15376,  // 33: bucket 332, m >= 1.064453125
+    15344,  // 34: bucket 333, m >= 1.06640625
+    15328,  // 35: bucket 334, m >= 1.068359375
+    15296,  // 36: bucket 335, m >= 1.0703125
+    15264,  // 37: bucket 336, m >= 1.072265625
+    15232,  // 38: bucket 337, m >= 1.07421875
+    15216,  // 39: bucket 338, m >= 1.076171875
+    15184,  // 40: bucket 339, m >= 1.078125
+    15152,  // 41: bucket 340, m >= 1.080078125
+    15128,  // 42: bucket 341, m >= 1.08203125
+    15104,  // 43: bucket 342, m >= 1.083984375
+    15072,  // 44: bucket 343, m >= 1.0859375
+    15048,  // 45: bucket 344, m >= 1.087890625
+    15024,  // 46: bucket 345, m >= 1.08984375
+    14992,  // 47: bucket 346, m >= 1.091796875
+    14960,  // 48: bucket 347, m >= 1.09375
+    14944,  // 49: bucket 348, m >= 1.095703125
+    14912,  // 50: bucket 349, m >= 1.09765625
+    14880,  // 51: bucket 350, m >= 1.099609375
+    14864,  // 52: bucket 351, m >= 1.1015625
+    14832,  // 53: bucket 352, m >= 1.103515625
+    14808,  // 54: bucket 353, m >= 1.10546875
+    14784,  // 55: bucket 354, m >= 1.107421875
+    14752,  // 56: bucket 355, m >= 1.109375
+    14736,  // 57: bucket 356, m >= 1.111328125
+    14704,  // 58: bucket 357, m >= 1.11328125
+    14672,  // 59: bucket 358, m >= 1.115234375
+    14656,  // 60: bucket 359, m >= 1.1171875
+    14624,  // 61: bucket 360, m >= 1.119140625
+    14608,  // 62: bucket 361, m >= 1.12109375
+    14576,  // 63: bucket 362, m >= 1.123046875
+    14552,  // 64: bucket 363, m >= 1.125
+    14528,  // 65: bucket 364, m >= 1.126953125
+    14496,  // 66: bucket 365, m >= 1.12890625
+    14480,  // 67: bucket 366, m >= 1.130859375
+    14448,  // 68: bucket 367, m >= 1.1328125
+    14432,  // 69: bucket 368, m >= 1.134765625
+    14400,  // 70: bucket 369, m >= 1.13671875
+    14376,  // 71: bucket 370, m >= 1.138671875
+    14352,  // 72: bucket 371, m >= 1.140625
+    14328,  // 73: bucket 372, m >= 1.142578125
+    14304,  // 74: bucket 373, m >= 1.14453125
+    14280,  // 75: bucket 374, m >= 1.146484375
+    14256,  // 76: bucket 375, m >= 1.1484375
+    14224,  // 77: bucket 376, m >= 1.150390625
+    14208,  // 78: bucket 377, m >= 1.15234375
+    14176,  // 79: bucket 378, m >= 1.154296875
+    14160,  // 80: bucket 379, m >= 1.15625
+    14136,  // 81: bucket 380, m >= 1.158203125
+    14112,  // 82: bucket 381, m >= 1.16015625
+    14088,  // 83: bucket 382, m >= 1.162109375
+    14064,  // 84: bucket 383, m >= 1.1640625
+    14040,  // 85: bucket 384, m >= 1.166015625
+    14016,  // 86: bucket 385, m >= 1.16796875
+    13992,  // 87: bucket 386, m >= 1.169921875
+    13968,  // 88: bucket 387, m >= 1.171875
+    13952,  // 89: bucket 388, m >= 1.173828125
+    13920,  // 90: bucket 389, m >= 1.17578125
+    13904,  // 91: bucket 390, m >= 1.177734375
+    13872,  // 92: bucket 391, m >= 1.1796875
+    13856,  // 93: bucket 392, m >= 1.181640625
+    13832,  // 94: bucket 393, m >= 1.18359375
+    13808,  // 95: bucket 394, m >= 1.185546875
+    13784,  // 96: bucket 395, m >= 1.1875
+    13760,  // 97: bucket 396, m >= 1.189453125
+    13744,  // 98: bucket 397, m >= 1.19140625
+    13720,  // 99: bucket 398, m >= 1.193359375
+    13696,  // 100: bucket 399, m >= 1.1953125
+    13672,  // 101: bucket 400, m >= 1.197265625
+    13648,  // 102: bucket 401, m >= 1.19921875
+    13632,  // 103: bucket 402, m >= 1.201171875
+    13608,  // 104: bucket 403, m >= 1.203125
+    13584,  // 105: bucket 404, m >= 1.205078125
+    13568,  // 106: bucket 405, m >= 1.20703125
+    13536,  // 107: bucket 406, m >= 1.208984375
+    13520,  // 108: bucket 407, m >= 1.2109375
+    13496,  // 109: bucket 408, m >= 1.212890625
+    13472,  // 110: bucket 409, m >= 1.21484375
+    13456,  // 111: bucket 410, m >= 1.216796875
+    13432,  // 112: bucket 411, m >= 1.21875
+    13408,  // 113: bucket 412, m >= 1.220703125
+    13392,  // 114: bucket 413, m >= 1.22265625
+    13368,  // 115: bucket 414, m >= 1.224609375
+    13344,  // 116: bucket 415, m >= 1.2265625
+    13328,  // 117: bucket 416, m >= 1.228515625
+    13304,  // 118: bucket 417, m >= 1.23046875
+    13280,  // 119: bucket 418, m >= 1.232421875
+    13264,  // 120: bucket 419, m >= 1.234375
+    13240,  // 121: bucket 420, m >= 1.236328125
+    13216,  // 122: bucket 421, m >= 1.23828125
+    13200,  // 123: bucket 422, m >= 1.240234375
+    13184,  // 124: bucket 423, m >= 1.2421875
+    13160,  // 125: bucket 424, m >= 1.244140625
+    13136,  // 126: bucket 425, m >= 1.24609375
+    13120,  // 127: bucket 426, m >= 1.248046875
+    13096,  // 128: bucket 427, m >= 1.25
+    13072,  // 129: bucket 428, m >= 1.251953125
+    13056,  // 130: bucket 429, m >= 1.25390625
+    13040,  // 131: bucket 430, m >= 1.255859375
+    13016,  // 132: bucket 431, m >= 1.2578125
+    12992,  // 133: bucket 432, m >= 1.259765625
+    12976,  // 134: bucket 433, m >= 1.26171875
+    12960,  // 135: bucket 434, m >= 1.263671875
+    12936,  // 136: bucket 435, m >= 1.265625
+    12912,  // 137: bucket 436, m >= 1.267578125
+    12896,  // 138: bucket 437, m >= 1.26953125
+    12880,  // 139: bucket 438, m >= 1.271484375
+    12856,  // 140: bucket 439, m >= 1.2734375
+    12832,  // 141: bucket 440, m >= 1.275390625
+    12816,  // 142: bucket 441, m >= 1.27734375
+    12800,  // 143: bucket 442, m >= 1.279296875
+    12776,  // 144: bucket 443, m >= 1.28125
+    12760,  // 145: bucket 444, m >= 1.283203125
+    12736,  // 146: bucket 445, m >= 1.28515625
+    12720,  // 147: bucket 446, m >= 1.287109375
+    12704,  // 148: bucket 447, m >= 1.2890625
+    12680,  // 149: bucket 448, m >= 1.291015625
+    12664,  // 150: bucket 449, m >= 1.29296875
+    12640,  // 151: bucket 450, m >= 1.294921875
+    12624,  // 152: bucket 451, m >= 1.296875
+    12608,  // 153: bucket 452, m >= 1.298828125
+    12584,  // 154: bucket 453, m >= 1.30078125
+    12568,  // 155: bucket 454, m >= 1.302734375
+    12544,  // 156: bucket 455, m >= 1.3046875
+    12528,  // 157: bucket 456, m >= 1.306640625
+    12512,  // 158: bucket 457, m >= 1.30859375
+    12496,  // 159: bucket 458, m >= 1.310546875
+    12472,  // 160: bucket 459, m >= 1.3125
+    12456,  // 161: bucket 460, m >= 1.314453125
+    12432,  // 162: bucket 461, m >= 1.31640625
+    12416,  // 163: bucket 462, m >= 1.318359375
+    12400,  // 164: bucket 463, m >= 1.3203125
+    12384,  // 165: bucket 464, m >= 1.322265625
+    12368,  // 166: bucket 465, m >= 1.32421875
+    12344,  // 167: bucket 466, m >= 1.326171875
+    12328,  // 168: bucket 467, m >= 1.328125
+    12312,  // 169: bucket 468, m >= 1.330078125
+    12288,  // 170: bucket 469, m >= 1.33203125
+    12272,  // 171: bucket 470, m >= 1.333984375
+    12256,  // 172: bucket 471, m >= 1.3359375
+    12240,  // 173: bucket 472, m >= 1.337890625
+    12224,  // 174: bucket 473, m >= 1.33984375
+    12200,  // 175: bucket 474, m >= 1.341796875
+    12184,  // 176: bucket 475, m >= 1.34375
+    12168,  // 177: bucket 476, m >= 1.345703125
+    12144,  // 178: bucket 477, m >= 1.34765625
+    12128,  // 179: bucket 478, m >= 1.349609375
+    12112,  // 180: bucket 479, m >= 1.3515625
+    12096,  // 181: bucket 480, m >= 1.353515625
+    12080,  // 182: bucket 481, m >= 1.35546875
+    12064,  // 183: bucket 482, m >= 1.357421875
+    12048,  // 184: bucket 483, m >= 1.359375
+    12024,  // 185: bucket 484, m >= 1.361328125
+    12008,  // 186: bucket 485, m >= 1.36328125
+    11992,  // 187: bucket 486, m >= 1.365234375
+    11976,  // 188: bucket 487, m >= 1.3671875
+    11960,  // 189: bucket 488, m >= 1.369140625
+    11944,  // 190: bucket 489, m >= 1.37109375
+    11920,  // 191: bucket 490, m >= 1.373046875
+    11904,  // 192: bucket 491, m >= 1.375
+    11888,  // 193: bucket 492, m >= 1.376953125
+    11872,  // 194: bucket 493, m >= 1.37890625
+    11856,  // 195: bucket 494, m >= 1.380859375
+    11840,  // 196: bucket 495, m >= 1.3828125
+    11824,  // 197: bucket 496, m >= 1.384765625
+    11808,  // 198: bucket 497, m >= 1.38671875
+    11792,  // 199: bucket 498, m >= 1.388671875
+    11776,  // 200: bucket 499, m >= 1.390625
+    11760,  // 201: bucket 500, m >= 1.392578125
+    11744,  // 202: bucket 501, m >= 1.39453125
+    11728,  // 203: bucket 502, m >= 1.396484375
+    11712,  // 204: bucket 503, m >= 1.3984375
+    11696,  // 205: bucket 504, m >= 1.400390625
+    11672,  // 206: bucket 505, m >= 1.40234375
+    11656,  // 207: bucket 506, m >= 1.404296875
+    11640,  // 208: bucket 507, m >= 1.40625
+    11624,  // 209: bucket 508, m >= 1.408203125
+    11608,  // 210: bucket 509, m >= 1.41015625
+    11592,  // 211: bucket 510, m >= 1.412109375
+    11576,  // 212: bucket 511, m >= 1.4140625
+    11560,  // 213: bucket 0, m >= 0.7080078125
+    11544,  // 214: bucket 1, m >= 0.708984375
+    11528,  // 215: bucket 2, m >= 0.7099609375
+    11512,  // 216: bucket 3, m >= 0.7109375
+    11496,  // 217: bucket 4, m >= 0.7119140625
+    11488,  // 218: bucket 5, m >= 0.712890625
+    11472,  // 219: bucket 6, m >= 0.7138671875
+    11456,  // 220: bucket 7, m >= 0.71484375
+    11440,  // 221: bucket 8, m >= 0.7158203125
+    11424,  // 222: bucket 9, m >= 0.716796875
+    11408,  // 223: bucket 10, m >= 0.7177734375
+    11392,  // 224: bucket 11, m >= 0.71875
+    11376,  // 225: bucket 12, m >= 0.7197265625
+    11360,  // 226: bucket 13, m >= 0.720703125
+    11344,  // 227: bucket 14, m >= 0.7216796875
+    11328,  // 228: bucket 15, m >= 0.72265625
+    11312,  // 229: bucket 16, m >= 0.7236328125
+    11296,  // 230: bucket 17, m >= 0.724609375
+    11280,  // 231: bucket 18, m >= 0.7255859375
+    11264,  // 232: bucket 19, m >= 0.7265625
+    11248,  // 233: bucket 20, m >= 0.7275390625
+    11240,  // 234: bucket 21, m >= 0.728515625
+    11224,  // 235: bucket 22, m >= 0.7294921875
+    11208,  // 236: bucket 23, m >= 0.73046875
+    11192,  // 237: bucket 24, m >= 0.7314453125
+    11176,  // 238: bucket 25, m >= 0.732421875
+    11160,  // 239: bucket 26, m >= 0.7333984375
+    11152,  // 240: bucket 27, m >= 0.734375
+    11136,  // 241: bucket 28, m >= 0.7353515625
+    11120,  // 242: bucket 29, m >= 0.736328125
+    11104,  // 243: bucket 30, m >= 0.7373046875
+    11088,  // 244: bucket 31, m >= 0.73828125
+    11072,  // 245: bucket 32, m >= 0.7392578125
+    11056,  // 246: bucket 33, m >= 0.740234375
+    11048,  // 247: bucket 34, m >= 0.7412109375
+    11032,  // 248: bucket 35, m >= 0.7421875
+    11016,  // 249: bucket 36, m >= 0.7431640625
+    11000,  // 250: bucket 37, m >= 0.744140625
+    10984,  // 251: bucket 38, m >= 0.7451171875
+    10976,  // 252: bucket 39, m >= 0.74609375
+    10960,  // 253: bucket 40, m >= 0.7470703125
+    10944,  // 254: bucket 41, m >= 0.748046875
+    10928,  // 255: bucket 42, m >= 0.7490234375
+    10912,  // 256: bucket 43, m >= 0.75
+    10904,  // 257: bucket 44, m >= 0.7509765625
+    10888,  // 258: bucket 45, m >= 0.751953125
+    10872,  // 259: bucket 46, m >= 0.7529296875
+    10856,  // 260: bucket 47, m >= 0.75390625
+    10848,  // 261: bucket 48, m >= 0.7548828125
+    10832,  // 262: bucket 49, m >= 0.755859375
+    10816,  // 263: bucket 50, m >= 0.7568359375
+    10800,  // 264: bucket 51, m >= 0.7578125
+    10792,  // 265: bucket 52, m >= 0.7587890625
+    10776,  // 266: bucket 53, m >= 0.759765625
+    10760,  // 267: bucket 54, m >= 0.7607421875
+    10752,  // 268: bucket 55, m >= 0.76171875
+    10736,  // 269: bucket 56, m >= 0.7626953125
+    10720,  // 270: bucket 57, m >= 0.763671875
+    10704,  // 271: bucket 58, m >= 0.7646484375
+    10696,  // 272: bucket 59, m >= 0.765625
+    10680,  // 273: bucket 60, m >= 0.7666015625
+    10664,  // 274: bucket 61, m >= 0.767578125
+    10656,  // 275: bucket 62, m >= 0.7685546875
+    10640,  // 276: bucket 63, m >= 0.76953125
+    10624,  // 277: bucket 64, m >= 0.7705078125
+    10608,  // 278: bucket 65, m >= 0.771484375
+    10600,  // 279: bucket 66, m >= 0.7724609375
+    10584,  // 280: bucket 67, m >= 0.7734375
+    10568,  // 281: bucket 68, m >= 0.7744140625
+    10560,  // 282: bucket 69, m >= 0.775390625
+    10544,  // 283: bucket 70, m >= 0.7763671875
+    10528,  // 284: bucket 71, m >= 0.77734375
+    10520,  // 285: bucket 72, m >= 0.7783203125
+    10504,  // 286: bucket 73, m >= 0.779296875
+    10496,  // 287: bucket 74, m >= 0.7802734375
+    10480,  // 288: bucket 75, m >= 0.78125
+    10464,  // 289: bucket 76, m >= 0.7822265625
+    10456,  // 290: bucket 77, m >= 0.783203125
+    10440,  // 291: bucket 78, m >= 0.7841796875
+    10424,  // 292: bucket 79, m >= 0.78515625
+    10416,  // 293: bucket 80, m >= 0.7861328125
+    10400,  // 294: bucket 81, m >= 0.787109375
+    10392,  // 295: bucket 82, m >= 0.7880859375
+    10376,  // 296: bucket 83, m >= 0.7890625
+    10360,  // 297: bucket 84, m >= 0.7900390625
+    10352,  // 298: bucket 85, m >= 0.791015625
+    10336,  // 299: bucket 86, m >= 0.7919921875
+    10328,  // 300: bucket 87, m >= 0.79296875
+    10312,  // 301: bucket 88, m >= 0.7939453125
+    10296,  // 302: bucket 89, m >= 0.794921875
+    10288,  // 303: bucket 90, m >= 0.7958984375
+    10272,  // 304: bucket 91, m >= 0.796875
+    10264,  // 305: bucket 92, m >= 0.7978515625
+    10248,  // 306: bucket 93, m >= 0.798828125
+    10240,  // 307: bucket 94, m >= 0.7998046875
+    10224,  // 308: bucket 95, m >= 0.80078125
+    10208,  // 309: bucket 96, m >= 0.8017578125
+    10200,  // 310: bucket 97, m >= 0.802734375
+    10184,  // 311: bucket 98, m >= 0.8037109375
+    10176,  // 312: bucket 99, m >= 0.8046875
+    10160,  // 313: bucket 100, m >= 0.8056640625
+    10152,  // 314: bucket 101, m >= 0.806640625
+    10136,  // 315: bucket 102, m >= 0.8076171875
+    10128,  // 316: bucket 103, m >= 0.80859375
+    10112,  // 317: bucket 104, m >= 0.8095703125
+    10104,  // 318: bucket 105, m >= 0.810546875
+    10088,  // 319: bucket 106, m >= 0.8115234375
+    10080,  // 320: bucket 107, m >= 0.8125
+    10064,  // 321: bucket 108, m >= 0.8134765625
+    10056,  // 322: bucket 109, m >= 0.814453125
+    10040,  // 323: bucket 110, m >= 0.8154296875
+    10032,  // 324: bucket 111, m >= 0.81640625
+    10016,  // 325: bucket 112, m >= 0.8173828125
+    10008,  // 326: bucket 113, m >= 0.818359375
+    9992,  // 327: bucket 114, m >= 0.8193359375
+    9984,  // 328: bucket 115, m >= 0.8203125
+    9968,  // 329: bucket 116, m >= 0.8212890625
+    9960,  // 330: bucket 117, m >= 0.822265625
+    9944,  // 331: bucket 118, m >= 0.8232421875
+    9936,  // 332: bucket 119, m >= 0.82421875
+    9920,  // 333: bucket 120, m >= 0.8251953125
+    9912,  // 334: bucket 121, m >= 0.826171875
+    9896,  // 335: bucket 122, m >= 0.8271484375
+    9888,  // 336: bucket 123, m >= 0.828125
+    9872,  // 337: bucket 124, m >= 0.8291015625
+    9864,  // 338: bucket 125, m >= 0.830078125
+    9848,  // 339: bucket 126, m >= 0.8310546875
+    9840,  // 340: bucket 127, m >= 0.83203125
+    9832,  // 341: bucket 128, m >= 0.8330078125
+    9816,  // 342: bucket 129, m >= 0.833984375
+    9808,  // 343: bucket 130, m >= 0.8349609375
+    9792,  // 344: bucket 131, m >= 0.8359375
+    9784,  // 345: bucket 132, m >= 0.8369140625
+    9768,  // 346: bucket 133, m >= 0.837890625
+    9760,  // 347: bucket 134, m >= 0.8388671875
+    9752,  // 348: bucket 135, m >= 0.83984375
+    9736,  // 349: bucket 136, m >= 0.8408203125
+    9728,  // 350: bucket 137, m >= 0.841796875
+    9712,  // 351: bucket 138, m >= 0.8427734375
+    9704,  // 352: bucket 139, m >= 0.84375
+    9696,  // 353: bucket 140, m >= 0.8447265625
+    9680,  // 354: bucket 141, m >= 0.845703125
+    9672,  // 355: bucket 142, m >= 0.8466796875
+    9656,  // 356: bucket 143, m >= 0.84765625
+    9648,  // 357: bucket 144, m >= 0.8486328125
+    9640,  // 358: bucket 145, m >= 0.849609375
+    9624,  // 359: bucket 146, m >= 0.8505859375
+    9616,  // 360: bucket 147, m >= 0.8515625
+    9600,  // 361: bucket 148, m >= 0.8525390625
+    9592,  // 362: bucket 149, m >= 0.853515625
+    9584,  // 363: bucket 150, m >= 0.8544921875
+    9568,  // 364: bucket 151, m >= 0.85546875
+    9560,  // 365: bucket 152, m >= 0.8564453125
+    9552,  // 366: bucket 153, m >= 0.857421875
+    9536,  // 367: bucket 154, m >= 0.8583984375
+    9528,  // 368: bucket 155, m >= 0.859375
+    9520,  // 369: bucket 156, m >= 0.8603515625
+    9504,  // 370: bucket 157, m >= 0.861328125
+    9496,  // 371: bucket 158, m >= 0.8623046875
+    9488,  // 372: bucket 159, m >= 0.86328125
+    9472,  // 373: bucket 160, m >= 0.8642578125
+    9464,  // 374: bucket 161, m >= 0.865234375
+    9456,  // 375: bucket 162, m >= 0.8662109375
+    9440,  // 376: bucket 163, m >= 0.8671875
+    9432,  // 377: bucket 164, m >= 0.8681640625
+    9424,  // 378: bucket 165, m >= 0.869140625
+    9408,  // 379: bucket 166, m >= 0.8701171875
+    9400,  // 380: bucket 167, m >= 0.87109375
+    9392,  // 381: bucket 168, m >= 0.8720703125
+    9376,  // 382: bucket 169, m >= 0.873046875
+    9368,  // 383: bucket 170, m >= 0.8740234375
+    9360,  // 384: bucket 171, m >= 0.875
+    9344,  // 385: bucket 172, m >= 0.8759765625
+    9336,  // 386: bucket 173, m >= 0.876953125
+    9328,  // 387: bucket 174, m >= 0.8779296875
+    9312,  // 388: bucket 175, m >= 0.87890625
+    9304,  // 389: bucket 176, m >= 0.8798828125
+    9296,  // 390: bucket 177, m >= 0.880859375
+    9288,  // 391: bucket 178, m >= 0.8818359375
+    9272,  // 392: bucket 179, m >= 0.8828125
+    9264,  // 393: bucket 180, m >= 0.8837890625
+    9256,  // 394: bucket 181, m >= 0.884765625
+    9240,  // 395: bucket 182, m >= 0.8857421875
+    9232,  // 396: bucket 183, m >= 0.88671875
+    9224,  // 397: bucket 184, m >= 0.8876953125
+    9216,  // 398: bucket 185, m >= 0.888671875
+    9200,  // 399: bucket 186, m >= 0.8896484375
+    9192,  // 400: bucket 187, m >= 0.890625
+    9184,  // 401: bucket 188, m >= 0.8916015625
+    9176,  // 402: bucket 189, m >= 0.892578125
+    9160,  // 403: bucket 190, m >= 0.8935546875
+    9152,  // 404: bucket 191, m >= 0.89453125
+    9144,  // 405: bucket 192, m >= 0.8955078125
+    9136,  // 406: bucket 193, m >= 0.896484375
+    9120,  // 407: bucket 194, m >= 0.8974609375
+    9112,  // 408: bucket 195, m >= 0.8984375
+    9104,  // 409: bucket 196, m >= 0.8994140625
+    9096,  // 410: bucket 197, m >= 0.900390625
+    9080,  // 411: bucket 198, m >= 0.9013671875
+    9072,  // 412: bucket 199, m >= 0.90234375
+    9064,  // 413: bucket 200, m >= 0.9033203125
+    9056,  // 414: bucket 201, m >= 0.904296875
+    9048,  // 415: bucket 202, m >= 0.9052734375
+    9032,  // 416: bucket 203, m >= 0.90625
+    9024,  // 417: bucket 204, m >= 0.9072265625
+    9016,  // 418: bucket 205, m >= 0.908203125
+    9008,  // 419: bucket 206, m >= 0.9091796875
+    8992,  // 420: bucket 207, m >= 0.91015625
+    8984,  // 421: bucket 208, m >= 0.9111328125
+    8976,  // 422: bucket 209, m >= 0.912109375
+    8968,  // 423: bucket 210, m >= 0.9130859375
+    8960,  // 424: bucket 211, m >= 0.9140625
+    8944,  // 425: bucket 212, m >= 0.9150390625
+    8936,  // 426: bucket 213, m >= 0.916015625
+    8928,  // 427: bucket 214, m >= 0.9169921875
+    8920,  // 428: bucket 215, m >= 0.91796875
+    8912,  // 429: bucket 216, m >= 0.9189453125
+    8904,  // 430: bucket 217, m >= 0.919921875
+    8888,  // 431: bucket 218, m >= 0.9208984375
+    8880,  // 432: bucket 219, m >= 0.921875
+    8872,  // 433: bucket 220, m >= 0.9228515625
+    8864,  // 434: bucket 221, m >= 0.923828125
+    8856,  // 435: bucket 222, m >= 0.9248046875
+    8848,  // 436: bucket 223, m >= 0.92578125
+    8832,  // 437: bucket 224, m >= 0.9267578125
+    8824,  // 438: bucket 225, m >= 0.927734375
+    8816,  // 439: bucket 226, m >= 0.9287109375
+    8808,  // 440: bucket 227, m >= 0.9296875
+    8800,  // 441: bucket 228, m >= 0.9306640625
+    8792,  // 442: bucket 229, m >= 0.931640625
+    8776,  // 443: bucket 230, m >= 0.9326171875
+    8768,  // 444: bucket 231, m >= 0.93359375
+    8760,  // 445: bucket 232, m >= 0.9345703125
+    8752,  // 446: bucket 233, m >= 0.935546875
+    8744,  // 447: bucket 234, m >= 0.9365234375
+    8736,  // 448: bucket 235, m >= 0.9375
+    8728,  // 449: bucket 236, m >= 0.9384765625
+    8712,  // 450: bucket 237, m >= 0.939453125
+    8704,  // 451: bucket 238, m >= 0.9404296875
+    8696,  // 452: bucket 239, m >= 0.94140625
+    8688,  // 453: bucket 240, m >= 0.9423828125
+    8680,  // 454: bucket 241, m >= 0.943359375
+    8672,  // 455: bucket 242, m >= 0.9443359375
+    8664,  // 456: bucket 243, m >= 0.9453125
+    8656,  // 457: bucket 244, m >= 0.9462890625
+    8640,  // 458: bucket 245, m >= 0.947265625
+    8632,  // 459: bucket 246, m >= 0.9482421875
+    8624,  // 460: bucket 247, m >= 0.94921875
+    8616,  // 461: bucket 248, m >= 0.9501953125
+    8608,  // 462: bucket 249, m >= 0.951171875
+    8600,  // 463: bucket 250, m >= 0.9521484375
+    8592,  // 464: bucket 251, m >= 0.953125
+    8584,  // 465: bucket 252, m >= 0.9541015625
+    8576,  // 466: bucket 253, m >= 0.955078125
+    8568,  // 467: bucket 254, m >= 0.9560546875
+    8552,  // 468: bucket 255, m >= 0.95703125
+    8544,  // 469: bucket 256, m >= 0.9580078125
+    8536,  // 470: bucket 257, m >= 0.958984375
+    8528,  // 471: bucket 258, m >= 0.9599609375
+    8520,  // 472: bucket 259, m >= 0.9609375
+    8512,  // 473: bucket 260, m >= 0.9619140625
+    8504,  // 474: bucket 261, m >= 0.962890625
+    8496,  // 475: bucket 262, m >= 0.9638671875
+    8488,  // 476: bucket 263, m >= 0.96484375
+    8480,  // 477: bucket 264, m >= 0.9658203125
+    8472,  // 478: bucket 265, m >= 0.966796875
+    8464,  // 479: bucket 266, m >= 0.9677734375
+    8448,  // 480: bucket 267, m >= 0.96875
+    8440,  // 481: bucket 268, m >= 0.9697265625
+    8432,  // 482: bucket 269, m >= 0.970703125
+    8424,  // 483: bucket 270, m >= 0.9716796875
+    8416,  // 484: bucket 271, m >= 0.97265625
+    8408,  // 485: bucket 272, m >= 0.9736328125
+    8400,  // 486: bucket 273, m >= 0.974609375
+    8392,  // 487: bucket 274, m >= 0.9755859375
+    8384,  // 488: bucket 275, m >= 0.9765625
+    8376,  // 489: bucket 276, m >= 0.9775390625
+    8368,  // 490: bucket 277, m >= 0.978515625
+    8360,  // 491: bucket 278, m >= 0.9794921875
+    8352,  // 492: bucket 279, m >= 0.98046875
+    8344,  // 493: bucket 280, m >= 0.9814453125
+    8336,  // 494: bucket 281, m >= 0.982421875
+    8328,  // 495: bucket 282, m >= 0.9833984375
+    8320,  // 496: bucket 283, m >= 0.984375
+    8312,  // 497: bucket 284, m >= 0.9853515625
+    8304,  // 498: bucket 285, m >= 0.986328125
+    8296,  // 499: bucket 286, m >= 0.9873046875
+    8288,  // 500: bucket 287, m >= 0.98828125
+    8280,  // 501: bucket 288, m >= 0.9892578125
+    8272,  // 502: bucket 289, m >= 0.990234375
+    8264,  // 503: bucket 290, m >= 0.9912109375
+    8256,  // 504: bucket 291, m >= 0.9921875
+    8248,  // 505: bucket 292, m >= 0.9931640625
+    8240,  // 506: bucket 293, m >= 0.994140625
+    8232,  // 507: bucket 294, m >= 0.9951171875
+    8224,  // 508: bucket 295, m >= 0.99609375
+    8216,  // 509: bucket 296, m >= 0.9970703125
+    8208,  // 510: bucket 297, m >= 0.998046875
+    8192,  // 511: bucket 298, m >= 0.9990234375
+}};
+inline constexpr std::array<fast_log_r, 512> FAST_T{{
+    {from_bits(0x0000'0000'0000'0000), from_bits(0x0000'0000'0000'0000)},  // 0
+    {from_bits(0x3F68'0904'8288'0000), from_bits(0x3D28'5C06'96A7'0C0C)},  // 1
+    {from_bits(0x3F74'0C8A'7478'0000), from_bits(0x3D1E'3871'DF07'0002)},  // 2
+    {from_bits(0x3F7C'189C'BB10'0000), from_bits(0xBD3D'8055'1258'8560)},  // 3
+    {from_bits(0x3F82'145E'939E'0000), from_bits(0x3D3E'3D12'38C4'EA00)},  // 4
+    {from_bits(0x3F86'1E77'E8B6'0000), from_bits(0xBD38'073E'EAF8'EAF3)},  // 5
+    {from_bits(0x3F8A'2A9C'6C18'0000), from_bits(0xBD3F'73BC'4D6D'3472)},  // 6
+    {from_bits(0x3F8E'38CE'3034'0000), from_bits(0xBD39'DE88'A3DA'281A)},  // 7
+    {from_bits(0x3F91'2487'A550'0000), from_bits(0x3D3F'DBE5'FED4'B393)},  // 8
+    {from_bits(0x3F93'2DB0'EA13'0000), from_bits(0x3D27'10CB'1308'95FC)},  // 9
+    {from_bits(0x3F95'37E3'F45F'0000), from_bits(0x3D2A'B259'D2D7'F253)},  // 10
+    {from_bits(0x3F96'C039'490E'0000), from_bits(0x3D2B'EF66'805F'AB39)},  // 11
+    {from_bits(0x3F98'4925'28C9'0000), from_bits(0xBD2A'A0BA'325A'0C34)},  // 12
+    {from_bits(0x3F9A'55F5'48C6'0000), from_bits(0xBD2D'E070'9F2D'03C9)},  // 13
+    {from_bits(0x3F9C'63D2'EC15'0000), from_bits(0xBD35'439C'E030'A687)},  // 14
+    {from_bits(0x3F9E'72BF'2814'0000), from_bits(0xBD28'D751'4977'4D47)},  // 15
+    {from_bits(0x3FA0'415D'89E7'8000), from_bits(0xBD3D'DDC7'F461'C516)},  // 16
+    {from_bits(0x3FA1'49E3'E400'8000), from_bits(0xBD32'B98A'9A41'68FD)},  // 17
+    {from_bits(0x3FA2'52F3'2F8D'0000), from_bits(0x3D28'3E9A'E021'B67B)},  // 18
+    {from_bits(0x3FA3'5C8B'FAA1'0000), from_bits(0x3D38'357D'5EF9'EB35)},  // 19
+    {from_bits(0x3FA3'E18C'1CA0'8000), from_bits(0x3D37'48ED'3F6E'378E)},  // 20
+    {from_bits(0x3FA4'EBF4'334A'0000), from_bits(0xBD2D'9150'F73B'E773)},  // 21
+    {from_bits(0x3FA5'F6E7'3079'0000), from_bits(0xBD20'485A'8012'494C)},  // 22
+    {from_bits(0x3FA7'0265'A551'0000), from_bits(0xBD28'88DF'11FD'5CE7)},  // 23
+    {from_bits(0x3FA8'0E70'23D9'0000), from_bits(0xBD39'9DC1'6F28'BF45)},  // 24
+    {from_bits(0x3FA9'1B07'3EFD'8000), from_bits(0xBD19'D7C5'3F76'CA96)},  // 25
+    {from_bits(0x3FA9'A187'B574'0000), from_bits(0xBD30'C22E'4EC4'D90D)},  // 26
+    {from_bits(0x3FAA'AEF2'D0FB'0000), from_bits(0x3D20'FC1A'353B'B42E)},  // 27
+    {from_bits(0x3FAB'BCEB'FC69'0000), from_bits(0xBD17'BF86'8C31'7C2A)},  // 28
+    {from_bits(0x3FAC'CB73'CDDD'8000), from_bits(0x3D39'65C3'6E09'F5FE)},  // 29
+    {from_bits(0x3FAD'DA8A'DC68'0000), from_bits(0xBD21'B1AC'64D9'E42F)},  // 30
+    {from_bits(0x3FAE'624C'4A0B'8000), from_bits(0xBD30'F25C'7467'6689)},  // 31
+    {from_bits(0x3FAF'723B'5180'0000), from_bits(0xBD3D'6EB0'DD56'10D3)},  // 32
+    {from_bits(0x3FB0'415D'89E7'4000), from_bits(0x3D11'11C0'5CF1'D753)},  // 33
+    {from_bits(0x3FB0'C9E6'15AC'4000), from_bits(0x3D2C'2DA8'0974'D976)},  // 34
+    {from_bits(0x3FB1'0E45'B3CB'0000), from_bits(0xBD37'CF69'284A'3465)},  // 35
+    {from_bits(0x3FB1'973B'D146'4000), from_bits(0x3D35'66D1'54F9'30B3)},  // 36
+    {from_bits(0x3FB2'207B'5C78'4000), from_bits(0x3D34'9D8C'FC10'C7BF)},  // 37
+    {from_bits(0x3FB2'AA04'A447'0000), from_bits(0x3D37'A48B'A8B1'CB41)},  // 38
+    {from_bits(0x3FB2'EEE5'07B4'0000), from_bits(0x3D08'081E'DD77'C860)},  // 39
+    {from_bits(0x3FB3'78DD'7F74'8000), from_bits(0x3D37'1411'28F1'FACA)},  // 40
+    {from_bits(0x3FB4'0320'7B41'4000), from_bits(0x3D26'FD84'AA81'57C0)},  // 41
+    {from_bits(0x3FB4'6B03'CF43'8000), from_bits(0xBD10'F0B5'A1E1'3AD4)},  // 42
+    {from_bits(0x3FB4'D311'5D20'8000), from_bits(0xBCF5'3A25'82F4'E1EF)},  // 43
+    {from_bits(0x3FB5'5E10'050E'0000), from_bits(0x3D0C'1D74'0C53'C72E)},  // 44
+    {from_bits(0x3FB5'C680'9FE6'4000), from_bits(0xBD18'770C'D954'FC95)},  // 45
+    {from_bits(0x3FB6'2F1B'E7D7'8000), from_bits(0xBD21'7995'7ED6'3C4E)},  // 46
+    {from_bits(0x3FB6'BAD8'3C18'8000), from_bits(0x3D0D'AF3C'C089'26AE)},  // 47
+    {from_bits(0x3FB7'46E1'0022'8000), from_bits(0xBD31'26D1'6E1E'21D2)},  // 48
+    {from_bits(0x3FB7'8D02'263D'8000), from_bits(0x3D06'9B57'94B6'9FB7)},  // 49
+    {from_bits(0x3FB8'197E'2F41'0000), from_bits(0xBD3C'0FE4'60D2'0041)},  // 50
+    {from_bits(0x3FB8'A647'7A91'C000), from_bits(0x3D3C'28C0'AF9B'D6DF)},  // 51
+    {from_bits(0x3FB8'ECC9'33AE'C000), from_bits(0xBD22'2F39'BE67'F7AA)},  // 52
+    {from_bits(0x3FB9'7A07'024C'C000), from_bits(0xBCF8'BCC1'7320'93CE)},  // 53
+    {from_bits(0x3FB9'E428'9872'0000), from_bits(0xBD36'9DBE'17B5'EA32)},  // 54
+    {from_bits(0x3FBA'4E76'40B1'C000), from_bits(0xBD0E'42B6'B944'07C8)},  // 55
+    {from_bits(0x3FBA'DC77'EE5B'0000), from_bits(0xBD35'73B2'09C3'1904)},  // 56
+    {from_bits(0x3FBB'2396'5A53'0000), from_bits(0xBCEF'F64E'EA13'7079)},  // 57
+    {from_bits(0x3FBB'B20E'936D'8000), from_bits(0xBD36'8BA8'3545'9B8E)},  // 58
+    {from_bits(0x3FBC'40D6'425A'4000), from_bits(0x3D3C'B112'1D19'30DD)},  // 59
+    {from_bits(0x3FBC'8858'01BC'4000), from_bits(0x3D26'46D1'C65A'ACD3)},  // 60
+    {from_bits(0x3FBD'1797'8821'8000), from_bits(0x3D33'6433'B5EF'BEED)},  // 61
+    {from_bits(0x3FBD'5F55'6592'0000), from_bits(0x3D30'E239'CC18'5469)},  // 62
+    {from_bits(0x3FBD'EF0D'8D46'8000), from_bits(0xBD32'4750'412E'9A74)},  // 63
+    {from_bits(0x3FBE'5B0C'B6E2'4000), from_bits(0xBD3B'DBF7'B132'C9A8)},  // 64
+    {from_bits(0x3FBE'C739'830A'0000), from_bits(0x3D31'1FCB'A80C'DD10)},  // 65
+    {from_bits(0x3FBF'57BC'7D90'0000), from_bits(0x3D17'6A6C'9EA8'B04E)},  // 66
+    {from_bits(0x3FBF'A01C'9DB5'8000), from_bits(0xBD08'F351'FA48'A730)},  // 67
+    {from_bits(0x3FC0'188D'2ECF'6000), from_bits(0x3D03'F965'1CFF'9DFE)},  // 68
+    {from_bits(0x3FC0'3CDC'0A51'E000), from_bits(0x3D38'1A9C'F169'FC5C)},  // 69
+    {from_bits(0x3FC0'8598'B59E'4000), from_bits(0xBD27'E5DD'7009'902C)},  // 70
+    {from_bits(0x3FC0'BC41'62F7'4000), from_bits(0xBD22'6BF7'1884'C7AD)},  // 71
+    {from_bits(0x3FC0'F301'717D'0000), from_bits(0xBD3E'09B4'41AE'86C5)},  // 72
+    {from_bits(0x3FC1'29D8'F538'2000), from_bits(0xBD38'A20C'EFA9'7A34)},  // 73
+    {from_bits(0x3FC1'60C8'024B'2000), from_bits(0x3D2E'C2D2'A900'9E3D)},  // 74
+    {from_bits(0x3FC1'97CE'ACF2'A000), from_bits(0x3D31'AB14'4CAF'6736)},  // 75
+    {from_bits(0x3FC1'CEED'0985'4000), from_bits(0xBD31'5C1C'3919'2AF9)},  // 76
+    {from_bits(0x3FC2'188F'D980'8000), from_bits(0xBD3B'3A1E'7F50'C701)},  // 77
+    {from_bits(0x3FC2'3D71'2A49'C000), from_bits(0x3D10'0D23'8FD3'DF5C)},  // 78
+    {from_bits(0x3FC2'8753'BC11'A000), from_bits(0x3D37'494E'3593'02E6)},  // 79
+    {from_bits(0x3FC2'AC55'095F'6000), from_bits(0xBD1D'3466'D0C6'C8A8)},  // 80
+    {from_bits(0x3FC2'E3EB'143C'0000), from_bits(0xBD37'3B77'EC77'FF49)},  // 81
+    {from_bits(0x3FC3'1B99'4D3A'4000), from_bits(0x3D3F'098E'E3A5'0810)},  // 82
+    {from_bits(0x3FC3'535F'C96D'2000), from_bits(0xBD3D'D81C'789C'0A93)},  // 83
+    {from_bits(0x3FC3'8B3E'9E02'8000), from_bits(0xBD37'0EF0'545C'17F9)},  // 84
+    {from_bits(0x3FC3'C335'E044'8000), from_bits(0xBD14'620B'BAD5'D286)},  // 85
+    {from_bits(0x3FC3'FB45'A599'2000), from_bits(0x3D31'9713'C0CA'E559)},  // 86
+    {from_bits(0x3FC4'336E'0382'A000), from_bits(0xBD14'F271'5E98'F545)},  // 87
+    {from_bits(0x3FC4'6BAF'0F9F'6000), from_bits(0xBD12'49CD'0790'841A)},  // 88
+    {from_bits(0x3FC4'913D'8333'C000), from_bits(0xBD35'3E43'5581'24C4)},  // 89
+    {from_bits(0x3FC4'DC7B'897B'C000), from_bits(0x3D0C'79B6'0AE1'FF0F)},  // 90
+    {from_bits(0x3FC5'022B'292F'6000), from_bits(0x3D34'8A05'FF36'A25B)},  // 91
+    {from_bits(0x3FC5'4DAB'C261'0000), from_bits(0x3D27'46FE'E5C8'D0D8)},  // 92
+    {from_bits(0x3FC5'737C'C901'8000), from_bits(0x3D39'BAA7'A6B8'87F6)},  // 93
+    {from_bits(0x3FC5'AC4B'4E0B'2000), from_bits(0x3D35'1709'D727'5F36)},  // 94
+    {from_bits(0x3FC5'E533'144C'2000), from_bits(0xBD31'CE0B'F3B2'90EA)},  // 95
+    {from_bits(0x3FC6'1E34'3242'E000), from_bits(0xBD2A'89A4'D026'4F3F)},  // 96
+    {from_bits(0x3FC6'574E'BE8C'2000), from_bits(0xBD39'8C1D'34F0'F462)},  // 97
+    {from_bits(0x3FC6'7D6E'9D78'6000), from_bits(0xBD31'1E88'30A7'06D3)},  // 98
+    {from_bits(0x3FC6'B6B3'BEDD'2000), from_bits(0xBD39'5C23'166C'B1FB)},  // 99
+    {from_bits(0x3FC6'F012'8B75'6000), from_bits(0x3D35'7739'0D31'EF0F)},  // 100
+    {from_bits(0x3FC7'298B'1A4E'4000), from_bits(0xBD3A'94CC'C6F0'C71F)},  // 101
+    {from_bits(0x3FC7'631D'8293'6000), from_bits(0xBD25'E77D'C7C5'F3E1)},  // 102
+    {from_bits(0x3FC7'898D'8544'4000), from_bits(0x3D38'E67B'E3DB'AF3F)},  // 103
+    {from_bits(0x3FC7'C34B'3666'A000), from_bits(0x3D31'75C9'81B4'5E10)},  // 104
+    {from_bits(0x3FC7'FD22'FF59'A000), from_bits(0xBD15'8BEB'F457'B7D2)},  // 105
+    {from_bits(0x3FC8'23C1'6551'A000), from_bits(0x3D1E'0DDB'9A63'1E83)},  // 106
+    {from_bits(0x3FC8'7121'3750'E000), from_bits(0x3D33'28EB'42F9'AF75)},  // 107
+    {from_bits(0x3FC8'97E2'B17B'2000), from_bits(0xBD29'6B37'380C'BE9E)},  // 108
+    {from_bits(0x3FC8'D21A'F229'A000), from_bits(0xBD3A'CA6B'62E2'A377)},  // 109
+    {from_bits(0x3FC9'0C6D'B9FC'C000), from_bits(0xBD19'35F5'7718'D7CA)},  // 110
+    {from_bits(0x3FC9'335E'5D59'4000), from_bits(0x3D33'115C'3ABD'47DA)},  // 111
+    {from_bits(0x3FC9'6DDD'91A0'C000), from_bits(0xBD2A'A729'DC61'21AA)},  // 112
+    {from_bits(0x3FC9'A877'8DEB'A000), from_bits(0x3D34'70FA'3EFE'C390)},  // 113
+    {from_bits(0x3FC9'CF97'CDCE'0000), from_bits(0x3D3D'862F'10C4'14E3)},  // 114
+    {from_bits(0x3FCA'0A5E'A371'A000), from_bits(0x3D32'2191'988B'2E31)},  // 115
+    {from_bits(0x3FCA'4540'82E6'A000), from_bits(0x3D36'0A77'C81F'7171)},  // 116
+    {from_bits(0x3FCA'6C90'D44B'8000), from_bits(0xBD3F'63B7'F037'B0C6)},  // 117
+    {from_bits(0x3FCA'A79F'FB8F'C000), from_bits(0x3D3A'8BF1'1C0D'8AAA)},  // 118
+    {from_bits(0x3FCA'E2CA'6F67'2000), from_bits(0x3D37'A8D5'AE54'F550)},  // 119
+    {from_bits(0x3FCB'0A4B'48FC'2000), from_bits(0xBD22'E72D'5C39'98ED)},  // 120
+    {from_bits(0x3FCB'45A3'74B3'A000), from_bits(0xBD21'FC41'BBD8'E07B)},  // 121
+    {from_bits(0x3FCB'8117'30B8'2000), from_bits(0x3D1E'9068'3B9C'D768)},  // 122
+    {from_bits(0x3FCB'A8C9'0AE4'A000), from_bits(0x3D3A'32E7'F444'32DA)},  // 123
+    {from_bits(0x3FCB'D087'383B'E000), from_bits(0xBD2D'4BC4'5954'12B6)},  // 124
+    {from_bits(0x3FCC'0C3B'A8F3'A000), from_bits(0x3D3A'C339'48E7'F56A)},  // 125
+    {from_bits(0x3FCC'480C'0005'C000), from_bits(0x3D39'A294'D5E4'4E76)},  // 126
+    {from_bits(0x3FCC'6FFB'C6F0'0000), from_bits(0x3D3E'E138'D3A6'9D43)},  // 127
+    {from_bits(0x3FCC'ABFA'D80D'0000), from_bits(0x3D11'E253'70A1'0E3E)},  // 128
+    {from_bits(0x3FCC'E816'157F'2000), from_bits(0xBD29'E0AB'A209'9515)},  // 129
+    {from_bits(0x3FCD'1037'F265'6000), from_bits(0xBD08'4A7E'75B6'F6E4)},  // 130
+    {from_bits(0x3FCD'3866'6872'0000), from_bits(0xBD37'3650'B389'32BC)},  // 131
+    {from_bits(0x3FCD'74C3'CA01'8000), from_bits(0x3D39'3E4C'FA17'DCE1)},  // 132
+    {from_bits(0x3FCD'B13D'B0D4'8000), from_bits(0x3D32'806A'8475'27E6)},  // 133
+    {from_bits(0x3FCD'D99E'DAF6'E000), from_bits(0xBD30'2EC6'69C7'56EB)},  // 134
+    {from_bits(0x3FCE'020C'C623'6000), from_bits(0xBD25'2B00'ADB9'1424)},  // 135
+    {from_bits(0x3FCE'3EC9'A280'C000), from_bits(0x3D14'BD96'3FB8'0BFF)},  // 136
+    {from_bits(0x3FCE'7BA3'5EB7'8000), from_bits(0xBD0D'5EEE'2379'3649)},  // 137
+    {from_bits(0x3FCE'A444'9F04'A000), from_bits(0x3D35'E916'6373'2A36)},  // 138
+    {from_bits(0x3FCE'CCF2'C8FE'A000), from_bits(0xBD3B'EC63'A3E7'5640)},  // 139
+    {from_bits(0x3FCF'0A10'5015'8000), from_bits(0xBD02'9504'65C0'5527)},  // 140
+    {from_bits(0x3FCF'474B'134E'0000), from_bits(0xBD3B'AE49'F1DF'7B5E)},  // 141
+    {from_bits(0x3FCF'702D'3677'8000), from_bits(0xBD10'8195'1667'3E23)},  // 142
+    {from_bits(0x3FCF'991C'6CB3'C000), from_bits(0xBD39'0D04'CD7C'C834)},  // 143
+    {from_bits(0x3FCF'D69B'D424'0000), from_bits(0x3D36'41A8'FF2C'CC45)},  // 144
+    {from_bits(0x3FCF'FFAB'DEC2'4000), from_bits(0xBD36'4AF2'925A'C52E)},  // 145
+    {from_bits(0x3FD0'1EAE'5626'C000), from_bits(0x3D3A'43DC'FADE'85AE)},  // 146
+    {from_bits(0x3FD0'3346'E010'6000), from_bits(0x3CF8'9FF8'A966'395C)},  // 147
+    {from_bits(0x3FD0'47E6'0CDE'8000), from_bits(0x3D2D'BDF1'0D39'7F3C)},  // 148
+    {from_bits(0x3FD0'66E1'4ADF'5000), from_bits(0xBD30'1289'95CB'6B1D)},  // 149
+    {from_bits(0x3FD0'7B91'21AD'C000), from_bits(0xBD35'BE8A'E2C8'EB1C)},  // 150
+    {from_bits(0x3FD0'9AA5'72E6'C000), from_bits(0x3D3B'50A1'E173'4342)},  // 151
+    {from_bits(0x3FD0'AF66'0EB9'E000), from_bits(0x3D23'C7C3'F528'D80A)},  // 152
+    {from_bits(0x3FD0'C42D'6761'6000), from_bits(0x3D27'188B'163C'EAE9)},  // 153
+    {from_bits(0x3FD0'E365'1801'2000), from_bits(0x3D2A'5943'8BBD'CA93)},  // 154
+    {from_bits(0x3FD0'F83D'5BEF'3000), from_bits(0xBD31'40BF'90B9'08B0)},  // 155
+    {from_bits(0x3FD1'178E'8227'E000), from_bits(0x3D31'EF78'CE2D'07F2)},  // 156
+    {from_bits(0x3FD1'2C77'CD00'7000), from_bits(0x3D13'B294'8A11'F797)},  // 157
+    {from_bits(0x3FD1'4167'EF36'7000), from_bits(0x3D3E'0C07'824D'AAF5)},  // 158
+    {from_bits(0x3FD1'565E'ED45'6000), from_bits(0xBCEE'75AD'FB6A'BA25)},  // 159
+    {from_bits(0x3FD1'75DE'506B'3000), from_bits(0x3D30'C07C'4DA5'752F)},  // 160
+    {from_bits(0x3FD1'8AE6'87D1'4000), from_bits(0xBD38'BF97'3641'8C01)},  // 161
+    {from_bits(0x3FD1'AA7F'D638'D000), from_bits(0x3D29'F60A'9616'F7A0)},  // 162
+    {from_bits(0x3FD1'BF99'635A'7000), from_bits(0xBD31'AC89'575C'2125)},  // 163
+    {from_bits(0x3FD1'D4B9'E796'C000), from_bits(0x3D22'2A66'7C42'E56D)},  // 164
+    {from_bits(0x3FD1'E9E1'6788'A000), from_bits(0xBD38'2EAE'D3C8'B65E)},  // 165
+    {from_bits(0x3FD1'FF0F'E7CF'4000), from_bits(0x3D3E'9D5B'513F'F0C1)},  // 166
+    {from_bits(0x3FD2'1EE2'D300'4000), from_bits(0xBD3F'8FA3'7C83'FE3B)},  // 167
+    {from_bits(0x3FD2'3422'E872'5000), from_bits(0xBD3F'1EEA'D9C6'ED4A)},  // 168
+    {from_bits(0x3FD2'496A'0E8B'3000), from_bits(0x3D00'3238'687C'FE2E)},  // 169
+    {from_bits(0x3FD2'6962'1134'E000), from_bits(0xBD31'B61F'1052'2625)},  // 170
+    {from_bits(0x3FD2'7EBA'F58D'9000), from_bits(0xBD2B'1988'00B4'BDA7)},  // 171
+    {from_bits(0x3FD2'941A'FB18'7000), from_bits(0xBD32'10C2'B730'E28B)},  // 172
+    {from_bits(0x3FD2'A982'269A'4000), from_bits(0xBD22'058E'5572'85CF)},  // 173
+    {from_bits(0x3FD2'BEF0'7CDC'9000), from_bits(0x3D2A'9CFA'4A50'04F4)},  // 174
+    {from_bits(0x3FD2'DF23'78ED'D000), from_bits(0x3CE2'92B7'CD95'C595)},  // 175
+    {from_bits(0x3FD2'F4A3'CF22'F000), from_bits(0xBD21'E5B0'1E83'63ED)},  // 176
+    {from_bits(0x3FD3'0A2B'6100'2000), from_bits(0xBD26'B05A'75BC'4296)},  // 177
+    {from_bits(0x3FD3'2A84'5651'2000), from_bits(0x3D04'F928'139A'F5D6)},  // 178
+    {from_bits(0x3FD3'401E'12AE'D000), from_bits(0xBD31'7C73'556E'291D)},  // 179
+    {from_bits(0x3FD3'55BF'1BD8'3000), from_bits(0xBD2B'A99B'8964'F0E8)},  // 180
+    {from_bits(0x3FD3'6B67'76BE'1000), from_bits(0x3D11'6ECD'B0F1'77C8)},  // 181
+    {from_bits(0x3FD3'8117'2856'5000), from_bits(0xBD2A'71E4'93A0'702B)},  // 182
+    {from_bits(0x3FD3'96CE'359B'C000), from_bits(0xBD05'839C'5663'663D)},  // 183
+    {from_bits(0x3FD3'AC8C'A38E'6000), from_bits(0xBD2D'0BEF'BC02'BE4A)},  // 184
+    {from_bits(0x3FD3'CD38'28BB'7000), from_bits(0xBD2D'8141'3E4D'F2FA)},  // 185
+    {from_bits(0x3FD3'E309'1E60'5000), from_bits(0xBD38'1396'BAA0'92E6)},  // 186
+    {from_bits(0x3FD3'F8E1'865A'8000), from_bits(0x3D26'F338'9127'73E3)},  // 187
+    {from_bits(0x3FD4'0EC1'65C1'3000), from_bits(0x3D3F'59A8'A017'57F6)},  // 188
+    {from_bits(0x3FD4'24A8'C1B0'C000), from_bits(0x3D2D'C57C'99AE'2A25)},  // 189
+    {from_bits(0x3FD4'3A97'9F4A'C000), from_bits(0x3D23'EE07'6A81'F88E)},  // 190
+    {from_bits(0x3FD4'5B8C'0A17'E000), from_bits(0xBD0D'9120'E7D0'A853)},  // 191
+    {from_bits(0x3FD4'718D'C271'C000), from_bits(0x3D30'6C18'FB4C'14C5)},  // 192
+    {from_bits(0x3FD4'8797'0E95'8000), from_bits(0x3D3D'C1B8'465C'F25F)},  // 193
+    {from_bits(0x3FD4'9DA7'F3BC'C000), from_bits(0x3D30'7B33'4DAF'4B9A)},  // 194
+    {from_bits(0x3FD4'B3C0'7726'8000), from_bits(0xBD16'5B46'8105'2B9F)},  // 195
+    {from_bits(0x3FD4'C9E0'9E17'3000), from_bits(0xBD2E'2089'1B0A'D8A4)},  // 196
+    {from_bits(0x3FD4'E008'6DD8'C000), from_bits(0xBD34'D692'A1E4'4788)},  // 197
+    {from_bits(0x3FD4'F637'EBBA'A000), from_bits(0xBD3F'C158'CB31'24B9)},  // 198
+    {from_bits(0x3FD5'0C6F'1D11'C000), from_bits(0xBD3A'0E6B'7E82'7C2C)},  // 199
+    {from_bits(0x3FD5'22AE'0738'A000), from_bits(0x3D2E'BE70'8164'C759)},  // 200
+    {from_bits(0x3FD5'38F4'AF8F'7000), from_bits(0x3D27'EC02'E455'47CE)},  // 201
+    {from_bits(0x3FD5'4F43'1B7B'E000), from_bits(0x3D1A'8954'C091'0952)},  // 202
+    {from_bits(0x3FD5'6599'5069'5000), from_bits(0x3D14'C5FD'2BAD'C774)},  // 203
+    {from_bits(0x3FD5'7BF7'53C8'D000), from_bits(0x3D1F'ADED'EE5D'40EF)},  // 204
+    {from_bits(0x3FD5'925D'2B11'3000), from_bits(0xBD36'9BF5'A7A5'6F34)},  // 205
+    {from_bits(0x3FD5'B404'A754'4000), from_bits(0xBD34'A38B'E9C3'330A)},  // 206
+    {from_bits(0x3FD5'CA7E'2870'2000), from_bits(0xBD37'CEF2'C6E0'15BF)},  // 207
+    {from_bits(0x3FD5'E0FF'90C2'0000), from_bits(0xBD37'A600'B35E'8530)},  // 208
+    {from_bits(0x3FD5'F788'E5DA'C000), from_bits(0xBD33'A2FF'FEE3'B865)},  // 209
+    {from_bits(0x3FD6'0E1A'2D51'2000), from_bits(0x3CFF'A6B9'4F8A'A4DA)},  // 210
+    {from_bits(0x3FD6'24B3'6CC1'E000), from_bits(0xBD3A'8EF5'42BF'183C)},  // 211
+    {from_bits(0x3FD6'3B54'A9CF'9000), from_bits(0xBD3D'0357'EB75'C5FF)},  // 212
+    {from_bits(0xBFD6'0A88'13D1'A000), from_bits(0xBD36'E9B9'C879'AF55)},  // 213
+    {from_bits(0xBFD5'F3D6'CA8A'2000), from_bits(0xBD37'AF84'8E19'CC75)},  // 214
+    {from_bits(0xBFD5'DD1D'7299'C000), from_bits(0x3D38'AF61'8815'CE17)},  // 215
+    {from_bits(0xBFD5'C65C'0645'A000), from_bits(0x3D39'FE06'0180'EE65)},  // 216
+    {from_bits(0xBFD5'AF92'7FCC'E000), from_bits(0x3D1C'032F'F5FF'C77A)},  // 217
+    {from_bits(0xBFD5'A42A'B0F4'D000), from_bits(0x3CDE'63AF'2DF7'BA69)},  // 218
+    {from_bits(0xBFD5'8D54'F86E'0000), from_bits(0xBD27'91F3'0A79'5215)},  // 219
+    {from_bits(0xBFD5'7677'1745'6000), from_bits(0x3D36'4EAD'9524'D7CA)},  // 220
+    {from_bits(0xBFD5'5F91'07A4'4000), from_bits(0x3D11'E647'78DF'4A62)},  // 221
+    {from_bits(0xBFD5'48A2'C3AD'D000), from_bits(0xBD23'167E'6308'1CF7)},  // 222
+    {from_bits(0xBFD5'31AC'457E'E000), from_bits(0xBD3D'F83B'7D93'1501)},  // 223
+    {from_bits(0xBFD5'1AAD'872E'0000), from_bits(0x3D3F'4BD8'DB0A'7CC1)},  // 224
+    {from_bits(0xBFD5'03A6'82CB'2000), from_bits(0x3D2A'68C8'F16F'9B5D)},  // 225
+    {from_bits(0xBFD4'EC97'3260'0000), from_bits(0xBD23'4D7A'AF04'D104)},  // 226
+    {from_bits(0xBFD4'D57F'8FEF'E000), from_bits(0xBD23'F926'7FD0'6868)},  // 227
+    {from_bits(0xBFD4'BE5F'9577'8000), from_bits(0x3D3D'7C92'CD9A'D824)},  // 228
+    {from_bits(0xBFD4'A737'3CED'0000), from_bits(0x3D39'A234'EBF3'5449)},  // 229
+    {from_bits(0xBFD4'9006'8040'1000), from_bits(0x3D38'BCCF'FE1A'0F8C)},  // 230
+    {from_bits(0xBFD4'78CD'5959'B000), from_bits(0xBD2E'C89B'F0C8'D098)},  // 231
+    {from_bits(0xBFD4'618B'C21C'6000), from_bits(0x3D13'D82F'484C'84CC)},  // 232
+    {from_bits(0xBFD4'4A41'B463'C000), from_bits(0xBD31'EE28'F37C'F612)},  // 233
+    {from_bits(0xBFD4'3E99'7F2C'1000), from_bits(0xBD1C'3F72'40C4'1A04)},  // 234
+    {from_bits(0xBFD4'2742'B427'E000), from_bits(0x3D39'8727'02B8'2675)},  // 235
+    {from_bits(0xBFD4'0FE3'6330'3000), from_bits(0xBD3E'5C5F'E79F'05C6)},  // 236
+    {from_bits(0xBFD3'F87B'8609'4000), from_bits(0x3D35'DFD7'5458'9889)},  // 237
+    {from_bits(0xBFD3'E10B'1670'1000), from_bits(0xBD3F'3BCF'1454'29C7)},  // 238
+    {from_bits(0xBFD3'C992'0E1B'2000), from_bits(0xBD14'1C28'AA68'0B76)},  // 239
+    {from_bits(0xBFD3'BDD2'4EB1'5000), from_bits(0x3D32'57B4'970E'6ED9)},  // 240
+    {from_bits(0xBFD3'A64C'5569'4000), from_bits(0xBD37'A71C'BCD7'35D0)},  // 241
+    {from_bits(0xBFD3'8EBD'B38E'D000), from_bits(0xBD29'0582'E67D'4CA0)},  // 242
+    {from_bits(0xBFD3'7726'62BF'E000), from_bits(0x3D3E'9436'AC53'B023)},  // 243
+    {from_bits(0xBFD3'5F86'5C93'3000), from_bits(0x3D3B'07DE'4EA1'A54A)},  // 244
+    {from_bits(0xBFD3'47DD'9A98'8000), from_bits(0x3D25'594D'D4C5'8092)},  // 245
+    {from_bits(0xBFD3'302C'1658'6000), from_bits(0xBD36'217D'C2A3'E08B)},  // 246
+    {from_bits(0xBFD3'2450'0957'0000), from_bits(0xBD3D'271B'9BDA'E59D)},  // 247
+    {from_bits(0xBFD3'0C91'557F'2000), from_bits(0x3D14'2958'A145'1755)},  // 248
+    {from_bits(0xBFD2'F4C9'CF17'A000), from_bits(0xBD37'1F04'9374'B87B)},  // 249
+    {from_bits(0xBFD2'DCF9'6F8F'D000), from_bits(0xBD20'B4A2'8E33'C9CE)},  // 250
+    {from_bits(0xBFD2'C520'304F'8000), from_bits(0xBD23'0852'8C34'2F39)},  // 251
+    {from_bits(0xBFD2'B930'3AB8'A000), from_bits(0x3D26'DB12'D6BF'B0A5)},  // 252
+    {from_bits(0xBFD2'A149'9F76'3000), from_bits(0x3D30'DBBF'51F3'AADC)},  // 253
+    {from_bits(0xBFD2'895A'13DE'8000), from_bits(0xBD3A'8D7A'D24C'13F0)},  // 254
+    {from_bits(0xBFD2'7161'913F'8000), from_bits(0xBD34'F4F1'F615'64B4)},  // 255
+    {from_bits(0xBFD2'5960'10DF'7000), from_bits(0xBD38'E7BC'224E'A3E3)},  // 256
+    {from_bits(0xBFD2'4D5B'EF6A'F000), from_bits(0x3CBD'D780'FC9F'ABDD)},  // 257
+    {from_bits(0xBFD2'354C'E5BC'9000), from_bits(0x3D3D'78ED'0602'A663)},  // 258
+    {from_bits(0xBFD2'1D34'CD5B'9000), from_bits(0xBD3B'552F'B28B'ADAA)},  // 259
+    {from_bits(0xBFD2'0513'9F73'B000), from_bits(0xBCF6'E15E'1609'E0A4)},  // 260
+    {from_bits(0xBFD1'F8FF'9E48'A000), from_bits(0xBD27'946C'040C'BE77)},  // 261
+    {from_bits(0xBFD1'E0D0'C337'1000), from_bits(0xBD3A'F8F2'A9B0'D4A0)},  // 262
+    {from_bits(0xBFD1'C898'C169'A000), from_bits(0x3D38'1410'E5C6'2AFF)},  // 263
+    {from_bits(0xBFD1'B057'91F0'8000), from_bits(0x3D32'DD46'6DC5'5E2D)},  // 264
+    {from_bits(0xBFD1'A433'86E6'8000), from_bits(0x3D07'A850'634E'0AAC)},  // 265
+    {from_bits(0xBFD1'8BE4'85D9'3000), from_bits(0xBD3C'167F'6F36'04AB)},  // 266
+    {from_bits(0xBFD1'738C'45A6'7000), from_bits(0x3D39'C6E9'0032'C176)},  // 267
+    {from_bits(0xBFD1'675C'ABAB'A000), from_bits(0xBD38'380E'731F'55C4)},  // 268
+    {from_bits(0xBFD1'4EF6'7F88'7000), from_bits(0x3D3E'97A6'5DFC'9794)},  // 269
+    {from_bits(0xBFD1'3687'0293'B000), from_bits(0x3D3D'3E84'99D6'7123)},  // 270
+    {from_bits(0xBFD1'1E0E'2DAD'A000), from_bits(0x3D2A'47F8'8FCC'E5BA)},  // 271
+    {from_bits(0xBFD1'11CE'4003'F000), from_bits(0x3D1B'3237'096B'4B6B)},  // 272
+    {from_bits(0xBFD0'F947'59C6'7000), from_bits(0x3D39'5261'7F08'18B6)},  // 273
+    {from_bits(0xBFD0'E0B7'09A4'3000), from_bits(0xBD32'A038'A786'2F2A)},  // 274
+    {from_bits(0xBFD0'D46B'579A'B000), from_bits(0xBD3D'2C81'F640'E1E6)},  // 275
+    {from_bits(0xBFD0'BBCC'DB0D'2000), from_bits(0xBD32'F32C'CC5D'CDFB)},  // 276
+    {from_bits(0xBFD0'A324'E273'9000), from_bits(0xBD0C'6BEE'7EF4'030E)},  // 277
+    {from_bits(0xBFD0'8A73'667C'5000), from_bits(0xBD3E'BC1D'40C5'A329)},  // 278
+    {from_bits(0xBFD0'7E17'14F1'D000), from_bits(0x3D3E'FCC6'4F38'4BD5)},  // 279
+    {from_bits(0xBFD0'6557'4622'7000), from_bits(0xBD01'31DF'B486'8D6A)},  // 280
+    {from_bits(0xBFD0'4C8D'E184'2000), from_bits(0x3D1F'E6BA'512C'EB86)},  // 281
+    {from_bits(0xBFD0'4025'94B4'D000), from_bits(0xBCF0'36B8'9EF4'2D7F)},  // 282
+    {from_bits(0xBFD0'274D'C16C'2000), from_bits(0xBD29'79E8'9CF8'35C2)},  // 283
+    {from_bits(0xBFD0'0E6C'45AD'5000), from_bits(0xBCDC'C68D'52E0'1203)},  // 284
+    {from_bits(0xBFD0'01F7'E648'4000), from_bits(0xBD38'A957'40C9'ABBC)},  // 285
+    {from_bits(0xBFCF'D20F'BF77'0000), from_bits(0x3D11'C55B'72C6'FE70)},  // 286
+    {from_bits(0xBFCF'B918'6D5E'4000), from_bits(0x3D0D'572A'AB99'3C87)},  // 287
+    {from_bits(0xBFCF'871B'2895'6000), from_bits(0x3D3F'75FD'6A52'6EFE)},  // 288
+    {from_bits(0xBFCF'550A'564B'8000), from_bits(0x3D23'23E3'A092'02FE)},  // 289
+    {from_bits(0xBFCF'3BFA'934D'6000), from_bits(0xBD2D'9F2A'937B'903B)},  // 290
+    {from_bits(0xBFCF'09CC'5003'6000), from_bits(0xBD3D'A094'18D9'99DB)},  // 291
+    {from_bits(0xBFCE'D78A'58CA'8000), from_bits(0xBD16'F1B5'3793'387E)},  // 292
+    {from_bits(0xBFCE'BE61'F4DD'8000), from_bits(0x3D23'D453'30FD'CA4D)},  // 293
+    {from_bits(0xBFCE'8C02'52AA'6000), from_bits(0x3D26'805B'80E8'E6FF)},  // 294
+    {from_bits(0xBFCE'72CB'107D'A000), from_bits(0xBD1D'D48C'CDF5'471C)},  // 295
+    {from_bits(0xBFCE'404D'A034'C000), from_bits(0x3D31'87EE'E09A'2799)},  // 296
+    {from_bits(0xBFCE'0DBC'3D92'A000), from_bits(0xBD35'9233'F052'9BF1)},  // 297
+    {from_bits(0xBFCD'F46C'0C72'2000), from_bits(0xBD3A'5E82'B0B7'9039)},  // 298
+    {from_bits(0xBFCD'C1BC'A0AB'E000), from_bits(0xBD38'FAC1'A628'CCC6)},  // 299
+    {from_bits(0xBFCD'A85D'620C'E000), from_bits(0xBD24'0194'C16C'C7EC)},  // 300
+    {from_bits(0xBFCD'758F'C95F'0000), from_bits(0x3D15'A10A'8B41'62AA)},  // 301
+    {from_bits(0xBFCD'42AD'FEC3'6000), from_bits(0x3D17'5C00'FD80'4272)},  // 302
+    {from_bits(0xBFCD'2935'81B6'C000), from_bits(0x3D38'3270'128A'AA5F)},  // 303
+    {from_bits(0xBFCC'F635'4E09'C000), from_bits(0xBD27'7123'9A07'D55B)},  // 304
+    {from_bits(0xBFCC'DCAD'935D'2000), from_bits(0x3D0A'0FF0'34C9'A447)},  // 305
+    {from_bits(0xBFCC'A98E'D22F'6000), from_bits(0x3CF6'98C1'8CA2'09C8)},  // 306
+    {from_bits(0xBFCC'8FF7'C79A'A000), from_bits(0x3D27'794F'689F'8434)},  // 307
+    {from_bits(0xBFCC'5CBA'543A'E000), from_bits(0xBD20'929D'ECB4'54FC)},  // 308
+    {from_bits(0xBFCC'2968'558C'2000), from_bits(0x3D2C'FD73'DEE3'8A40)},  // 309
+    {from_bits(0xBFCC'0FB7'9CCF'E000), from_bits(0x3D34'6FFF'99E8'A558)},  // 310
+    {from_bits(0xBFCB'DC46'AE34'4000), from_bits(0xBD36'25B4'023D'6505)},  // 311
+    {from_bits(0xBFCB'C286'742D'8000), from_bits(0xBD39'AC53'F39D'121C)},  // 312
+    {from_bits(0xBFCB'8EF6'7042'0000), from_bits(0xBD38'7533'3217'88E0)},  // 313
+    {from_bits(0xBFCB'7526'A22E'4000), from_bits(0xBD2C'0DBF'2E78'5490)},  // 314
+    {from_bits(0xBFCB'4177'634B'A000), from_bits(0xBD35'5D01'5666'069F)},  // 315
+    {from_bits(0xBFCB'2797'EE46'4000), from_bits(0x3D3B'E88A'906D'00A9)},  // 316
+    {from_bits(0xBFCA'F3C9'4E80'C000), from_bits(0x3CBA'4E63'3FCD'9066)},  // 317
+    {from_bits(0xBFCA'D9DA'1F82'8000), from_bits(0x3D38'82B7'C803'F050)},  // 318
+    {from_bits(0xBFCA'A5EB'F8A9'4000), from_bits(0x3D32'A0A9'3695'1A8F)},  // 319
+    {from_bits(0xBFCA'8BEC'FC88'2000), from_bits(0xBD3E'3185'CF21'B9CF)},  // 320
+    {from_bits(0xBFCA'57DF'2824'4000), from_bits(0xBD3B'99C8'CA1D'9ABB)},  // 321
+    {from_bits(0xBFCA'3DD0'4B93'8000), from_bits(0xBD29'7DA1'366E'2C5A)},  // 322
+    {from_bits(0xBFCA'09A2'A2E7'A000), from_bits(0x3D2D'D99D'CD41'1233)},  // 323
+    {from_bits(0xBFC9'EF83'D276'A000), from_bits(0x3D27'30B7'B3F9'CE00)},  // 324
+    {from_bits(0xBFC9'BB36'2E7E'0000), from_bits(0x3D21'F2A8'A1CE'0FFC)},  // 325
+    {from_bits(0xBFC9'A107'5698'8000), from_bits(0xBD26'4AA6'242C'D098)},  // 326
+    {from_bits(0xBFC9'6C99'9006'A000), from_bits(0xBD2A'88D5'9CBB'452C)},  // 327
+    {from_bits(0xBFC9'525A'9CF4'6000), from_bits(0x3D32'9713'7D9F'158F)},  // 328
+    {from_bits(0xBFC9'1DCC'8C34'0000), from_bits(0xBD37'BC6A'BDDE'FF46)},  // 329
+    {from_bits(0xBFC9'037D'6A18'0000), from_bits(0xBD23'0DEA'57C1'C8D9)},  // 330
+    {from_bits(0xBFC8'CECE'E74A'E000), from_bits(0x3D3A'5BA0'AA42'9BB5)},  // 331
+    {from_bits(0xBFC8'B46F'8223'6000), from_bits(0xBD12'D9F2'102D'D7C9)},  // 332
+    {from_bits(0xBFC8'7FA0'6520'C000), from_bits(0xBD32'2120'4012'02FC)},  // 333
+    {from_bits(0xBFC8'6530'A8C7'0000), from_bits(0xBD39'8BB0'CB4E'A3E3)},  // 334
+    {from_bits(0xBFC8'3040'C91B'C000), from_bits(0xBD3E'5B71'C6E6'6F32)},  // 335
+    {from_bits(0xBFC8'15C0'A143'6000), from_bits(0x3D30'2A52'F920'1CE8)},  // 336
+    {from_bits(0xBFC7'E0AF'D630'C000), from_bits(0xBD13'9E7C'1D8F'1034)},  // 337
+    {from_bits(0xBFC7'C61F'2E67'4000), from_bits(0x3D32'392D'B31B'E8E0)},  // 338
+    {from_bits(0xBFC7'90ED'4EE2'6000), from_bits(0xBD19'9BBD'4E77'46F6)},  // 339
+    {from_bits(0xBFC7'764C'128F'2000), from_bits(0xBD02'7490'3479'E3D1)},  // 340
+    {from_bits(0xBFC7'5BA5'4AC8'E000), from_bits(0xBD3D'DCA5'8BC4'A7C0)},  // 341
+    {from_bits(0xBFC7'2647'0FA4'0000), from_bits(0x3D37'74DF'0E74'3A45)},  // 342
+    {from_bits(0xBFC7'0B8F'97A1'A000), from_bits(0xBD34'EA64'F6A9'5BEF)},  // 343
+    {from_bits(0xBFC6'D60F'E719'E000), from_bits(0x3D3B'C6E5'5713'4767)},  // 344
+    {from_bits(0xBFC6'BB47'A9E8'0000), from_bits(0xBD19'F64D'23EA'3296)},  // 345
+    {from_bits(0xBFC6'85A6'59EF'0000), from_bits(0x3D21'F2A9'6C10'3214)},  // 346
+    {from_bits(0xBFC6'6ACD'4272'A000), from_bits(0xBD3A'A1BD'BFC6'C785)},  // 347
+    {from_bits(0xBFC6'4FEE'8826'0000), from_bits(0x3D1D'A40D'759D'DED6)},  // 348
+    {from_bits(0xBFC6'1A20'21A0'E000), from_bits(0xBD3D'D9DD'1BDF'3CDD)},  // 349
+    {from_bits(0xBFC5'FF30'70A7'A000), from_bits(0x3D38'586F'183B'EBF2)},  // 350
+    {from_bits(0xBFC5'C940'0759'8000), from_bits(0x3D3A'8D94'8CD2'3322)},  // 351
+    {from_bits(0xBFC5'AE3F'4A3A'A000), from_bits(0xBD21'EA25'F012'A8B9)},  // 352
+    {from_bits(0xBFC5'9338'D998'2000), from_bits(0xBCF0'BA68'B755'5D4A)},  // 353
+    {from_bits(0xBFC5'5D1A'D423'2000), from_bits(0xBD3A'DD94'DDA6'47E8)},  // 354
+    {from_bits(0xBFC5'4203'3A7A'8000), from_bits(0xBD26'8D68'ED85'5F0E)},  // 355
+    {from_bits(0xBFC5'0BC2'CD29'C000), from_bits(0xBD1A'DA57'28DB'8D4F)},  // 356
+    {from_bits(0xBFC4'F099'F4A2'4000), from_bits(0x3D3E'9BF2'FAFE'AF27)},  // 357
+    {from_bits(0xBFC4'D56B'5798'E000), from_bits(0xBD38'0580'15A9'6555)},  // 358
+    {from_bits(0xBFC4'9EFC'C631'4000), from_bits(0x3D09'0F59'9F55'572B)},  // 359
+    {from_bits(0xBFC4'83BC'CCE6'E000), from_bits(0xBD1E'EA52'723F'6369)},  // 360
+    {from_bits(0xBFC4'4D2B'6CCB'8000), from_bits(0x3D17'0CC1'6135'783C)},  // 361
+    {from_bits(0xBFC4'31DA'0105'0000), from_bits(0xBD30'4837'836E'0391)},  // 362
+    {from_bits(0xBFC4'1682'BF72'8000), from_bits(0x3D21'0047'081F'849D)},  // 363
+    {from_bits(0xBFC3'DFC2'B0EC'C000), from_bits(0xBD28'A72A'62B8'C13F)},  // 364
+    {from_bits(0xBFC3'C459'DEF7'6000), from_bits(0xBD3E'DC86'F6B7'0D33)},  // 365
+    {from_bits(0xBFC3'A8EB'2D31'A000), from_bits(0xBD1B'AFB7'7D5D'503E)},  // 366
+    {from_bits(0xBFC3'71FC'201E'8000), from_bits(0xBD3E'E877'9B2D'8ABC)},  // 367
+    {from_bits(0xBFC3'567B'BFC2'2000), from_bits(0xBD32'50D2'5399'1A1F)},  // 368
+    {from_bits(0xBFC3'3AF5'7577'0000), from_bits(0xBD3C'9ECC'A2FE'72A5)},  // 369
+    {from_bits(0xBFC3'03D7'18E4'8000), from_bits(0x3CD6'80B5'CE3E'CB05)},  // 370
+    {from_bits(0xBFC2'E83F'0180'E000), from_bits(0x3D3F'0C2A'C284'E1CE)},  // 371
+    {from_bits(0xBFC2'CCA0'F5F6'0000), from_bits(0x3D3B'5EF1'91AF'F120)},  // 372
+    {from_bits(0xBFC2'9552'F820'0000), from_bits(0x3D35'B967'F447'1DFC)},  // 373
+    {from_bits(0xBFC2'79A3'00AB'4000), from_bits(0xBD3E'F432'B323'5108)},  // 374
+    {from_bits(0xBFC2'5DED'0ABC'6000), from_bits(0xBD35'A385'4F17'6449)},  // 375
+    {from_bits(0xBFC2'266F'190A'6000), from_bits(0x3D24'D20A'B840'E7F6)},  // 376
+    {from_bits(0xBFC2'0AA7'1810'2000), from_bits(0xBD3F'2C94'3485'52FE)},  // 377
+    {from_bits(0xBFC1'EED9'0E2D'C000), from_bits(0xBD16'1563'7097'648F)},  // 378
+    {from_bits(0xBFC1'B72A'D52F'6000), from_bits(0xBD2E'80A4'1811'A396)},  // 379
+    {from_bits(0xBFC1'9B4A'A0CE'E000), from_bits(0x3D3D'8824'9621'338B)},  // 380
+    {from_bits(0xBFC1'7F64'58FC'A000), from_bits(0xBD28'43FA'D093'C8DC)},  // 381
+    {from_bits(0xBFC1'4785'8467'4000), from_bits(0xBD15'6345'1027'C750)},  // 382
+    {from_bits(0xBFC1'2B8C'F251'8000), from_bits(0xBD34'8A4A'13C0'A0FC)},  // 383
+    {from_bits(0xBFC1'0F8E'4225'4000), from_bits(0x3D29'3B38'4339'6307)},  // 384
+    {from_bits(0xBFC0'D77E'7CD0'8000), from_bits(0xBD3C'B2CD'2EE2'F482)},  // 385
+    {from_bits(0xBFC0'BB6D'6247'A000), from_bits(0xBD35'464F'3CCD'04B3)},  // 386
+    {from_bits(0xBFC0'9F56'1EE7'2000), from_bits(0x3D28'F305'7157'D1A8)},  // 387
+    {from_bits(0xBFC0'6715'12CA'6000), from_bits(0x3D2A'4757'9CDC'0A3D)},  // 388
+    {from_bits(0xBFC0'4AEB'449F'6000), from_bits(0xBD2A'FA90'65CC'D35C)},  // 389
+    {from_bits(0xBFC0'2EBB'42BF'4000), from_bits(0x3D15'A8FA'5CE0'0E5D)},  // 390
+    {from_bits(0xBFC0'1285'0A6E'0000), from_bits(0x3D1A'8619'4805'BF94)},  // 391
+    {from_bits(0xBFBF'B40B'D6FF'4000), from_bits(0xBD2C'0BEC'B7B5'3B5B)},  // 392
+    {from_bits(0xBFBF'7B79'FEC3'8000), from_bits(0x3D01'0987'E897'ED01)},  // 393
+    {from_bits(0xBFBF'42DB'A3A2'4000), from_bits(0x3D33'12B7'32DF'6C0D)},  // 394
+    {from_bits(0xBFBE'D179'4E83'8000), from_bits(0x3D1F'D143'749D'0484)},  // 395
+    {from_bits(0xBFBE'98B5'4967'0000), from_bits(0xBD34'6774'89C5'0E97)},  // 396
+    {from_bits(0xBFBE'5FE4'AB27'4000), from_bits(0x3D35'FAE9'F74F'FE4D)},  // 397
+    {from_bits(0xBFBE'2707'6E2B'0000), from_bits(0x3D2A'342C'2AF0'003C)},  // 398
+    {from_bits(0xBFBD'B527'0187'C000), from_bits(0xBD39'2778'56AE'181F)},  // 399
+    {from_bits(0xBFBD'7C23'C69C'C000), from_bits(0x3D29'7EE4'DD32'8771)},  // 400
+    {from_bits(0xBFBD'4313'D66C'C000), from_bits(0x3D29'4543'7913'5713)},  // 401
+    {from_bits(0xBFBD'09F7'2B4C'4000), from_bits(0xBD20'48C0'0035'4E33)},  // 402
+    {from_bits(0xBFBC'9797'8D79'0000), from_bits(0x3D36'E010'977D'1884)},  // 403
+    {from_bits(0xBFBC'5E54'8F5B'C000), from_bits(0xBD1D'0C57'585F'BE06)},  // 404
+    {from_bits(0xBFBC'2504'BF79'C000), from_bits(0xBD37'17C4'D0EF'4ADC)},  // 405
+    {from_bits(0xBFBB'EBA8'1814'8000), from_bits(0x3D38'9B78'B6DF'1F57)},  // 406
+    {from_bits(0xBFBB'78C8'2BB1'0000), from_bits(0x3D32'5EF7'BC39'87E7)},  // 407
+    {from_bits(0xBFBB'3F44'DB22'0000), from_bits(0xBD3F'D153'D8DE'09AF)},  // 408
+    {from_bits(0xBFBB'05B4'9BEE'4000), from_bits(0xBD0F'F22C'18F8'4A5E)},  // 409
+    {from_bits(0xBFBA'CC17'6843'4000), from_bits(0x3D2A'A783'A0B7'FA4C)},  // 410
+    {from_bits(0xBFBA'58B6'0C2B'4000), from_bits(0x3D3C'DC73'5C5C'9F2A)},  // 411
+    {from_bits(0xBFBA'1EF1'D806'0000), from_bits(0xBD3C'D417'6DF9'7BCB)},  // 412
+    {from_bits(0xBFB9'E520'97F9'C000), from_bits(0xBD23'5FAC'B52D'D050)},  // 413
+    {from_bits(0xBFB9'AB42'4620'4000), from_bits(0x3D28'A648'2678'7061)},  // 414
+    {from_bits(0xBFB9'7156'DC8F'8000), from_bits(0x3D3C'1FC1'9AFD'B97B)},  // 415
+    {from_bits(0xBFB8'FD58'AA8C'4000), from_bits(0x3D3E'EC90'1BCB'725B)},  // 416
+    {from_bits(0xBFB8'C345'D631'8000), from_bits(0xBD3B'20F5'ACB4'2A66)},  // 417
+    {from_bits(0xBFB8'8925'D24F'C000), from_bits(0x3D31'D505'44FB'B806)},  // 418
+    {from_bits(0xBFB8'4EF8'98E8'4000), from_bits(0x3D37'D5CD'2469'77C9)},  // 419
+    {from_bits(0xBFB7'DA76'6D7B'0000), from_bits(0xBD32'CC84'4480'C89B)},  // 420
+    {from_bits(0xBFB7'A021'6F64'8000), from_bits(0xBD3E'124C'A184'18FF)},  // 421
+    {from_bits(0xBFB7'65BF'23A6'C000), from_bits(0x3CFE'CBC0'35C4'256A)},  // 422
+    {from_bits(0xBFB7'2B4F'842E'C000), from_bits(0x3D37'04CC'C00C'9DD3)},  // 423
+    {from_bits(0xBFB6'F0D2'8AE5'8000), from_bits(0x3D34'B464'1B66'4613)},  // 424
+    {from_bits(0xBFB6'7BB0'726E'C000), from_bits(0xBCEF'724B'69EF'5912)},  // 425
+    {from_bits(0xBFB6'410B'46FE'8000), from_bits(0x3D15'3F8F'3CBD'8D14)},  // 426
+    {from_bits(0xBFB6'0658'A937'4000), from_bits(0xBD30'C3B1'DEE9'C4F8)},  // 427
+    {from_bits(0xBFB5'CB98'92ED'4000), from_bits(0xBD17'BE44'A64F'C52F)},  // 428
+    {from_bits(0xBFB5'90CA'FDF0'0000), from_bits(0xBD3C'284F'5722'ABAA)},  // 429
+    {from_bits(0xBFB5'55EF'E40B'4000), from_bits(0xBD30'B497'8C86'8E23)},  // 430
+    {from_bits(0xBFB4'E011'08A3'4000), from_bits(0xBD3A'E5CF'DF2C'5AE5)},  // 431
+    {from_bits(0xBFB4'A50D'3AA1'C000), from_bits(0x3D2F'7FE1'3089'73E2)},  // 432
+    {from_bits(0xBFB4'69FB'CEBB'4000), from_bits(0xBD3B'663C'4F25'7194)},  // 433
+    {from_bits(0xBFB4'2EDC'BEA6'4000), from_bits(0xBD1B'C0EE'EA7C'9ACD)},  // 434
+    {from_bits(0xBFB3'F3B0'0414'0000), from_bits(0xBCEE'2474'ACDF'CEC5)},  // 435
+    {from_bits(0xBFB3'B875'98B1'C000), from_bits(0x3D22'2415'94AC'A313)},  // 436
+    {from_bits(0xBFB3'41D7'961B'C000), from_bits(0xBD31'D092'9983'7610)},  // 437
+    {from_bits(0xBFB3'0673'F22C'8000), from_bits(0xBD24'C9E2'9DCF'0BA5)},  // 438
+    {from_bits(0xBFB2'CB02'83F5'C000), from_bits(0xBD3E'1EE2'CA65'7021)},  // 439
+    {from_bits(0xBFB2'8F83'450E'C000), from_bits(0xBD3A'8D75'AA11'9769)},  // 440
+    {from_bits(0xBFB2'53F6'2F0A'0000), from_bits(0xBD34'16F8'FB69'A701)},  // 441
+    {from_bits(0xBFB2'185B'3B75'C000), from_bits(0x3D3E'3189'F8F3'2304)},  // 442
+    {from_bits(0xBFB1'A0FB'A1BF'8000), from_bits(0xBD24'A3FC'C319'D6DC)},  // 443
+    {from_bits(0xBFB1'6536'EEA3'8000), from_bits(0x3D14'7C5E'768F'A309)},  // 444
+    {from_bits(0xBFB1'2964'4403'0000), from_bits(0x3D3D'53BB'751A'A773)},  // 445
+    {from_bits(0xBFB0'ED83'9B55'4000), from_bits(0x3D39'01F4'6D48'ABB4)},  // 446
+    {from_bits(0xBFB0'B194'EE0D'0000), from_bits(0xBD36'66EA'4F69'EDCC)},  // 447
+    {from_bits(0xBFB0'7598'3599'0000), from_bits(0x3D3B'8ECF'E4B5'9987)},  // 448
+    {from_bits(0xBFB0'398D'6B62'4000), from_bits(0x3D3A'B14D'FCBF'CD00)},  // 449
+    {from_bits(0xBFAF'829B'0E78'0000), from_bits(0xBD39'8026'7C7E'09E4)},  // 450
+    {from_bits(0xBFAF'0A30'C011'8000), from_bits(0x3D2D'599E'8336'8E91)},  // 451
+    {from_bits(0xBFAE'91AA'1915'0000), from_bits(0x3D0E'82A0'1DCC'6A76)},  // 452
+    {from_bits(0xBFAE'1907'0C27'8000), from_bits(0x3D2F'EA46'6462'9E86)},  // 453
+    {from_bits(0xBFAD'A047'8BE3'8000), from_bits(0xBD22'52C7'B1F6'FE05)},  // 454
+    {from_bits(0xBFAD'276B'8ADB'0000), from_bits(0xBD16'A423'C78A'64B0)},  // 455
+    {from_bits(0xBFAC'AE72'FB96'0000), from_bits(0x3D3E'FABF'2025'B1BE)},  // 456
+    {from_bits(0xBFAC'355D'D092'0000), from_bits(0xBD2F'2CCC'9ABF'8388)},  // 457
+    {from_bits(0xBFAB'42DD'7119'8000), from_bits(0x3D1C'827A'E5D6'704C)},  // 458
+    {from_bits(0xBFAA'C972'2171'0000), from_bits(0xBD2F'8D3E'F013'222C)},  // 459
+    {from_bits(0xBFAA'4FE9'FFA4'0000), from_bits(0x3D36'E584'A040'2925)},  // 460
+    {from_bits(0xBFA9'D644'FDFF'8000), from_bits(0xBD31'3C90'539A'473B)},  // 461
+    {from_bits(0xBFA9'5C83'0EC9'0000), from_bits(0x3D2C'1482'97C5'FEB8)},  // 462
+    {from_bits(0xBFA8'E2A4'243A'0000), from_bits(0xBD2B'9EEB'0142'6490)},  // 463
+    {from_bits(0xBFA8'68A8'3084'0000), from_bits(0x3D12'623A'134A'C693)},  // 464
+    {from_bits(0xBFA7'EE8F'25CD'8000), from_bits(0x3D3F'4216'11A5'C1E9)},  // 465
+    {from_bits(0xBFA7'7458'F633'0000), from_bits(0x3D31'81DC'E586'AF09)},  // 466
+    {from_bits(0xBFA6'FA05'93C7'8000), from_bits(0xBD3B'415E'41D6'34A1)},  // 467
+    {from_bits(0xBFA6'0506'FE99'0000), from_bits(0x3D32'BA40'8194'E036)},  // 468
+    {from_bits(0xBFA5'8A5B'AFC9'0000), from_bits(0x3D2B'2B73'9570'AD39)},  // 469
+    {from_bits(0xBFA5'0F92'F60F'8000), from_bits(0xBD29'6CFB'0A91'FFE3)},  // 470
+    {from_bits(0xBFA4'94AC'C34D'8000), from_bits(0xBD21'1C78'A56F'D247)},  // 471
+    {from_bits(0xBFA4'19A9'0959'0000), from_bits(0xBD3B'5CDC'67D4'8EA7)},  // 472
+    {from_bits(0xBFA3'9E87'B9FE'8000), from_bits(0xBD3E'AFD4'80AD'9015)},  // 473
+    {from_bits(0xBFA3'2348'C700'0000), from_bits(0xBD26'96DB'90B1'E49F)},  // 474
+    {from_bits(0xBFA2'A7EC'2215'0000), from_bits(0x3D27'8CE7'7A91'63FE)},  // 475
+    {from_bits(0xBFA2'2C71'BCEA'8000), from_bits(0xBCFD'2818'F87F'888F)},  // 476
+    {from_bits(0xBFA1'B0D9'8924'0000), from_bits(0x3D33'401E'9AE8'89BB)},  // 477
+    {from_bits(0xBFA1'3523'7859'8000), from_bits(0x3D1C'1AC3'B71F'A59B)},  // 478
+    {from_bits(0xBFA0'B94F'7C19'8000), from_bits(0x3D2E'8989'6F02'2783)},  // 479
+    {from_bits(0xBF9F'829B'0E78'0000), from_bits(0xBD29'8026'7C7E'09E4)},  // 480
+    {from_bits(0xBF9E'8A3E'E30D'0000), from_bits(0x3D21'A9FA'3DE5'3900)},  // 481
+    {from_bits(0xBF9D'91A6'6C54'0000), from_bits(0xBD2E'61F1'658C'FB9A)},  // 482
+    {from_bits(0xBF9C'98D1'8D01'0000), from_bits(0x3D2B'F615'0589'DF0F)},  // 483
+    {from_bits(0xBF9B'9FC0'27B0'0000), from_bits(0x3D3B'9A01'0AE6'922A)},  // 484
+    {from_bits(0xBF9A'A672'1EE8'0000), from_bits(0xBD2A'D4EB'5C5A'F494)},  // 485
+    {from_bits(0xBF99'ACE7'551D'0000), from_bits(0x3D2D'75D9'7EC7'C410)},  // 486
+    {from_bits(0xBF98'B31F'ACAA'0000), from_bits(0x3D33'FC78'A96E'4964)},  // 487
+    {from_bits(0xBF97'B91B'07D6'0000), from_bits(0x3D33'B955'B602'ACE4)},  // 488
+    {from_bits(0xBF96'BED9'48D2'0000), from_bits(0x3D32'0BC4'160A'43F8)},  // 489
+    {from_bits(0xBF95'C45A'51B9'0000), from_bits(0x3D26'3BB6'216D'87D8)},  // 490
+    {from_bits(0xBF94'C99E'0490'0000), from_bits(0xBD1D'ECC6'5DF5'F4A5)},  // 491
+    {from_bits(0xBF93'CEA4'4347'0000), from_bits(0x3D36'A2C4'32D6'A40B)},  // 492
+    {from_bits(0xBF92'D36C'EFB5'0000), from_bits(0xBD35'F0BB'3417'06C3)},  // 493
+    {from_bits(0xBF91'D7F7'EB9F'0000), from_bits(0x3D14'193A'83FC'C7A6)},  // 494
+    {from_bits(0xBF90'DC45'18B0'0000), from_bits(0x3D29'BC2F'3803'13FC)},  // 495
+    {from_bits(0xBF8F'C0A8'B0FC'0000), from_bits(0xBCDF'1E7C'F6D3'A69C)},  // 496
+    {from_bits(0xBF8D'C84B'1912'0000), from_bits(0xBD1C'0A54'1E3A'5B30)},  // 497
+    {from_bits(0xBF8B'CF71'2C74'0000), from_bits(0xBD1C'25E0'97BD'9771)},  // 498
+    {from_bits(0xBF89'D61A'ADC6'0000), from_bits(0xBD37'B196'327B'4257)},  // 499
+    {from_bits(0xBF87'DC47'5F82'0000), from_bits(0x3D3E'B124'5B5D'A1F5)},  // 500
+    {from_bits(0xBF85'E1F7'03EC'0000), from_bits(0xBD37'CA09'F585'DA1B)},  // 501
+    {from_bits(0xBF83'E729'5D26'0000), from_bits(0x3D26'09C1'FF29'A114)},  // 502
+    {from_bits(0xBF81'EBDE'2D1A'0000), from_bits(0x3D2A'0683'FF48'DC36)},  // 503
+    {from_bits(0xBF7F'E02A'6B10'0000), from_bits(0xBD19'E23F'0DDA'40E4)},  // 504
+    {from_bits(0xBF7B'E79C'7004'0000), from_bits(0xBD38'EC8F'9A6C'0404)},  // 505
+    {from_bits(0xBF77'EE11'EBD8'0000), from_bits(0xBD07'49D3'C2D2'3A07)},  // 506
+    {from_bits(0xBF73'F38A'60F0'0000), from_bits(0xBD19'2256'93C9'3749)},  // 507
+    {from_bits(0xBF6F'F00A'A2B0'0000), from_bits(0xBD20'BC04'A086'B56A)},  // 508
+    {from_bits(0xBF67'F704'7D78'0000), from_bits(0xBD28'3DA6'89D6'8648)},  // 509
+    {from_bits(0xBF5F'F802'A9B0'0000), from_bits(0x3D33'BC66'1D61'C5EB)},  // 510
+    {from_bits(0x0000'0000'0000'0000), from_bits(0x0000'0000'0000'0000)},  // 511
 }};
 // clang-format on
 

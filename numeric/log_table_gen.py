@@ -252,6 +252,8 @@ def main():
         rows.append((j, r, t_hi, t_mid, t_lo, lo))
 
     frows = fast_rows(ln2_hi)
+    check(REDUCTION_OFFSET & ((1 << FAST_BUCKET_SHIFT) - 1) == 0, "offset has bits below the index")
+    fast_index_offset = (REDUCTION_OFFSET >> FAST_BUCKET_SHIFT) % FAST_BUCKETS
     fast_zmax = max(fr[5] for fr in frows)
     check(fast_zmax <= F(1, 512), "fast |z| exceeds 2^-9")
     fast_ratio = F(0)
@@ -372,30 +374,38 @@ def main():
     w("}};")
     w("// clang-format on")
     w("")
-    w("// The fast evaluation's table: %d buckets from bits %d..51 of the same difference, so" % (
+    w("// The fast evaluation's tables: %d buckets from bits %d..51 of the same difference, so" % (
         FAST_BUCKETS, FAST_BUCKET_SHIFT))
-    w("// that 1.0 lies on a boundary and each bucket holds one binade of m. The reduction is")
-    w("// m_int * r_scaled = (m*r) * 2^%d modulo 2^64, m_int the 53-bit significand of x, and" %
+    w("// that 1.0 lies on a boundary and each bucket holds one binade of m. The offset's bits")
+    w("// below bit %d are zero, so bits %d..51 of x itself select the bucket; the tables are" % (
+        FAST_BUCKET_SHIFT, FAST_BUCKET_SHIFT))
+    w("// indexed by them (row i holds bucket (i - %d) mod %d) and the index needs no subtraction." % (
+        fast_index_offset, FAST_BUCKETS))
+    w("// The reduction is m_int * FAST_R[i] = (m*r) * 2^%d modulo 2^64, m_int the 53-bit" %
       Z_SCALE_BITS)
-    w("// -log(r) = t_hi + t_mid as in ROWS (error below 2^-96). Over every bucket |m*r - 1| <= 2^-9")
-    w("// (the bucket [1, 1 + 2^-9) with r = 1; %.6f * 2^-10 elsewhere); for k = 0 and r != 1," %
+    w("// significand of x, and -log(r) = t_hi + t_mid as in ROWS (error below 2^-96). Over every")
+    w("// bucket |m*r - 1| <= 2^-9 (the bucket [1, 1 + 2^-9) with r = 1; %.6f * 2^-10" %
       float(max(fr[5] for fr in frows if fr[4] != 1) * 1024))
-    w("// |z| <= %.6f * |log x|." % (float(fast_ratio) + 5e-7))
-    w("inline constexpr int FAST_BUCKET_SHIFT = %d;" % FAST_BUCKET_SHIFT)
-    w("inline constexpr std::uint64_t FAST_BUCKET_MASK = 0x%X;  // %d buckets" % (
+    w("// elsewhere); for k = 0 and r != 1, |z| <= %.6f * |log x|." % (float(fast_ratio) + 5e-7))
+    w("inline constexpr int FAST_INDEX_SHIFT = %d;" % FAST_BUCKET_SHIFT)
+    w("inline constexpr std::uint64_t FAST_INDEX_MASK = 0x%X;  // %d buckets" % (
         FAST_BUCKETS - 1, FAST_BUCKETS))
     w("")
-    w("struct fast_row {")
-    w("  std::uint64_t r_scaled;  // r * 2^13 (m < 1) or r * 2^14 (m >= 1)")
-    w("  double t_hi;             // -log(r), multiple of 2^-42")
-    w("  double t_mid;            // next 53 bits of -log(r)")
+    w("struct fast_log_r {")
+    w("  double t_hi;   // -log(r), multiple of 2^-42")
+    w("  double t_mid;  // next 53 bits of -log(r)")
     w("};")
     w("")
+    by_index = [frows[(i - fast_index_offset) % FAST_BUCKETS] for i in range(FAST_BUCKETS)]
+    w("// r * 2^13 (m < 1) or r * 2^14 (m >= 1).")
     w("// clang-format off")
-    w("inline constexpr std::array<fast_row, %d> FAST_ROWS{{" % FAST_BUCKETS)
-    for j, big_r, t_hi, t_mid, r, zmax, lo, hi in frows:
-        w("    {%d, from_bits(%s), from_bits(%s)},  // %d: m >= %s" % (
-            big_r, hx(t_hi), hx(t_mid), j, repr(lo)))
+    w("inline constexpr std::array<std::uint64_t, %d> FAST_R{{" % FAST_BUCKETS)
+    for i, (j, big_r, t_hi, t_mid, r, zmax, lo, hi) in enumerate(by_index):
+        w("    %d,  // %d: bucket %d, m >= %s" % (big_r, i, j, repr(lo)))
+    w("}};")
+    w("inline constexpr std::array<fast_log_r, %d> FAST_T{{" % FAST_BUCKETS)
+    for i, (j, big_r, t_hi, t_mid, r, zmax, lo, hi) in enumerate(by_index):
+        w("    {from_bits(%s), from_bits(%s)},  // %d" % (hx(t_hi), hx(t_mid), i))
     w("}};")
     w("// clang-format on")
     w("")
