@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "numeric/log_core.hpp"
+#include "numeric/log_table.hpp"
 #include "tests/log/hard_cases.hpp"
 #include "tests/log/mpfr_reference.hpp"
 
@@ -68,6 +69,29 @@ TEST(LogMpfr, NearOne) {
                                   (g.next() & ((std::uint64_t{1} << width) - 1)) | 1;
                               return std::bit_cast<double>(i % 2 ? mcn::test::ONE_BITS + d
                                                                  : mcn::test::ONE_BITS - d);
+                            }),
+            0);
+}
+
+TEST(LogMpfr, BucketEdges) {
+  // Both sides of every bucket boundary of the reduction, where |z| is largest and the
+  // exactness of z is tightest: the fast table's boundaries lie every 2^43 patterns from the
+  // offset (the accurate table's every 2^44), 512 of them per binade of m. Each edge with
+  // k = 0 and with two random exponents.
+  namespace t = mcn::numeric::detail::log_table;
+  constexpr std::uint64_t STEP = std::uint64_t{1} << t::FAST_INDEX_SHIFT;
+  constexpr int EDGES = static_cast<int>(t::FAST_INDEX_MASK) + 1;
+  constexpr std::uint64_t OFFSETS[] = {~std::uint64_t{1}, ~std::uint64_t{0}, 0, 1};  // -2 .. 1
+  constexpr int PER_EDGE = 4 * 3;
+  splitmix64 g{16};
+  EXPECT_EQ(wrong_roundings(EDGES * PER_EDGE,
+                            [&](int i) {
+                              const auto edge = static_cast<std::uint64_t>(i / PER_EDGE);
+                              const std::uint64_t x =
+                                  t::REDUCTION_OFFSET_BITS + edge * STEP + OFFSETS[i % 4];
+                              const std::uint64_t k =
+                                  (i / 4) % 3 == 0 ? 0 : g.next() % 2001 - 1000;  // mod 2^64
+                              return std::bit_cast<double>(x + (k << t::EXPONENT_SHIFT));
                             }),
             0);
 }
