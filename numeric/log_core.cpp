@@ -339,12 +339,12 @@ double log_positive(double x) noexcept {
   const std::uint64_t i = (ix >> t::FAST_INDEX_SHIFT) & t::FAST_INDEX_MASK;
   const t::fast_log_r& row = t::FAST_T[i];
 
-  // z = m*r - 1 exactly: the significand times r_scaled is (m*r) * 2^66, and modulo 2^64
+  // z = m*r - 1 exactly: the significand times FAST_R[i] is (m*r) * 2^66, and modulo 2^64
   // only zi = z * 2^66 remains (|z| <= 2^-9), an integer of at most 53 significant bits.
   const std::uint64_t zu = ((ix & FRACTION_MASK) | IMPLICIT_BIT) * t::FAST_R[i];
   const double zi = static_cast<double>(static_cast<std::int64_t>(zu));
   const double z = zi * TWO_M66;
-  // zi = zhi + zli with zhi its top 26 bits (so zhi^2 is exact) and |zli| < 2^-26 |zi|.
+  // zi = zhi + zli with zhi its top 26 bits (so zhi^2 is exact) and |zli| < 2^-25 |zi|.
   const double zhi = top_26_bits(zi);
   const double zli = zi - zhi;
 

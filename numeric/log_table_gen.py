@@ -6,7 +6,9 @@
 Everything is computed with exact rationals and fixed-point integers (no floating-point
 library): logarithms by the atanh series, then rounded to the nearest double by Python's
 correctly rounded int/int division. The script also checks the facts the core relies on
-(exact reduction, the Fast2Sum preconditions, the bound on |z|) and stops if one fails.
+(exact reduction, the Fast2Sum preconditions, the bounds on |z|) and stops if one fails.
+It writes two reductions: ROWS for the accurate evaluation and FAST_R/FAST_T for the fast
+one, with the fast polynomial FAST_Q fitted and bounded here, also in exact rationals.
 """
 
 from fractions import Fraction as F
