@@ -19,9 +19,11 @@ inline constexpr std::uint64_t WHOLE_LIMIT_BITS = 0x41DF'FFFF'FFC0'0000;      //
 inline constexpr std::uint64_t NEG_WHOLE_LIMIT_BITS = 0xC1DF'FFFF'FFC0'0000;  // -2147483647.0
 inline constexpr std::uint64_t T_OVERFLOW_BITS = 0x4086'2E42'FEFA'39EF;       // 709.782712893384
 inline constexpr std::uint64_t T_UNDERFLOW_BITS = 0xC086'232B'DD76'683C;      // -708.3964185
-inline constexpr std::uint64_t LARGEST_BITS = 0x7FEF'FFFF'FFFF'FFFF;  // 1.7976931348623157e+308
-inline constexpr std::uint64_t ONE_BITS = 0x3FF0'0000'0000'0000;      // 1.0
-inline constexpr std::uint64_t HALF_BITS = 0x3FE0'0000'0000'0000;     // 0.5
+inline constexpr std::uint64_t LARGEST_BITS = 0x7FEF'FFFF'FFFF'FFFF;     // 1.7976931348623157e+308
+inline constexpr std::uint64_t ONE_BITS = 0x3FF0'0000'0000'0000;         // 1.0
+inline constexpr std::uint64_t MIN_NORMAL_BITS = 0x0010'0000'0000'0000;  // 2^-1022
+inline constexpr std::uint64_t INFINITY_BITS = 0x7FF0'0000'0000'0000;    // +infinity
+inline constexpr std::uint64_t HALF_BITS = 0x3FE0'0000'0000'0000;        // 0.5
 
 // General path.
 inline constexpr std::uint64_t TWO53_BITS = 0x4340'0000'0000'0000;  // 9007199254740992.0 (2^53)
@@ -114,6 +116,12 @@ static_assert(hi(WRAP_FROM) == (ONE_HI | SQRT3_FRACTION));
 static_assert((ONE_BITS | BP_K1_BIT) == BP1_BITS);
 static_assert(EXP_LOW_BIT == std::uint64_t{EXP_UNIT_HI} << 32 && EXP_LOW_BIT >> EXP_SHIFT == 1);
 static_assert(hi(from_bits(HALF_BITS)) == HALF_HI);
+static_assert(hi(from_bits(MIN_NORMAL_BITS)) == MIN_NORMAL_HI &&
+              hi(from_bits(INFINITY_BITS)) == INFINITY_HI);
+inline constexpr std::uint64_t T_H_BASE = std::uint64_t{T_H_EXPONENT_HI + T_H_LEADING_HI}
+                                          << 32;  // t_h's high word for k = 0, less hi(ax)/2
+inline constexpr std::uint64_t T_H_K1 = std::uint64_t{1 << T_H_K_SHIFT} << 32;  // added for k = 1
+static_assert((T_H_BASE & T_H_K1) == 0);
 
 // Raises `code`; when a handler continues execution, power returns the largest finite double.
 double raise_and_continue(std::uint32_t code) noexcept {
@@ -121,34 +129,18 @@ double raise_and_continue(std::uint32_t code) noexcept {
   return LARGEST;
 }
 
-double general_path(double x, double y) noexcept {
-  // NaNs first: the steps below would mask a NaN x's exponent field into an ordinary number.
-  if (is_nan(x)) return quieted(x);
-  if (is_nan(y)) return quieted(y);
-
-  // Special values. Only y = 0.5 and x = 1 or +infinity are settled before the logarithm.
-  if (bits(y) == HALF_BITS) return sqrt_rounded(x);
-  if (lo(x) == 0 && (hi_signed(x) == ONE_HI || hi_signed(x) == INFINITY_HI))
-    return y > 0 ? x : ONE / x;
-
+// The logarithm, product and exponential steps for a positive normal ax = x·2^(m + 1023),
+// the caller having settled NaNs and the special values. Inlined into both callers so that
+// the common case (a normal x) runs straight through.
+[[gnu::always_inline]] inline double log_exp_steps(double ax, std::int32_t m, double y) noexcept {
   // Logarithm step: log2(x) = t1 + t2.
-  double ax = x;
-  std::int32_t m = -EXP_BIAS;
-  if (hi_signed(x) < MIN_NORMAL_HI) [[unlikely]] {
-    ax = x * TWO53;
-    m = m - TWO53_EXPONENT;
-  }
-  // The interval of ax's fraction decides k and whether ax moves down one binade (wrap).
-  // Both are computed without branches: the integer side (m, t_h's high word) from the
-  // high word, the side on the critical path (ax, bp[k], dp_h[k], dp_l[k]) with masks
-  // in the vector register. ax1 < K1_FROM is j <= SQRT3_HALF_FRACTION, ax1 < WRAP_FROM is
+  // The interval of ax's fraction decides k and whether ax moves down one binade (wrap),
+  // without branches: m from the high word in an integer register, the rest with masks in
+  // the vector register. ax1 < K1_FROM is j <= SQRT3_HALF_FRACTION, ax1 < WRAP_FROM is
   // j < SQRT3_FRACTION.
   const std::int32_t hx = hi_signed(ax);
   const std::int32_t j = hx & static_cast<std::int32_t>(FRACTION_MASK_HI);
-  const std::int32_t wrap = static_cast<std::int32_t>(j >= SQRT3_FRACTION);
-  const std::int32_t k = static_cast<std::int32_t>(j > SQRT3_HALF_FRACTION) & (1 - wrap);
-  m = m + (hx >> EXP_SHIFT_HI) + wrap;
-  const std::int32_t ax_hi = (j | ONE_HI) - (wrap << EXP_SHIFT_HI);
+  m = m + (hx >> EXP_SHIFT_HI) + static_cast<std::int32_t>(j >= SQRT3_FRACTION);
 
   const __m128d ax1 =
       _mm_or_pd(_mm_and_pd(_mm_set_sd(ax), as_mask(FRACTION_MASK)), as_mask(ONE_BITS));
@@ -156,18 +148,23 @@ double general_path(double x, double y) noexcept {
   const __m128d below_wrap = _mm_cmplt_sd(ax1, _mm_set_sd(WRAP_FROM));
   const __m128d k1 = _mm_andnot_pd(below_k1, below_wrap);
   // Clearing the lowest exponent bit of ax1 (field 0x3FF) halves it exactly.
-  ax = _mm_cvtsd_f64(_mm_xor_pd(ax1, _mm_andnot_pd(below_wrap, as_mask(EXP_LOW_BIT))));
+  const __m128d axv = _mm_xor_pd(ax1, _mm_andnot_pd(below_wrap, as_mask(EXP_LOW_BIT)));
+  ax = _mm_cvtsd_f64(axv);
   const double bp = _mm_cvtsd_f64(_mm_or_pd(as_mask(ONE_BITS), _mm_and_pd(k1, as_mask(BP_K1_BIT))));
   const double dp_h = _mm_cvtsd_f64(_mm_and_pd(k1, as_mask(DP_H1_BITS)));  // +0.0 for k = 0
   const double dp_l = _mm_cvtsd_f64(_mm_and_pd(k1, as_mask(DP_L1_BITS)));
+  // t_h's high word, (hi(ax) >> 1 | T_H_EXPONENT_HI) + T_H_LEADING_HI + (k << T_H_K_SHIFT):
+  // bit 29 of hi(ax) >> 1 is clear, so the OR is an addition, and the sum stays below 2^31.
+  const __m128i t_h_bits = _mm_add_epi64(
+      _mm_and_si128(_mm_srli_epi64(_mm_castpd_si128(axv), 1),
+                    _mm_castpd_si128(as_mask(HI_WORD_MASK))),
+      _mm_castpd_si128(_mm_or_pd(as_mask(T_H_BASE), _mm_and_pd(k1, as_mask(T_H_K1)))));
   // ax is now in [sqrt(3)/2, sqrt(3)) and x = ax·2^m.
   double u = ax - bp;
   double v = ONE / (ax + bp);
   const double ss = u * v;
   const double s_h = clear_lo_fast(ss);
-  double t_h = from_words(static_cast<std::uint32_t>(((ax_hi >> 1) | T_H_EXPONENT_HI) +
-                                                     T_H_LEADING_HI + (k << T_H_K_SHIFT)),
-                          0);
+  double t_h = _mm_cvtsd_f64(_mm_castsi128_pd(t_h_bits));
   double t_l = ax - (t_h - bp);
   const double s_l = v * ((u - s_h * t_h) - s_h * t_l);
   double s2 = ss * ss;
@@ -226,20 +223,49 @@ double general_path(double x, double y) noexcept {
   return with_exponent_field(f, ef + n + TWOM54_EXPONENT) * TWOM54;
 }
 
+// The general path for an x that is not a positive normal number: NaNs, +infinity and
+// subnormals, in the order the checks have always been made.
+[[gnu::noinline, gnu::cold]] double general_path_unusual_x(double x, double y) noexcept {
+  // NaNs first: the steps below would mask a NaN x's exponent field into an ordinary number.
+  if (is_nan(x)) return quieted(x);
+  if (is_nan(y)) return quieted(y);
+  if (bits(y) == HALF_BITS) return sqrt_rounded(x);
+  if (lo(x) == 0 && hi_signed(x) == INFINITY_HI) return y > 0 ? x : ONE / x;
+  // A subnormal x is scaled by 2^53 so that its exponent field is not zero.
+  return log_exp_steps(x * TWO53, -EXP_BIAS - TWO53_EXPONENT, y);
+}
+
+// x > 0, or x is a NaN.
+double general_path(double x, double y) noexcept {
+  if (bits(x) - MIN_NORMAL_BITS >= INFINITY_BITS - MIN_NORMAL_BITS) [[unlikely]]
+    return general_path_unusual_x(x, y);
+  if (is_nan(y)) [[unlikely]]
+    return quieted(y);
+  // Special values. Only y = 0.5 and x = 1 or +infinity are settled before the logarithm.
+  if (bits(y) == HALF_BITS) [[unlikely]]
+    return sqrt_rounded(x);
+  if (bits(x) == ONE_BITS) [[unlikely]]
+    return y > 0 ? x : ONE / x;
+  return log_exp_steps(x, -EXP_BIAS, y);
+}
+
+// The large-exponent path: |y| > 2147483647, y not a NaN.
+[[gnu::noinline]] double large_exponent_path(double x, double y) noexcept {
+  if (x < 0) return raise_and_continue(platform::EXC_POWER_DOMAIN);
+  if (is_nan(x)) return quieted(x);
+  const double t = numeric::log(x) * y;  // x > 0 here: log reports nothing
+  if (t > T_OVERFLOW) return raise_and_continue(platform::EXC_FLT_OVERFLOW);
+  if (t < T_UNDERFLOW) return 0.0;
+  // A NaN t (x = 1, y = ±infinity) passes through exp_guarded unchanged.
+  return exp_guarded(t);
+}
+
 }  // namespace
 
 double power(double x, double y) noexcept {
   if (x == 0) return y == 0 ? ONE : 0.0;
 
-  if (y < NEG_WHOLE_LIMIT || y > WHOLE_LIMIT) {
-    if (x < 0) return raise_and_continue(platform::EXC_POWER_DOMAIN);
-    if (is_nan(x)) return quieted(x);
-    const double t = numeric::log(x) * y;  // x > 0 here: log reports nothing
-    if (t > T_OVERFLOW) return raise_and_continue(platform::EXC_FLT_OVERFLOW);
-    if (t < T_UNDERFLOW) return 0.0;
-    // A NaN t (x = 1, y = ±infinity) passes through exp_guarded unchanged.
-    return exp_guarded(t);
-  }
+  if (y < NEG_WHOLE_LIMIT || y > WHOLE_LIMIT) return large_exponent_path(x, y);
 
   // |y| <= 2147483647 or y is NaN here; a NaN truncates to INT32_MIN and never compares equal.
   std::int32_t n = truncate_to_int32(y);
@@ -258,7 +284,8 @@ double power(double x, double y) noexcept {
     }
   }
 
-  if (x < 0) return raise_and_continue(platform::EXC_POWER_DOMAIN);
+  if (x < 0) [[unlikely]]
+    return raise_and_continue(platform::EXC_POWER_DOMAIN);
   return general_path(x, y);
 }
 
