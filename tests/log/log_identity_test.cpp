@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "numeric/log_core.hpp"
+#include "tests/log/log_arguments.hpp"
 #include "numeric/power.hpp"
 #include "tests/support/raise_capture.hpp"
 
@@ -18,19 +19,7 @@ namespace {
 // change of results, after checking the new results against MPFR.
 constexpr std::uint64_t EXPECTED_DIGEST = 0x46E2'1068'DB7B'FA00;
 
-struct generator {
-  std::uint64_t state;
-  std::uint64_t next() {
-    std::uint64_t z = (state += 0x9E37'79B9'7F4A'7C15);
-    z = (z ^ (z >> 30)) * 0xBF58'476D'1CE4'E5B9;
-    z = (z ^ (z >> 27)) * 0x94D0'49BB'1331'11EB;
-    return z ^ (z >> 31);
-  }
-  // A double in [lo, hi) on a 2^-53 grid.
-  double uniform(double lo, double hi) {
-    return lo + (hi - lo) * (static_cast<double>(next() >> 11) * 0x1p-53);
-  }
-};
+using generator = mcn::test::splitmix64;
 
 struct digest {
   std::uint64_t h = 0xCBF2'9CE4'8422'2325;
@@ -44,29 +33,6 @@ struct digest {
 };
 
 inline constexpr std::uint64_t FRACTION = 0x000F'FFFF'FFFF'FFFF;
-inline constexpr std::uint64_t ONE_BITS = 0x3FF0'0000'0000'0000;
-inline constexpr std::uint64_t INF_BITS = 0x7FF0'0000'0000'0000;
-
-// Positive arguments: any finite pattern, subnormals, near 1, near powers of two.
-double log_argument(generator& g) {
-  const std::uint64_t a = g.next();
-  const std::uint64_t b = g.next();
-  switch (a & 3) {
-    case 0:
-      return std::bit_cast<double>(b % (INF_BITS - 1) + 1);
-    case 1:
-      return std::bit_cast<double>((b & FRACTION) | 1);
-    case 2: {
-      const std::uint64_t d = (b & ((std::uint64_t{1} << ((a >> 2) % 52)) - 1)) + 1;
-      return std::bit_cast<double>((a & 4) ? ONE_BITS + d : ONE_BITS - d);
-    }
-    default: {
-      const std::uint64_t p = ((a >> 3) % 2046 + 1) << 52;
-      const std::uint64_t d = (b & ((std::uint64_t{1} << ((a >> 16) % 20)) - 1)) + 1;
-      return std::bit_cast<double>((a & 4) ? p + d : p - d);
-    }
-  }
-}
 
 // One (x, y) pair for power; the kind selects the path.
 struct pair_xy {
@@ -113,7 +79,7 @@ pair_xy power_argument(generator& g, int kind) {
 std::uint64_t compute_digest(std::uint64_t* raise_count) {
   digest d;
   generator g{2026};
-  for (int i = 0; i < 150000; ++i) d.add(mcn::numeric::detail::log_positive(log_argument(g)));
+  for (int i = 0; i < 150000; ++i) d.add(mcn::numeric::detail::log_positive(mcn::test::mixed_argument(g)));
   mcn::test::raise_capture capture;
   std::uint64_t raises = 0;
   for (int i = 0; i < 180000; ++i) {

@@ -1,9 +1,10 @@
-// MPFR references for the logarithm tests (Linux only): the correctly rounded result, the
-// distance of the exact logarithm from the nearest rounding midpoint, and a deterministic
-// argument generator shared by the test, the long run and the hard-case search.
+// MPFR references for the logarithm tests (Linux only): the correctly rounded result and the
+// distance of the exact logarithm from the nearest rounding midpoint.
 #pragma once
 
 #include <mpfr.h>
+
+#include "tests/log/log_arguments.hpp"
 
 #include <bit>
 #include <cmath>
@@ -64,46 +65,6 @@ inline double log2_relative_error(double x, double h, double m, double l) {
   }
   mpfr_clears(ref, v, static_cast<mpfr_ptr>(nullptr));
   return r;
-}
-
-struct splitmix64 {
-  std::uint64_t state;
-  std::uint64_t next() {
-    std::uint64_t z = (state += 0x9E37'79B9'7F4A'7C15);
-    z = (z ^ (z >> 30)) * 0xBF58'476D'1CE4'E5B9;
-    z = (z ^ (z >> 27)) * 0x94D0'49BB'1331'11EB;
-    return z ^ (z >> 31);
-  }
-};
-
-inline constexpr std::uint64_t ONE_BITS = 0x3FF0'0000'0000'0000;
-inline constexpr std::uint64_t INF_BITS = 0x7FF0'0000'0000'0000;
-inline constexpr std::uint64_t FRACTION_MASK = 0x000F'FFFF'FFFF'FFFF;
-
-// A positive finite argument of one of four kinds, chosen by the generator:
-// any pattern, a subnormal, one near 1.0 (within 2^-1 .. 2^-52 of it) or one near a
-// power of two.
-inline double mixed_argument(splitmix64& g) {
-  const std::uint64_t a = g.next();
-  const std::uint64_t b = g.next();
-  switch (a & 3) {
-    case 0:
-      return std::bit_cast<double>(b % (INF_BITS - 1) + 1);
-    case 1:
-      return std::bit_cast<double>((b & FRACTION_MASK) | 1);
-    case 2: {
-      const unsigned width = static_cast<unsigned>((a >> 2) % 52);
-      const std::uint64_t d = (b & ((std::uint64_t{1} << width) - 1)) + 1;
-      return std::bit_cast<double>((a & 4) ? ONE_BITS + d : ONE_BITS - d);
-    }
-    default: {
-      const std::uint64_t field = (a >> 3) % 2046 + 1;
-      const unsigned width = static_cast<unsigned>((a >> 16) % 20);
-      const std::uint64_t d = (b & ((std::uint64_t{1} << width) - 1)) + 1;
-      const std::uint64_t p = field << 52;
-      return std::bit_cast<double>((a & 4) ? p + d : p - d);
-    }
-  }
 }
 
 }  // namespace mcn::test

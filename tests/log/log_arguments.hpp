@@ -1,0 +1,54 @@
+// Deterministic logarithm arguments shared by the MPFR test, the long run, the hard-case
+// search and the cross-build identity test (which runs under Wine too, so no MPFR here).
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+namespace mcn::test {
+
+struct splitmix64 {
+  std::uint64_t state;
+  std::uint64_t next() {
+    std::uint64_t z = (state += 0x9E37'79B9'7F4A'7C15);
+    z = (z ^ (z >> 30)) * 0xBF58'476D'1CE4'E5B9;
+    z = (z ^ (z >> 27)) * 0x94D0'49BB'1331'11EB;
+    return z ^ (z >> 31);
+  }
+  // A double in [lo, hi) on a 2^-53 grid.
+  double uniform(double lo, double hi) {
+    return lo + (hi - lo) * (static_cast<double>(next() >> 11) * 0x1p-53);
+  }
+};
+
+inline constexpr std::uint64_t ONE_BITS = 0x3FF0'0000'0000'0000;
+inline constexpr std::uint64_t INF_BITS = 0x7FF0'0000'0000'0000;
+inline constexpr std::uint64_t FRACTION_MASK = 0x000F'FFFF'FFFF'FFFF;
+
+// A positive finite argument of one of four kinds, chosen by the generator:
+// any pattern, a subnormal, one near 1.0 (within 2^-1 .. 2^-52 of it) or one near a
+// power of two.
+inline double mixed_argument(splitmix64& g) {
+  const std::uint64_t a = g.next();
+  const std::uint64_t b = g.next();
+  switch (a & 3) {
+    case 0:
+      return std::bit_cast<double>(b % (INF_BITS - 1) + 1);
+    case 1:
+      return std::bit_cast<double>((b & FRACTION_MASK) | 1);
+    case 2: {
+      const unsigned width = static_cast<unsigned>((a >> 2) % 52);
+      const std::uint64_t d = (b & ((std::uint64_t{1} << width) - 1)) + 1;
+      return std::bit_cast<double>((a & 4) ? ONE_BITS + d : ONE_BITS - d);
+    }
+    default: {
+      const std::uint64_t field = (a >> 3) % 2046 + 1;
+      const unsigned width = static_cast<unsigned>((a >> 16) % 20);
+      const std::uint64_t d = (b & ((std::uint64_t{1} << width) - 1)) + 1;
+      const std::uint64_t p = field << 52;
+      return std::bit_cast<double>((a & 4) ? p + d : p - d);
+    }
+  }
+}
+
+}  // namespace mcn::test
