@@ -102,6 +102,10 @@ inline constexpr std::int32_t SQRT3_FRACTION = 0xBB67A;       // fraction hi bit
 inline constexpr std::int32_t T_H_EXPONENT_HI = 0x2000'0000;
 inline constexpr std::int32_t T_H_LEADING_HI = 0x0008'0000;
 inline constexpr int T_H_K_SHIFT = 18;
+// The same as whole patterns: t_h for k = 0 less hi(ax) >> 1, and what k = 1 adds.
+inline constexpr std::uint64_t T_H_BASE = std::uint64_t{T_H_EXPONENT_HI + T_H_LEADING_HI} << 32;
+inline constexpr std::uint64_t T_H_K1 = std::uint64_t{1 << T_H_K_SHIFT} << 32;
+static_assert((T_H_BASE & T_H_K1) == 0);
 
 // The same interval selection on ax1 = 1.fraction, as doubles and masks.
 inline constexpr std::uint64_t FRACTION_MASK = 0x000F'FFFF'FFFF'FFFF;  // all 52 fraction bits
@@ -118,10 +122,6 @@ static_assert(EXP_LOW_BIT == std::uint64_t{EXP_UNIT_HI} << 32 && EXP_LOW_BIT >> 
 static_assert(hi(from_bits(HALF_BITS)) == HALF_HI);
 static_assert(hi(from_bits(MIN_NORMAL_BITS)) == MIN_NORMAL_HI &&
               hi(from_bits(INFINITY_BITS)) == INFINITY_HI);
-inline constexpr std::uint64_t T_H_BASE = std::uint64_t{T_H_EXPONENT_HI + T_H_LEADING_HI}
-                                          << 32;  // t_h's high word for k = 0, less hi(ax)/2
-inline constexpr std::uint64_t T_H_K1 = std::uint64_t{1 << T_H_K_SHIFT} << 32;  // added for k = 1
-static_assert((T_H_BASE & T_H_K1) == 0);
 
 // Raises `code`; when a handler continues execution, power returns the largest finite double.
 double raise_and_continue(std::uint32_t code) noexcept {
@@ -241,7 +241,7 @@ double general_path(double x, double y) noexcept {
     return general_path_unusual_x(x, y);
   if (is_nan(y)) [[unlikely]]
     return quieted(y);
-  // Special values. Only y = 0.5 and x = 1 or +infinity are settled before the logarithm.
+  // Special values. Only y = 0.5 and x = 1 (+infinity above) are settled before the logarithm.
   if (bits(y) == HALF_BITS) [[unlikely]]
     return sqrt_rounded(x);
   if (bits(x) == ONE_BITS) [[unlikely]]
