@@ -45,5 +45,24 @@ TEST(DoubleBits, SqrtRoundedIsTheCorrectlyRoundedRoot) {
       test::same_bits(sqrt_rounded(as_double(0x7FF0'0000'0000'0000)), 0x7FF0'0000'0000'0000));
 }
 
+// The register forms must be exactly the word operations they replace, on every pattern:
+// signs, NaNs (never quieted: these are bit operations), subnormals, carries across words.
+TEST(DoubleBits, RegisterFormsMatchTheWordOperations) {
+  constexpr std::uint64_t patterns[] = {
+      0x3FF0'0000'0000'0000, 0xBFF8'0000'0000'0001, 0x7FF0'0000'0000'0001, 0xFFF8'0000'DEAD'BEEF,
+      0x0000'0000'0000'0001, 0x800F'FFFF'FFFF'FFFF, 0x4340'0000'FFFF'FFFF, 0x0000'0000'0000'0000,
+  };
+  for (std::uint64_t a : patterns) {
+    SCOPED_TRACE(a);
+    const double x = as_double(a);
+    EXPECT_TRUE(test::same_bits(clear_lo_fast(x), bits(clear_lo(x))));
+    for (std::uint64_t b : patterns) {
+      EXPECT_TRUE(test::same_bits(and_bits(x, b), a & b));
+      EXPECT_TRUE(test::same_bits(or_bits(x, as_double(b)), a | b));
+      EXPECT_TRUE(test::same_bits(add_bits(x, b), a + b)) << "carries wrap modulo 2^64";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace mcn::numeric
