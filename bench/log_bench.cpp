@@ -71,7 +71,7 @@ void throughput(benchmark::State& state) {
   for (auto _ : state) {
     for (double x : in) benchmark::DoNotOptimize(F(x));
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * INPUTS));
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(INPUTS));
 }
 
 void ranges(benchmark::internal::Benchmark* b) {

@@ -91,7 +91,7 @@ void report_throughput(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(results);
   }
-  count(state, static_cast<std::int64_t>(state.iterations() * REPORTS));
+  count(state, state.iterations() * static_cast<std::int64_t>(REPORTS));
 }
 
 void modes(benchmark::internal::Benchmark* b) {

@@ -95,7 +95,7 @@ void power_throughput(benchmark::State& state) {
   for (auto _ : state) {
     for (std::size_t i = 0; i < INPUTS; ++i) benchmark::DoNotOptimize(F(in.x[i], in.y[i]));
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * INPUTS));
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(INPUTS));
 }
 
 // The array entry (and its baseline variant, whatever the processor) against the platform
@@ -109,7 +109,7 @@ void array_ours(benchmark::State& state) {
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * INPUTS));
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(INPUTS));
 }
 void array_platform(benchmark::State& state) {
   const pairs in = make_power_inputs(static_cast<power_case>(state.range(0)));
@@ -119,7 +119,7 @@ void array_platform(benchmark::State& state) {
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * INPUTS));
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(INPUTS));
 }
 
 void power_cases(benchmark::internal::Benchmark* b) {
@@ -182,7 +182,7 @@ void unary_throughput(benchmark::State& state) {
   for (auto _ : state) {
     for (double x : in) benchmark::DoNotOptimize(F(x));
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * INPUTS));
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(INPUTS));
 }
 
 void exp_cases(benchmark::internal::Benchmark* b) {

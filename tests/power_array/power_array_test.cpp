@@ -245,10 +245,10 @@ TEST(PowerArray, ManyThreadsOnTheFirstCall) {
   x.resize(4096);
   y.resize(4096);
   const outcome want = run_scalar(x, y);
-  constexpr int THREADS = 8;
+  constexpr std::size_t THREADS = 8;
   std::vector<std::vector<double>> outs(THREADS, std::vector<double>(x.size()));
   std::vector<std::thread> threads;
-  for (int t = 0; t < THREADS; ++t)
+  for (std::size_t t = 0; t < THREADS; ++t)
     threads.emplace_back([&, t] { power_array(x.data(), y.data(), outs[t].data(), x.size()); });
   for (auto& t : threads) t.join();
   for (const auto& o : outs) EXPECT_TRUE(same_outcome(x, y, want, outcome{o, want.raised}));
