@@ -13,7 +13,6 @@
 #include <bit>
 #include <cstdint>
 #include <cstdio>
-#include <latch>
 #include <string>
 #include <thread>
 #include <vector>
@@ -132,7 +131,22 @@ void note(thread_report& r, const char* what, std::uint64_t a, std::uint64_t b, 
   r.first = text;
 }
 
-void run_thread(int t, std::latch& start, thread_report& r) {
+// Releases the threads together. A spinning gate, not std::latch: the mingw build's
+// libstdc++ waits for a latch through a table of condition variables that can lose a
+// wake-up, which left one thread asleep for good under Wine.
+class start_gate {
+ public:
+  explicit start_gate(int threads) : waiting_(threads) {}
+  void arrive_and_wait() {
+    waiting_.fetch_sub(1, std::memory_order_acq_rel);
+    while (waiting_.load(std::memory_order_acquire) > 0) std::this_thread::yield();
+  }
+
+ private:
+  std::atomic<int> waiting_;
+};
+
+void run_thread(int t, start_gate& start, thread_report& r) {
   raise_capture capture;
   start.arrive_and_wait();
   const double own = -static_cast<double>(t + 1);
@@ -176,7 +190,7 @@ TEST(Concurrency, SixteenThreadsShareLogPowerAndTheCallOut) {
   const std::int32_t saved_mode = matherror::lib_version_mode;
   matherror::lib_version_mode = INFINITE_RECORD_MODE;
 
-  std::latch start(THREADS);
+  start_gate start(THREADS);
   std::vector<thread_report> reports(THREADS);
   std::vector<std::thread> threads;
   for (int t = 0; t < THREADS; ++t)
