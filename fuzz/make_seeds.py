@@ -167,7 +167,7 @@ def ev(chunk, text):
 EVAL = {
     "power": ev(0, "power 2 3\npower 0x4000000000000000 0x3fe0000000000000\n"),
     "hex_float": ev(3, "power 0x1p1 0x1.0p-1\npower -0x1p1 3\n"),
-    "special_values": ev(0, "exp_guarded -inf\npower 1 0x7ff0000000000001\nlog -inf\n"),
+    "extremes": ev(0, "exp_guarded -inf\npower 1 0x7ff0000000000001\nlog -inf\n"),
     "blanks_crlf": ev(1, "  power\t2   3  \r\n\n   \n# power 2 3\n  # c\n"),
     "no_newline": ev(0, "scale_by_pow2 1 2147483647"),
     "modes": ev(5, "mode 1\nlog 0 7.0\nmode 0\nlog -0\nmode -2147483648\nlog 0\n"),
