@@ -16,15 +16,10 @@ namespace {
 
 void (*recorder)(std::uint32_t) noexcept = nullptr;
 
-bool is_module_code(DWORD code) {
-  return code == platform::EXC_POWER_DOMAIN || code == platform::EXC_FLT_DIVIDE_BY_ZERO ||
-         code == platform::EXC_FLT_OVERFLOW || code == platform::EXC_FLT_UNDERFLOW;
-}
-
 LONG CALLBACK record_and_continue(EXCEPTION_POINTERS* info) {
-  const DWORD code = info->ExceptionRecord->ExceptionCode;
-  if (!is_module_code(code)) return EXCEPTION_CONTINUE_SEARCH;
-  if (recorder != nullptr) recorder(static_cast<std::uint32_t>(code));
+  const auto code = static_cast<std::uint32_t>(info->ExceptionRecord->ExceptionCode);
+  if (!platform::is_module_exception(code)) return EXCEPTION_CONTINUE_SEARCH;
+  if (recorder != nullptr) recorder(code);
   return EXCEPTION_CONTINUE_EXECUTION;
 }
 

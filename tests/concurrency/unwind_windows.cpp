@@ -5,6 +5,7 @@
 // the C runtime unwinding through the kernel's dispatch frames.
 #include <windows.h>
 
+#include "platform/raise.hpp"
 #include "tests/concurrency/unwind.hpp"
 
 namespace mcn::test {
@@ -14,15 +15,12 @@ void* recovery[5];
 unwind_seen seen{};
 bool armed = false;
 
-bool is_module_code(DWORD code) {
-  return code == 0xE0000001 || code == 0xC000008E || code == 0xC0000091 || code == 0xC0000093;
-}
-
 LONG CALLBACK unwind_handler(EXCEPTION_POINTERS* info) {
   const EXCEPTION_RECORD* rec = info->ExceptionRecord;
-  if (!armed || !is_module_code(rec->ExceptionCode)) return EXCEPTION_CONTINUE_SEARCH;
+  const auto code = static_cast<std::uint32_t>(rec->ExceptionCode);
+  if (!armed || !platform::is_module_exception(code)) return EXCEPTION_CONTINUE_SEARCH;
   ++seen.raises;
-  seen.code = static_cast<std::uint32_t>(rec->ExceptionCode);
+  seen.code = code;
   seen.flags = static_cast<std::uint32_t>(rec->ExceptionFlags);
   seen.parameter_count = static_cast<std::uint32_t>(rec->NumberParameters);
   __builtin_longjmp(recovery, 1);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "platform/raise.hpp"
 #include "tests/support/raise_capture.hpp"
 
 namespace mcn::test {
@@ -9,16 +10,12 @@ namespace {
 
 thread_local std::vector<raised_exception>* current = nullptr;
 
-bool is_module_code(DWORD code) {
-  return code == 0xE0000001 || code == 0xC000008E || code == 0xC0000091 || code == 0xC0000093;
-}
-
 LONG CALLBACK record_and_continue(EXCEPTION_POINTERS* info) {
   const EXCEPTION_RECORD* rec = info->ExceptionRecord;
-  if (!is_module_code(rec->ExceptionCode)) return EXCEPTION_CONTINUE_SEARCH;
+  const auto code = static_cast<std::uint32_t>(rec->ExceptionCode);
+  if (!platform::is_module_exception(code)) return EXCEPTION_CONTINUE_SEARCH;
   if (current != nullptr)
-    current->push_back({static_cast<std::uint32_t>(rec->ExceptionCode),
-                        static_cast<std::uint32_t>(rec->ExceptionFlags),
+    current->push_back({code, static_cast<std::uint32_t>(rec->ExceptionFlags),
                         static_cast<std::uint32_t>(rec->NumberParameters)});
   return EXCEPTION_CONTINUE_EXECUTION;
 }
