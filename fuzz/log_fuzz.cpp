@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_support.hpp"
-#include "tests/log/mpfr_reference.hpp"
+#include "tests/numeric/mpfr_reference.hpp"
 #include "numeric/log.hpp"
 #include "platform/raise.hpp"
 

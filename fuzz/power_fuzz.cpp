@@ -18,7 +18,7 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_support.hpp"
-#include "tests/log/mpfr_reference.hpp"
+#include "tests/numeric/mpfr_reference.hpp"
 #include "numeric/double_bits.hpp"
 #include "numeric/exp_guarded.hpp"
 #include "numeric/power.hpp"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "tests/log/hard_cases.hpp"
+#include "tests/numeric/hard_cases.hpp"
 #include "tests/support/bits.hpp"
 
 namespace {

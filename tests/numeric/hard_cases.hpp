@@ -1,5 +1,5 @@
 // Arguments whose logarithm lies extremely close to a midpoint between two doubles, with
-// the correctly rounded result (MPFR). Found by tests/log/log_hard_search.cpp; the third
+// the correctly rounded result (MPFR). Found by tests/numeric/log_hard_search.cpp; the third
 // column is log2 of the distance to the midpoint in ulps. Every row lies closer to a midpoint
 // than the fast evaluation's rounding test lets through (about 2^-15 ulp, with an error below
 // 2^-69.1 relative, about 2^-16 ulp), and each one takes the accurate path.

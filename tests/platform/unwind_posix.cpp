@@ -4,7 +4,7 @@
 #include <csetjmp>
 
 #include "platform/exception_handler.hpp"
-#include "tests/concurrency/unwind.hpp"
+#include "tests/platform/unwind.hpp"
 
 namespace mcn::test {
 namespace {

@@ -6,7 +6,7 @@
 #include <windows.h>
 
 #include "platform/raise.hpp"
-#include "tests/concurrency/unwind.hpp"
+#include "tests/platform/unwind.hpp"
 
 namespace mcn::test {
 namespace {

@@ -10,8 +10,8 @@
 
 #include "numeric/log_core.hpp"
 #include "numeric/log_table.hpp"
-#include "tests/log/hard_cases.hpp"
-#include "tests/log/mpfr_reference.hpp"
+#include "tests/numeric/hard_cases.hpp"
+#include "tests/numeric/mpfr_reference.hpp"
 
 namespace {
 

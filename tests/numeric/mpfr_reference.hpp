@@ -4,7 +4,7 @@
 
 #include <mpfr.h>
 
-#include "tests/log/log_arguments.hpp"
+#include "tests/numeric/log_arguments.hpp"
 
 #include <bit>
 #include <cmath>

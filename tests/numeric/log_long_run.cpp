@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "numeric/log_core.hpp"
-#include "tests/log/mpfr_reference.hpp"
+#include "tests/numeric/mpfr_reference.hpp"
 
 int main(int argc, char** argv) {
   if (argc < 2) {

@@ -15,7 +15,7 @@
 #include "numeric/log.hpp"
 #include "numeric/power.hpp"
 #include "platform/raise.hpp"
-#include "tests/concurrency/unwind.hpp"
+#include "tests/platform/unwind.hpp"
 #include "tests/support/raise_capture.hpp"
 #include "tools/host_memory.hpp"
 

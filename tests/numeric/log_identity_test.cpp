@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "numeric/log_core.hpp"
-#include "tests/log/log_arguments.hpp"
+#include "tests/numeric/log_arguments.hpp"
 #include "numeric/power.hpp"
 #include "tests/support/raise_capture.hpp"
 

@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "tests/log/mpfr_reference.hpp"
+#include "tests/numeric/mpfr_reference.hpp"
 
 namespace {
 
