@@ -51,7 +51,8 @@ std::string mixed_file() {
       "power 0x3ff0 1",
   };
   std::string text;
-  for (int i = 0; i < LINES; ++i) text += std::string(rows[static_cast<std::size_t>(i) % std::size(rows)]) + "\n";
+  for (int i = 0; i < LINES; ++i)
+    text += std::string(rows[static_cast<std::size_t>(i) % std::size(rows)]) + "\n";
   return text;
 }
 

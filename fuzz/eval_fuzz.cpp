@@ -4,8 +4,8 @@
 // session in chunks of that size, as a pipe may deliver it, so lines split across reads are
 // covered too. Every line that holds a request must give exactly one output line, which is
 // either an answer ("result=...") or an "error: ..." line; blank lines, comments and mode
-// requests give none. The output is plain printable ASCII. Nothing may crash, hang or leak, whatever the
-// request asks of the core (any mode, tag, precision and bit pattern).
+// requests give none. The output is plain printable ASCII. Nothing may crash, hang or leak,
+// whatever the request asks of the core (any mode, tag, precision and bit pattern).
 #include <cstddef>
 #include <cstdint>
 #include <string_view>

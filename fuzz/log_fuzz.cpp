@@ -8,9 +8,9 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_support.hpp"
-#include "tests/numeric/mpfr_reference.hpp"
 #include "numeric/log.hpp"
 #include "platform/raise.hpp"
+#include "tests/numeric/mpfr_reference.hpp"
 
 namespace mcn::fuzz {
 namespace {

@@ -45,10 +45,14 @@ struct value {
 
 std::size_t value_bytes(precision p) {
   switch (p) {
-    case precision::f32: return 4;
-    case precision::f64: return 8;
-    case precision::f80: return 10;
-    default: return 0;
+    case precision::f32:
+      return 4;
+    case precision::f64:
+      return 8;
+    case precision::f80:
+      return 10;
+    default:
+      return 0;
   }
 }
 // The slot the caller provides: a long double occupies 16 bytes, 10 of them meaningful.
@@ -56,16 +60,23 @@ std::size_t slot_bytes(precision p) { return p == precision::f80 ? 16 : value_by
 
 value make(precision p, std::uint32_t f32, std::uint64_t f64, std::uint16_t se, std::uint64_t sig) {
   switch (p) {
-    case precision::f32: return {f32, 0};
-    case precision::f64: return {f64, 0};
-    default: return {sig, se};
+    case precision::f32:
+      return {f32, 0};
+    case precision::f64:
+      return {f64, 0};
+    default:
+      return {sig, se};
   }
 }
 
 constexpr std::uint64_t X87_ONE_SIG = 0x8000'0000'0000'0000;  // explicit integer bit
 constexpr std::uint64_t X87_FLT_MAX_SIG = 0xFFFF'FF00'0000'0000;
-value pos_inf(precision p) { return make(p, 0x7F80'0000, 0x7FF0'0000'0000'0000, 0x7FFF, X87_ONE_SIG); }
-value neg_inf(precision p) { return make(p, 0xFF80'0000, 0xFFF0'0000'0000'0000, 0xFFFF, X87_ONE_SIG); }
+value pos_inf(precision p) {
+  return make(p, 0x7F80'0000, 0x7FF0'0000'0000'0000, 0x7FFF, X87_ONE_SIG);
+}
+value neg_inf(precision p) {
+  return make(p, 0xFF80'0000, 0xFFF0'0000'0000'0000, 0xFFFF, X87_ONE_SIG);
+}
 // FLT_MAX = (2 - 2^-23)·2^127 widened exactly: 24 ones in the significand, exponent 127.
 value pos_flt_max(precision p) {
   return make(p, 0x7F7F'FFFF, 0x47EF'FFFF'E000'0000, 0x407E, X87_FLT_MAX_SIG);
@@ -125,26 +136,39 @@ substitute evaluate(cell c, precision p, value x, value r) {
   const sign_test tx = compare_with_zero(p, x);
   const sign_test tr = compare_with_zero(p, r);
   switch (c) {
-    case cell::pos_inf: return just(pos_inf(p));
-    case cell::neg_inf: return just(neg_inf(p));
-    case cell::pos_flt_max: return just(pos_flt_max(p));
-    case cell::neg_flt_max: return just(neg_flt_max(p));
-    case cell::pos_zero: return just(pos_zero(p));
-    case cell::neg_zero: return just(neg_zero(p));
+    case cell::pos_inf:
+      return just(pos_inf(p));
+    case cell::neg_inf:
+      return just(neg_inf(p));
+    case cell::pos_flt_max:
+      return just(pos_flt_max(p));
+    case cell::neg_flt_max:
+      return just(neg_flt_max(p));
+    case cell::pos_zero:
+      return just(pos_zero(p));
+    case cell::neg_zero:
+      return just(neg_zero(p));
     case cell::one:
-    case cell::store_one: return just(one(p));
-    case cell::x: return just(x);
-    case cell::r: return {r, false, {}, true};
+    case cell::store_one:
+      return just(one(p));
+    case cell::x:
+      return just(x);
+    case cell::r:
+      return {r, false, {}, true};
     case cell::flt_max_by_x:
       return choose(tx == sign_test::negative, neg_flt_max(p), pos_flt_max(p), tx);
-    case cell::inf_by_x: return choose(tx == sign_test::negative, neg_inf(p), pos_inf(p), tx);
+    case cell::inf_by_x:
+      return choose(tx == sign_test::negative, neg_inf(p), pos_inf(p), tx);
     case cell::zero_by_x:
       return choose(tx == sign_test::negative, neg_zero(p), pos_zero(p), tx);
     case cell::flt_max_by_x_pos:
       return choose(tx == sign_test::positive, pos_flt_max(p), neg_flt_max(p), tx);
-    case cell::inf_by_x_pos: return choose(tx == sign_test::positive, pos_inf(p), neg_inf(p), tx);
-    case cell::inf_by_r: return choose(tr == sign_test::negative, neg_inf(p), pos_inf(p), tr);
-    case cell::dash: break;
+    case cell::inf_by_x_pos:
+      return choose(tx == sign_test::positive, pos_inf(p), neg_inf(p), tx);
+    case cell::inf_by_r:
+      return choose(tr == sign_test::negative, neg_inf(p), pos_inf(p), tr);
+    case cell::dash:
+      break;
   }
   fail("evaluate: dash has no value");
 }
@@ -177,7 +201,9 @@ void store(unsigned char* slot, precision p, value v) {
       std::memcpy(slot, &b, 4);
       break;
     }
-    case precision::f64: std::memcpy(slot, &v.lo, 8); break;
+    case precision::f64:
+      std::memcpy(slot, &v.lo, 8);
+      break;
     default:
       std::memcpy(slot, &v.lo, 8);
       std::memcpy(slot + 8, &v.hi, 2);
@@ -194,7 +220,9 @@ value load(const unsigned char* slot, precision p) {
       v.lo = b;
       break;
     }
-    case precision::f64: std::memcpy(&v.lo, slot, 8); break;
+    case precision::f64:
+      std::memcpy(&v.lo, slot, 8);
+      break;
     default:
       std::memcpy(&v.lo, slot, 8);
       std::memcpy(&v.hi, slot + 8, 2);
@@ -227,7 +255,8 @@ void check_page(guarded_page& g, precision p, value want, const char* what, std:
   const value got = load(s, p);
   if (!(got == want))
     fail("tag %u mode %d: %s is 0x%04x:%016llx, want 0x%04x:%016llx", tag, mode, what, got.hi,
-         static_cast<unsigned long long>(got.lo), want.hi, static_cast<unsigned long long>(want.lo));
+         static_cast<unsigned long long>(got.lo), want.hi,
+         static_cast<unsigned long long>(want.lo));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -280,10 +309,14 @@ void install_host() {
 
 const char* precision_name(precision p) {
   switch (p) {
-    case precision::f32: return "float";
-    case precision::f64: return "double";
-    case precision::f80: return "long double";
-    default: return "none";
+    case precision::f32:
+      return "float";
+    case precision::f64:
+      return "double";
+    case precision::f80:
+      return "long double";
+    default:
+      return "none";
   }
 }
 
@@ -325,8 +358,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool in_table = tag < me::TAG_COUNT;
   const me::error_row* row = in_table ? &me::error_rows[tag] : nullptr;
   // Tags without a precision never touch a value; lay them out as doubles all the same.
-  const precision p = row != nullptr && row->prec != precision::untyped ? row->prec
-                                                                          : precision::f64;
+  const precision p =
+      row != nullptr && row->prec != precision::untyped ? row->prec : precision::f64;
   auto take_value = [&] {
     value v;
     v.lo = in.u64();
@@ -376,7 +409,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   lay_out(res, p, r);
   // No action: nothing may even be read. A raise reads nothing and writes nothing.
   const int arg_prot = act == action::nothing || act == action::raise ? PROT_NONE : PROT_READ;
-  const int res_prot = act == action::nothing   ? PROT_NONE
+  const int res_prot = act == action::nothing ? PROT_NONE
                        : act == action::raise ? PROT_READ
                                               : PROT_READ | PROT_WRITE;
   a1.protect(arg_prot);
@@ -401,8 +434,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   hooks.result_slot = nullptr;
 
   if (raise_count != (act == action::raise ? 1u : 0u) || got_code != want_code)
-    fail("tag %u mode %d: raised 0x%08x %zu times, want 0x%08x", tag, mode, got_code,
-         raise_count, want_code);
+    fail("tag %u mode %d: raised 0x%08x %zu times, want 0x%08x", tag, mode, got_code, raise_count,
+         want_code);
 
   const hook_record& h = hooks.seen;
   const int want_calls = act == action::record ? 1 : 0;
@@ -433,8 +466,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
            static_cast<unsigned long long>(chosen.lo));
     // The substitute is in the result before the hook runs, unless it is r itself.
     if (!(h.result_at_call == (s.is_r ? r : chosen)))
-      fail("tag %u mode %d: result during the hook 0x%04x:%016llx, want the substitute", tag,
-           mode, h.result_at_call.hi, static_cast<unsigned long long>(h.result_at_call.lo));
+      fail("tag %u mode %d: result during the hook 0x%04x:%016llx, want the substitute", tag, mode,
+           h.result_at_call.hi, static_cast<unsigned long long>(h.result_at_call.lo));
     if (p == precision::f64 && host.flags[1] != 1)
       fail("tag %u mode %d: callout_flag not set by the call-out", tag, mode);
     const value after_hook = hooks.replace ? hooks.replacement : chosen;

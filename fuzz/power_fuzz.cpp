@@ -18,11 +18,11 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_support.hpp"
-#include "tests/numeric/mpfr_reference.hpp"
 #include "numeric/double_bits.hpp"
 #include "numeric/exp_guarded.hpp"
 #include "numeric/power.hpp"
 #include "platform/raise.hpp"
+#include "tests/numeric/mpfr_reference.hpp"
 
 namespace mcn::fuzz {
 namespace {
@@ -83,7 +83,7 @@ struct expectation {
   unsigned classes = 0;      // allowed result classes
   bool exact = false;        // the result must have these bits
   std::uint64_t exact_bits = 0;
-  double ulp_bound = -1;     // when >= 0: finite results within this many ulp of `reference`
+  double ulp_bound = -1;  // when >= 0: finite results within this many ulp of `reference`
   const char* path = "";
 };
 
@@ -177,10 +177,10 @@ expectation expect_power(double x, double y, ulp_meter& meter) {
     const bool odd = mpfr_integer_p(half) == 0;
     mpfr_clear(half);
     const bool negative = x < 0 && odd;
-    e.classes = by_band(l, Z_UNDERFLOW, Z_OVERFLOW, WHOLE_BAND,
-                        {negative ? CLASS_NEG_ZERO : CLASS_POS_ZERO,
-                         negative ? CLASS_NEG_FINITE : CLASS_POS_FINITE,
-                         negative ? CLASS_NEG_INF : CLASS_POS_INF});
+    e.classes = by_band(
+        l, Z_UNDERFLOW, Z_OVERFLOW, WHOLE_BAND,
+        {negative ? CLASS_NEG_ZERO : CLASS_POS_ZERO, negative ? CLASS_NEG_FINITE : CLASS_POS_FINITE,
+         negative ? CLASS_NEG_INF : CLASS_POS_INF});
     if (l > Z_SUBNORMAL + WHOLE_BAND && l < Z_OVERFLOW - WHOLE_BAND) {
       // Each multiplication adds at most half an ulp and every squaring doubles what came
       // before, the reciprocal of a negative n included: at most about 2|n| + log2|n| ulp.
@@ -222,8 +222,8 @@ expectation expect_power(double x, double y, ulp_meter& meter) {
   mpfr_mul_d(z, z, y, MPFR_RNDN);
   const double zd = mpfr_get_d(z, MPFR_RNDN);
   mpfr_clear(z);
-  e.classes = by_band(zd, Z_UNDERFLOW, Z_OVERFLOW, BAND,
-                      {CLASS_POS_ZERO, CLASS_POS_FINITE, CLASS_MARKER});
+  e.classes =
+      by_band(zd, Z_UNDERFLOW, Z_OVERFLOW, BAND, {CLASS_POS_ZERO, CLASS_POS_FINITE, CLASS_MARKER});
   mpfr_set_d(meter.reference(), x, MPFR_RNDN);
   mpfr_t yy;
   mpfr_init2(yy, 53);
@@ -259,10 +259,14 @@ void shape(std::uint8_t how, double& x, double& y) {
 
 const char* raised_text(std::uint32_t code) {
   switch (code) {
-    case 0: return "nothing";
-    case platform::EXC_POWER_DOMAIN: return "0xE0000001";
-    case platform::EXC_FLT_OVERFLOW: return "0xC0000091";
-    default: return "another code";
+    case 0:
+      return "nothing";
+    case platform::EXC_POWER_DOMAIN:
+      return "0xE0000001";
+    case platform::EXC_FLT_OVERFLOW:
+      return "0xC0000091";
+    default:
+      return "another code";
   }
 }
 
@@ -299,10 +303,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (want.ulp_bound >= 0 && (class_of(got) & finite) != 0) {
     const double err = meter.error(got);
     if (!(err <= want.ulp_bound))
-      fail("power(0x%016llx, 0x%016llx) [%s]: got 0x%016llx, %.3f ulp from the exact power "
-           "(bound %.3f)",
-           static_cast<unsigned long long>(bits(x)), static_cast<unsigned long long>(bits(y)),
-           want.path, static_cast<unsigned long long>(gb), err, want.ulp_bound);
+      fail(
+          "power(0x%016llx, 0x%016llx) [%s]: got 0x%016llx, %.3f ulp from the exact power "
+          "(bound %.3f)",
+          static_cast<unsigned long long>(bits(x)), static_cast<unsigned long long>(bits(y)),
+          want.path, static_cast<unsigned long long>(gb), err, want.ulp_bound);
   }
   return 0;
 }

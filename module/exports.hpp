@@ -7,7 +7,8 @@
 
 extern "C" {
 // Load handshake: keeps the host context address and answers with the image information block.
-const mcn::module::layout::image_information* mcn_main(void* context, std::uint64_t unused) noexcept;
+const mcn::module::layout::image_information* mcn_main(void* context,
+                                                       std::uint64_t unused) noexcept;
 // Copies the 208-byte version record into `buffer` and returns 0.
 std::uint64_t vxvercn1(void* buffer) noexcept;
 }

@@ -9,11 +9,11 @@
 
 namespace mcn::module {
 
-inline constexpr std::size_t CONTEXT_INTERFACE_OFFSET = 0x000;    // -> host_interface
-inline constexpr std::size_t CONTEXT_FLAGS_OFFSET = 0x008;        // -> host_flags
+inline constexpr std::size_t CONTEXT_INTERFACE_OFFSET = 0x000;      // -> host_interface
+inline constexpr std::size_t CONTEXT_FLAGS_OFFSET = 0x008;          // -> host_flags
 inline constexpr std::size_t INTERFACE_ENTRY_TABLE_OFFSET = 0x008;  // -> host_entry_table
 inline constexpr std::size_t ENTRY_TABLE_CALLOUT_OFFSET = 0x010;  // third slot: host_callout_entry
-inline constexpr std::size_t FLAGS_CALLOUT_BYTE = 1;               // callout_flag in host_flags
+inline constexpr std::size_t FLAGS_CALLOUT_BYTE = 1;              // callout_flag in host_flags
 
 }  // namespace mcn::module
 

@@ -14,38 +14,38 @@ namespace mcn::module::layout {
 using version_accessor = const char* (*)() noexcept;
 
 struct module_record {
-  std::uint16_t u16_00;                  // 0
-  std::uint16_t u16_02;                  // 0xFFFF
-  std::uint32_t u32_04;                  // 0x400
-  std::uint32_t u32_08;                  // 0x400
-  std::array<char, 12> name;             // "qodx4471", NUL-filled
-  version_accessor module_version;       // returns the module version text
-  std::uint32_t u32_20;                  // 1
-  std::uint32_t u32_24;                  // 0x25D3
-  std::uint32_t u32_28;                  // 0x9586BF
-  std::uint32_t u32_2c;                  // 0xF
+  std::uint16_t u16_00;             // 0
+  std::uint16_t u16_02;             // 0xFFFF
+  std::uint32_t u32_04;             // 0x400
+  std::uint32_t u32_08;             // 0x400
+  std::array<char, 12> name;        // "qodx4471", NUL-filled
+  version_accessor module_version;  // returns the module version text
+  std::uint32_t u32_20;             // 1
+  std::uint32_t u32_24;             // 0x25D3
+  std::uint32_t u32_28;             // 0x9586BF
+  std::uint32_t u32_2c;             // 0xF
 };
 
 struct image_information {
-  std::array<char, 24> marker;           // "QEL_Image_Information=", NUL, zero
-  std::uint32_t magic;                   // 0xB0BDEBED
-  std::uint32_t count;                   // 8
-  std::array<char, 6> release_text;      // "d.dd", NUL, zero
-  std::array<char, 20> release_id;       // two-digit-year form, zero-filled
-  std::array<char, 12> build_date;       // "Mmm dd yyyy", NUL
+  std::array<char, 24> marker;       // "QEL_Image_Information=", NUL, zero
+  std::uint32_t magic;               // 0xB0BDEBED
+  std::uint32_t count;               // 8
+  std::array<char, 6> release_text;  // "d.dd", NUL, zero
+  std::array<char, 20> release_id;   // two-digit-year form, zero-filled
+  std::array<char, 12> build_date;   // "Mmm dd yyyy", NUL
   std::array<char, 18> zero_46;
   const module_record* const* self_entry;  // address of this block's own +0x70 entry
   const char* legal_notice;
-  std::array<char, 8> field_68;          // "001", NUL, zeros
+  std::array<char, 8> field_68;  // "001", NUL, zeros
   const module_record* module_entry;
   std::uint64_t zero_78;
 };
 
 struct version_record {
-  const char* release_id;                // four-digit-year form
+  const char* release_id;  // four-digit-year form
   const char* build_stream;
   const char* empty_10;
-  std::uint64_t build_time;              // seconds since 1970 UTC in the low 32 bits
+  std::uint64_t build_time;  // seconds since 1970 UTC in the low 32 bits
   const char* vxsforce;
   const char* build_code;
   const char* biltins;

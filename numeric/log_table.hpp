@@ -15,15 +15,15 @@
 namespace mcn::numeric::detail::log_table {
 
 inline constexpr std::uint64_t REDUCTION_OFFSET_BITS = 0x3FE6'A800'0000'0000;  // 0.7080078125
-inline constexpr int BUCKET_SHIFT = 44;  // bucket index sits above bit 44
+inline constexpr int BUCKET_SHIFT = 44;             // bucket index sits above bit 44
 inline constexpr std::uint64_t BUCKET_MASK = 0xFF;  // 256 buckets
 inline constexpr int EXPONENT_SHIFT = 52;
 
 // ln 2 = LN2_HI + LN2_MID + LN2_LO; LN2_HI and LN2_MID carry 42 bits each, so their
 // products with any exponent k (|k| < 2^11) are exact. LN2_FAST_LO = RN(ln 2 - LN2_HI).
-inline constexpr double LN2_HI = from_bits(0x3FE6'2E42'FEFA'3800);  // 0.6931471805598903
-inline constexpr double LN2_MID = from_bits(0x3D2E'F357'93C7'6000);  // 5.49792301870721e-14
-inline constexpr double LN2_LO = from_bits(0x3A8C'C01F'97B5'7A08);  // 1.1612227229362532e-26
+inline constexpr double LN2_HI = from_bits(0x3FE6'2E42'FEFA'3800);       // 0.6931471805598903
+inline constexpr double LN2_MID = from_bits(0x3D2E'F357'93C7'6000);      // 5.49792301870721e-14
+inline constexpr double LN2_LO = from_bits(0x3A8C'C01F'97B5'7A08);       // 1.1612227229362532e-26
 inline constexpr double LN2_FAST_LO = from_bits(0x3D2E'F357'93C7'6730);  // 5.497923018708371e-14
 
 // The fast evaluation's polynomial: log1p(z) = z - z^2/2 + z^3 q(z) + d with q of degree
@@ -49,7 +49,8 @@ inline constexpr std::array<double, 5> FAST_P{{
 
 // The same coefficients for the accurate evaluation: n = 10..15 as one double,
 // n = 4..9 as two (hi, lo), n = 3 as three.
-inline constexpr std::array<double, 6> ACC_C1{{  // c10 .. c15
+inline constexpr std::array<double, 6> ACC_C1{{
+    // c10 .. c15
     from_bits(0xBFB9'9999'9999'999A),  // -0.1
     from_bits(0x3FB7'45D1'745D'1746),  // 0.09090909090909091
     from_bits(0xBFB5'5555'5555'5555),  // -0.08333333333333333
@@ -57,16 +58,24 @@ inline constexpr std::array<double, 6> ACC_C1{{  // c10 .. c15
     from_bits(0xBFB2'4924'9249'2492),  // -0.07142857142857142
     from_bits(0x3FB1'1111'1111'1111),  // 0.06666666666666667
 }};
-inline constexpr std::array<double, 12> ACC_C2{{  // (hi, lo) of c4 .. c9
+inline constexpr std::array<double, 12> ACC_C2{{
+    // (hi, lo) of c4 .. c9
     from_bits(0xBFD0'0000'0000'0000), from_bits(0x0000'0000'0000'0000),  // -0.25, 0.0
-    from_bits(0x3FC9'9999'9999'999A), from_bits(0xBC69'9999'9999'999A),  // 0.2, -1.1102230246251566e-17
-    from_bits(0xBFC5'5555'5555'5555), from_bits(0xBC65'5555'5555'5555),  // -0.16666666666666666, -9.25185853854297e-18
-    from_bits(0x3FC2'4924'9249'2492), from_bits(0x3C62'4924'9249'2492),  // 0.14285714285714285, 7.93016446160826e-18
+    from_bits(0x3FC9'9999'9999'999A),
+    from_bits(0xBC69'9999'9999'999A),  // 0.2, -1.1102230246251566e-17
+    from_bits(0xBFC5'5555'5555'5555),
+    from_bits(0xBC65'5555'5555'5555),  // -0.16666666666666666, -9.25185853854297e-18
+    from_bits(0x3FC2'4924'9249'2492),
+    from_bits(0x3C62'4924'9249'2492),  // 0.14285714285714285, 7.93016446160826e-18
     from_bits(0xBFC0'0000'0000'0000), from_bits(0x0000'0000'0000'0000),  // -0.125, 0.0
-    from_bits(0x3FBC'71C7'1C71'C71C), from_bits(0x3C5C'71C7'1C71'C71C),  // 0.1111111111111111, 6.1679056923619804e-18
+    from_bits(0x3FBC'71C7'1C71'C71C),
+    from_bits(0x3C5C'71C7'1C71'C71C),  // 0.1111111111111111, 6.1679056923619804e-18
 }};
-inline constexpr std::array<double, 3> ACC_C3{{  // 1/3
-    from_bits(0x3FD5'5555'5555'5555), from_bits(0x3C75'5555'5555'5555), from_bits(0x3915'5555'5555'5555),  // 0.3333333333333333, 1.850371707708594e-17, 1.0271626370065257e-33
+inline constexpr std::array<double, 3> ACC_C3{{
+    // 1/3
+    from_bits(0x3FD5'5555'5555'5555), from_bits(0x3C75'5555'5555'5555),
+    from_bits(0x3915'5555'5555'5555),  // 0.3333333333333333, 1.850371707708594e-17,
+                                       // 1.0271626370065257e-33
 }};
 
 struct row {

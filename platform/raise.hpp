@@ -9,7 +9,7 @@
 
 namespace mcn::platform {
 
-inline constexpr std::uint32_t EXC_POWER_DOMAIN = 0xE000'0001;    // domain error of power
+inline constexpr std::uint32_t EXC_POWER_DOMAIN = 0xE000'0001;  // domain error of power
 inline constexpr std::uint32_t EXC_FLT_DIVIDE_BY_ZERO = 0xC000'008E;
 inline constexpr std::uint32_t EXC_FLT_OVERFLOW = 0xC000'0091;
 inline constexpr std::uint32_t EXC_FLT_UNDERFLOW = 0xC000'0093;

@@ -2,9 +2,10 @@
 // needs no Windows headers and imports exactly this one function from KERNEL32.
 #include "platform/raise.hpp"
 
-extern "C" __declspec(dllimport) void __stdcall RaiseException(
-    unsigned long code, unsigned long flags, unsigned long argument_count,
-    const unsigned long long* arguments);
+extern "C" __declspec(dllimport) void __stdcall RaiseException(unsigned long code,
+                                                               unsigned long flags,
+                                                               unsigned long argument_count,
+                                                               const unsigned long long* arguments);
 
 namespace mcn::platform {
 

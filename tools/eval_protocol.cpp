@@ -26,15 +26,20 @@ constexpr std::uint8_t NOT_HEX = 0x10;
 constexpr std::array<std::uint8_t, 256> HEX_VALUE = [] {
   std::array<std::uint8_t, 256> t{};
   for (auto& v : t) v = NOT_HEX;
-  for (int c = '0'; c <= '9'; ++c) t[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c - '0');
-  for (int c = 'a'; c <= 'f'; ++c) t[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c - 'a' + 10);
-  for (int c = 'A'; c <= 'F'; ++c) t[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c - 'A' + 10);
+  for (int c = '0'; c <= '9'; ++c)
+    t[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c - '0');
+  for (int c = 'a'; c <= 'f'; ++c)
+    t[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c - 'a' + 10);
+  for (int c = 'A'; c <= 'F'; ++c)
+    t[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c - 'A' + 10);
   return t;
 }();
 
 unsigned hex_value(char c) { return HEX_VALUE[static_cast<unsigned char>(c)]; }
 
-bool has_hex_prefix(std::string_view t) { return t.size() >= 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X'); }
+bool has_hex_prefix(std::string_view t) {
+  return t.size() >= 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X');
+}
 
 // A 'p' or 'P' anywhere: a hexadecimal literal rather than a bit pattern. A plain loop;
 // find_first_of calls memchr once per character.
@@ -50,9 +55,12 @@ struct failure {
 
 std::size_t digits_of(precision p) {
   switch (p) {
-    case precision::f: return FLOAT_DIGITS;
-    case precision::d: return DOUBLE_DIGITS;
-    case precision::l: return LONG_DOUBLE_DIGITS;
+    case precision::f:
+      return FLOAT_DIGITS;
+    case precision::d:
+      return DOUBLE_DIGITS;
+    case precision::l:
+      return LONG_DOUBLE_DIGITS;
   }
   return 0;
 }
@@ -67,7 +75,8 @@ failure parse_bits(std::string_view t, precision p, value& out) {
   // One pass: accumulate the digits and collect the NOT_HEX bit of any byte that is none.
   std::uint64_t high = 0, low = 0;
   unsigned bad = 0;
-  const std::size_t split = p == precision::l && digits.size() == LONG_DOUBLE_DIGITS ? SIGN_EXPONENT_DIGITS : 0;
+  const std::size_t split =
+      p == precision::l && digits.size() == LONG_DOUBLE_DIGITS ? SIGN_EXPONENT_DIGITS : 0;
   for (std::size_t i = 0; i < split; ++i) {
     const unsigned v = hex_value(digits[i]);
     bad |= v;
@@ -81,8 +90,10 @@ failure parse_bits(std::string_view t, precision p, value& out) {
   if ((bad & NOT_HEX) != 0) return {"bit pattern holds a character that is not a hex digit"};
   if (digits.size() != digits_of(p)) {
     switch (p) {
-      case precision::f: return {"bit pattern of the wrong width: a float takes 8 hex digits"};
-      case precision::d: return {"bit pattern of the wrong width: a double takes 16 hex digits"};
+      case precision::f:
+        return {"bit pattern of the wrong width: a float takes 8 hex digits"};
+      case precision::d:
+        return {"bit pattern of the wrong width: a double takes 16 hex digits"};
       case precision::l:
         return {"bit pattern of the wrong width: a long double takes 20 hex digits"};
     }
@@ -99,8 +110,7 @@ failure parse_double(std::string_view t, value& out) {
   std::string_view body = t;
   const bool negative = !body.empty() && body[0] == '-';
   if (negative) body.remove_prefix(1);
-  if (has_hex_prefix(body) && !has_binary_exponent(body))
-    return parse_bits(t, precision::d, out);
+  if (has_hex_prefix(body) && !has_binary_exponent(body)) return parse_bits(t, precision::d, out);
   double d = 0;
   std::from_chars_result r{};
   const char* end = nullptr;
@@ -230,7 +240,8 @@ parsed parse_line(std::string_view line) noexcept {
       // something else, so a mismatch is refused. Untyped and ignored tags read nothing.
       if (q.tag < matherror::TAG_COUNT) {
         switch (matherror::error_rows[q.tag].prec) {
-          case matherror::precision::untyped: break;
+          case matherror::precision::untyped:
+            break;
           case matherror::precision::f32:
             if (q.p != precision::f) return malformed("P", "the tag's values are float: P is f");
             break;
@@ -272,9 +283,7 @@ char* put_hex(char* out, std::uint64_t v, std::size_t digits) {
   return out + digits;
 }
 
-char* put_decimal(char* out, std::int64_t v) {
-  return std::to_chars(out, out + 24, v).ptr;
-}
+char* put_decimal(char* out, std::int64_t v) { return std::to_chars(out, out + 24, v).ptr; }
 
 // The value as a decimal number, shortest form that reads back to the same bits.
 char* put_number(char* out, const value& v) {
@@ -296,10 +305,14 @@ char* put_number(char* out, const value& v) {
 
 std::string_view code_name(std::uint32_t code) {
   switch (code) {
-    case 0xE000'0001: return "power domain error";
-    case 0xC000'008E: return "floating-point divide by zero";
-    case 0xC000'0091: return "floating-point overflow";
-    case 0xC000'0093: return "floating-point underflow";
+    case 0xE000'0001:
+      return "power domain error";
+    case 0xC000'008E:
+      return "floating-point divide by zero";
+    case 0xC000'0091:
+      return "floating-point overflow";
+    case 0xC000'0093:
+      return "floating-point underflow";
   }
   return "unknown code";
 }
@@ -311,9 +324,12 @@ std::string_view type_name(std::int32_t type) {
 
 char precision_letter(precision p) {
   switch (p) {
-    case precision::f: return 'f';
-    case precision::d: return 'd';
-    case precision::l: return 'l';
+    case precision::f:
+      return 'f';
+    case precision::d:
+      return 'd';
+    case precision::l:
+      return 'l';
   }
   return '?';
 }
@@ -323,8 +339,10 @@ char precision_letter(precision p) {
 char* format_value(const value& v, char* out) noexcept {
   out = put(out, "0x");
   switch (v.p) {
-    case precision::f: return put_hex(out, v.bits, FLOAT_DIGITS);
-    case precision::d: return put_hex(out, v.bits, DOUBLE_DIGITS);
+    case precision::f:
+      return put_hex(out, v.bits, FLOAT_DIGITS);
+    case precision::d:
+      return put_hex(out, v.bits, DOUBLE_DIGITS);
     case precision::l:
       out = put_hex(out, v.sign_exponent, SIGN_EXPONENT_DIGITS);
       return put_hex(out, v.bits, DOUBLE_DIGITS);

@@ -54,9 +54,9 @@ struct request {
   std::int32_t n = 0;     // scale_by_pow2 N
   std::uint32_t tag = 0;  // error TAG
   precision p = precision::d;
-  value x, y;             // first and second argument (error: A1, A2)
-  value r;                // error: the provisional result R
-  bool has_v = false;     // log and error: the value the hook writes into retval
+  value x, y;          // first and second argument (error: A1, A2)
+  value r;             // error: the provisional result R
+  bool has_v = false;  // log and error: the value the hook writes into retval
   value v;
 };
 
@@ -69,9 +69,9 @@ enum class line_status : std::uint8_t {
 struct parsed {
   line_status status = line_status::nothing;
   request req;
-  std::string_view field;   // the field at fault, as the usage names it
+  std::string_view field;  // the field at fault, as the usage names it
   std::string_view reason;
-  std::string_view usage;   // set when the number of fields is wrong
+  std::string_view usage;  // set when the number of fields is wrong
 };
 
 // Longest line the tool reads; a longer one is one malformed line.

@@ -1,8 +1,8 @@
 // mcn's operating-system layer on Windows: a vectored handler that continues the module's
 // exceptions after RaiseException, and CRT file descriptors in binary mode.
-#include <windows.h>
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
 #include <atomic>
 #include <cerrno>

@@ -28,8 +28,8 @@ constexpr std::uint32_t BLOCK_COUNT = 8;
 constexpr std::string_view HOTFIX_KEY = "QEL_VERSION_HOTFIX_NUMBER=";
 constexpr std::string_view DESCRIPTION_KEY = "VERCON_IMAGE_DESCRIPTION=";
 constexpr std::size_t KEYED_TEXT_LENGTH = 65;
-constexpr std::size_t TEXT_LIMIT = 1024;      // longest text read from the module
-constexpr std::size_t VERSION_GUARD = 64;     // bytes after the 208 that vxvercn1 must not touch
+constexpr std::size_t TEXT_LIMIT = 1024;   // longest text read from the module
+constexpr std::size_t VERSION_GUARD = 64;  // bytes after the 208 that vxvercn1 must not touch
 constexpr unsigned char GUARD_BYTE = 0xA5;
 constexpr std::size_t HOST_CONTEXT_SIZE = 64;  // the fields the module may follow, and more
 
@@ -92,7 +92,9 @@ int days_in_month(int y, int m) {
   constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   return m == 2 && leap(y) ? 29 : days[m - 1];
 }
-bool valid_date(int y, int m, int d) { return m >= 1 && m <= 12 && d >= 1 && d <= days_in_month(y, m); }
+bool valid_date(int y, int m, int d) {
+  return m >= 1 && m <= 12 && d >= 1 && d <= days_in_month(y, m);
+}
 
 std::string utc_text(std::uint64_t seconds) {
   const auto days = static_cast<std::int64_t>(seconds / 86400);
@@ -200,8 +202,8 @@ std::string parse_time_text(std::string_view s, time_text& t) {
   t.zone = std::string(s.substr(20, 3));
   if (!valid_date(t.year, t.month, t.day) || t.hour > 23 || t.minute > 59 || t.second > 59)
     return "names no valid date and time";
-  const std::int64_t days = days_from_civil(t.year, static_cast<unsigned>(t.month),
-                                            static_cast<unsigned>(t.day));
+  const std::int64_t days =
+      days_from_civil(t.year, static_cast<unsigned>(t.month), static_cast<unsigned>(t.day));
   if (((days % 7) + 7) % 7 != t.weekday) return "names the wrong weekday for its date";
   return {};
 }
@@ -249,8 +251,8 @@ struct inspector {
 
   void add(const char* section, unsigned offset, const char* key, value_kind kind, bool present,
            std::string text, std::uint64_t number, std::string note = {}) {
-    r.fields.push_back({section, offset, key, kind, present, std::move(text), number,
-                        std::move(note)});
+    r.fields.push_back(
+        {section, offset, key, kind, present, std::move(text), number, std::move(note)});
   }
   void check(const std::string& where, const std::string& problem) {
     if (!problem.empty()) rd.violation(where + " " + problem);
@@ -282,8 +284,8 @@ struct inspector {
     return text;
   }
 
-  void zero_field(const char* section, const unsigned char* rec, unsigned offset,
-                  std::size_t width, const char* key) {
+  void zero_field(const char* section, const unsigned char* rec, unsigned offset, std::size_t width,
+                  const char* key) {
     std::string hexed;
     bool zero = true;
     for (std::size_t i = 0; i < width; ++i) {
@@ -340,8 +342,7 @@ bool inspect(const std::string& path, report& out, std::string& error) {
   auto* vxvercn1 = reinterpret_cast<vxvercn1_fn>(lib.symbol("vxvercn1"));
   if (mcn_main == nullptr || vxvercn1 == nullptr) {
     error = path + ": not a qodx4471 module (no " +
-            (mcn_main == nullptr ? std::string("mcn_main") : std::string("vxvercn1")) +
-            " export)";
+            (mcn_main == nullptr ? std::string("mcn_main") : std::string("vxvercn1")) + " export)";
     return false;
   }
   if (!lib.contains_code(reinterpret_cast<std::uintptr_t>(mcn_main)) ||
@@ -381,7 +382,8 @@ bool inspect(const std::string& path, report& out, std::string& error) {
   in.add(B, 0, "address", value_kind::address, true, {}, block_address, rd.where(block_address));
   {
     const std::string marker = in.in_place_text(B, block, 0x00, 24, "marker");
-    if (marker != MARKER) rd.violation(in.at(B, 0x00) + " marker: is not \"QEL_Image_Information=\"");
+    if (marker != MARKER)
+      rd.violation(in.at(B, 0x00) + " marker: is not \"QEL_Image_Information=\"");
   }
   in.number_field(B, block, 0x18, 4, "magic", BLOCK_MAGIC, value_kind::hex);
   in.number_field(B, block, 0x1C, 4, "count", BLOCK_COUNT, value_kind::decimal);
@@ -402,7 +404,8 @@ bool inspect(const std::string& path, report& out, std::string& error) {
     const std::string legal = in.text_entry(B, block, 0x60, "legal_notice");
     const bool printable = all_of(legal, [](char c) { return c >= ' ' && c <= '~'; });
     if (!legal.empty() && (legal[0] != ' ' || !printable))
-      rd.violation(in.at(B, 0x60) + " legal_notice: is not one line of text beginning with a blank");
+      rd.violation(in.at(B, 0x60) +
+                   " legal_notice: is not one line of text beginning with a blank");
     else if (legal.empty() && out.fields.back().present)
       rd.violation(in.at(B, 0x60) + " legal_notice: is empty");
   }
@@ -442,42 +445,48 @@ bool inspect(const std::string& path, report& out, std::string& error) {
 
   const unsigned char* v = copy.data();
   const std::string long_id = in.text_entry(V, v, 0x00, "release_id");
-  in.check(in.at(V, 0x00) + " release_id:", fixed_form(long_id, 18, [](char c) {
-    return is_digit(c) || c == '.' || is_upper(c);
-  }, "digits, points and capital letters"));
+  in.check(in.at(V, 0x00) + " release_id:",
+           fixed_form(
+               long_id, 18, [](char c) { return is_digit(c) || c == '.' || is_upper(c); },
+               "digits, points and capital letters"));
   in.check(in.at(V, 0x00) + " release_id:", release_id_form(long_id, 8));
   if (long_id.size() >= 8 && short_id.size() >= 6 &&
       long_id.substr(0, long_id.size() - 8) + long_id.substr(long_id.size() - 6) != short_id)
     rd.violation("release identifiers: \"" + short_id + "\" and \"" + long_id +
                  "\" do not name the same release");
-  in.check(in.at(V, 0x08) + " build_stream:", build_stream_form(in.text_entry(V, v, 0x08, "build_stream")));
+  in.check(in.at(V, 0x08) + " build_stream:",
+           build_stream_form(in.text_entry(V, v, 0x08, "build_stream")));
   in.text_entry_is(V, v, 0x10, "empty_10", "");
   const std::uint64_t build_time = le(v + 0x18, 8);
   in.add(V, 0x18, "build_time", value_kind::decimal, true, {}, build_time,
          build_time >> 32 == 0 ? utc_text(build_time) : std::string{});
-  if (build_time >> 32 != 0) rd.violation(in.at(V, 0x18) + " build_time: high 32 bits are not zero");
+  if (build_time >> 32 != 0)
+    rd.violation(in.at(V, 0x18) + " build_time: high 32 bits are not zero");
   in.text_entry_is(V, v, 0x20, "vxsforce", "vxsforce");
   in.check(in.at(V, 0x28) + " build_code:",
-           fixed_form(in.text_entry(V, v, 0x28, "build_code"), 8,
-                      [](char c) { return is_letter(c) || is_digit(c) || c == '/'; },
-                      "letters, digits and \"/\""));
+           fixed_form(
+               in.text_entry(V, v, 0x28, "build_code"), 8,
+               [](char c) { return is_letter(c) || is_digit(c) || c == '/'; },
+               "letters, digits and \"/\""));
   in.text_entry_is(V, v, 0x30, "biltins", "biltins");
   in.check(in.at(V, 0x38) + " build_code_long:",
-           fixed_form(in.text_entry(V, v, 0x38, "build_code_long"), 19,
-                      [](char c) { return is_letter(c) || is_digit(c) || c == '/' || c == '-'; },
-                      "letters, digits, \"-\" and \"/\""));
+           fixed_form(
+               in.text_entry(V, v, 0x38, "build_code_long"), 19,
+               [](char c) { return is_letter(c) || is_digit(c) || c == '/' || c == '-'; },
+               "letters, digits, \"-\" and \"/\""));
   in.text_entry_is(V, v, 0x40, "empty_40", "");
   in.text_entry_is(V, v, 0x48, "version", "version");
   in.text_entry_is(V, v, 0x50, "separator", "::");
   in.text_entry_is(V, v, 0x58, "empty_58", "");
-  in.check(in.at(V, 0x60) + " hotfix:", keyed_form(in.text_entry(V, v, 0x60, "hotfix"), HOTFIX_KEY));
+  in.check(in.at(V, 0x60) + " hotfix:",
+           keyed_form(in.text_entry(V, v, 0x60, "hotfix"), HOTFIX_KEY));
   in.text_entry_is(V, v, 0x68, "empty_68", "");
   in.check(in.at(V, 0x70) + " description:",
            keyed_form(in.text_entry(V, v, 0x70, "description"), DESCRIPTION_KEY));
   in.check(in.at(V, 0x78) + " platform_code:",
-           fixed_form(in.text_entry(V, v, 0x78, "platform_code"), 5,
-                      [](char c) { return is_lower(c) || is_digit(c); },
-                      "lower-case letters and digits"));
+           fixed_form(
+               in.text_entry(V, v, 0x78, "platform_code"), 5,
+               [](char c) { return is_lower(c) || is_digit(c); }, "lower-case letters and digits"));
   {
     const std::size_t before = out.violations.size();
     const std::string text = in.text_entry(V, v, 0x80, "build_time_text");
@@ -504,7 +513,8 @@ bool inspect(const std::string& path, report& out, std::string& error) {
   // Module record.
   const char* M = "module_record";
   if (!lib.contains(module_address, layout::MODULE_RECORD_SIZE)) {
-    rd.violation(in.at(B, 0x70) + " module_record: does not lead to a 48-byte record inside the module");
+    rd.violation(in.at(B, 0x70) +
+                 " module_record: does not lead to a 48-byte record inside the module");
     return true;
   }
   const auto* m = reinterpret_cast<const unsigned char*>(module_address);

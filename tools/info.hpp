@@ -21,10 +21,10 @@ struct field {
   unsigned offset;      // within the section's record
   std::string key;      // snake_case name, as in the JSON output
   value_kind kind;
-  bool present;         // false when the value could not be read
-  std::string text;     // text and bytes values
-  std::uint64_t number; // hex, decimal and address values
-  std::string note;     // decoded meaning: module-relative address, UTC time, ...
+  bool present;          // false when the value could not be read
+  std::string text;      // text and bytes values
+  std::uint64_t number;  // hex, decimal and address values
+  std::string note;      // decoded meaning: module-relative address, UTC time, ...
 };
 
 struct report {

@@ -13,7 +13,6 @@ namespace {
 // Larger than any module of ours by far; a bigger file is not read into memory.
 constexpr std::size_t MODULE_FILE_LIMIT = std::size_t{256} << 20;
 
-
 }  // namespace
 
 loaded_library::loaded_library(const std::string& path) {
@@ -58,8 +57,8 @@ void loaded_library::find_segments() {
           const ElfW(Phdr)& ph = info->dlpi_phdr[i];
           if (ph.p_type != PT_LOAD) continue;
           const std::uintptr_t start = info->dlpi_addr + ph.p_vaddr;
-          found->out->push_back({start, start + ph.p_memsz, (ph.p_flags & PF_R) != 0,
-                             (ph.p_flags & PF_X) != 0});
+          found->out->push_back(
+              {start, start + ph.p_memsz, (ph.p_flags & PF_R) != 0, (ph.p_flags & PF_X) != 0});
         }
         return 1;
       },

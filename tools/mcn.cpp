@@ -46,10 +46,9 @@ std::string main_help() {
       "\n"
       "Requests that eval knows:\n";
   h += request_list();
-  h +=
-      "\n"
-      "Exit status: 0 success; 1 layout violations (info) or malformed lines (eval);\n"
-      "2 usage error, a file that is not a loadable module, or unreadable input.\n";
+  h += "\n"
+       "Exit status: 0 success; 1 layout violations (info) or malformed lines (eval);\n"
+       "2 usage error, a file that is not a loadable module, or unreadable input.\n";
   return h;
 }
 
@@ -74,23 +73,22 @@ std::string eval_help() {
       "\n"
       "Requests:\n";
   h += request_list();
-  h +=
-      "\n"
-      "Numbers are bit patterns 0x followed by 8 (float), 16 (double) or 20 (long double:\n"
-      "sign and exponent, then the significand) hex digits. The double arguments of power,\n"
-      "exp_guarded, scale_by_pow2 and log may also be decimal (2.5, -1e-300, inf, nan) or\n"
-      "hexadecimal with a binary exponent (0x1.8p3). M, N and TAG are decimal integers.\n"
-      "The mode starts at 3.\n"
-      "\n"
-      "Answer: result=0x<hex>, then ' raise=0x<code>' per exception raised (each is\n"
-      "continued), then ' hook=<p>,<type>,<name>,<arg1>,<arg2>,<retval>' per hook call.\n"
-      "A malformed line is answered by 'error: <reason>' and evaluation goes on.\n"
-      "Answers are written as soon as every line read so far is answered.\n"
-      "\n"
-      "  --pretty  repeat each line and add the decimal values and names beside the bits\n"
-      "\n"
-      "Exit status: 0 every line was well formed; 1 some line was malformed; 2 a usage\n"
-      "error, an unreadable FILE or a failed write.\n";
+  h += "\n"
+       "Numbers are bit patterns 0x followed by 8 (float), 16 (double) or 20 (long double:\n"
+       "sign and exponent, then the significand) hex digits. The double arguments of power,\n"
+       "exp_guarded, scale_by_pow2 and log may also be decimal (2.5, -1e-300, inf, nan) or\n"
+       "hexadecimal with a binary exponent (0x1.8p3). M, N and TAG are decimal integers.\n"
+       "The mode starts at 3.\n"
+       "\n"
+       "Answer: result=0x<hex>, then ' raise=0x<code>' per exception raised (each is\n"
+       "continued), then ' hook=<p>,<type>,<name>,<arg1>,<arg2>,<retval>' per hook call.\n"
+       "A malformed line is answered by 'error: <reason>' and evaluation goes on.\n"
+       "Answers are written as soon as every line read so far is answered.\n"
+       "\n"
+       "  --pretty  repeat each line and add the decimal values and names beside the bits\n"
+       "\n"
+       "Exit status: 0 every line was well formed; 1 some line was malformed; 2 a usage\n"
+       "error, an unreadable FILE or a failed write.\n";
   return h;
 }
 
@@ -126,8 +124,8 @@ int run_info(const std::vector<std::string_view>& args) {
     std::fprintf(stderr, "mcn info: %s\n", error.c_str());
     return EXIT_USAGE;
   }
-  print(stdout, json ? mcn::tools::info::format_json(report)
-                     : mcn::tools::info::format_table(report));
+  print(stdout,
+        json ? mcn::tools::info::format_json(report) : mcn::tools::info::format_table(report));
   if (report.violations.empty()) return EXIT_OK;
   std::fprintf(stderr, "mcn info: %s: %zu layout violation%s\n", path.c_str(),
                report.violations.size(), report.violations.size() == 1 ? "" : "s");

@@ -45,7 +45,10 @@ constexpr std::size_t COFF_SYMBOL_SIZE = 18;
 
 std::string check_elf_library(std::span<const unsigned char> f) {
   const std::size_t n = f.size();
-  if (n < ELF_HEADER_SIZE || std::memcmp(f.data(), "\x7F" "ELF", 4) != 0)
+  if (n < ELF_HEADER_SIZE || std::memcmp(f.data(),
+                                         "\x7F"
+                                         "ELF",
+                                         4) != 0)
     return "not an ELF file";
   if (f[4] != ELF_CLASS_64 || f[5] != ELF_DATA_LE) return "not a 64-bit little-endian ELF file";
   if (le(f, 16, 2) != ELF_TYPE_DYN) return "not an ELF shared object";
@@ -78,7 +81,8 @@ std::string check_pe_library(std::span<const unsigned char> f) {
   const std::size_t n = f.size();
   if (n < DOS_LFANEW_OFFSET + 4 || f[0] != 'M' || f[1] != 'Z') return "not a PE file";
   const std::uint64_t nt = le(f, DOS_LFANEW_OFFSET, 4);
-  if (!in_file(nt, 4 + PE_FILE_HEADER_SIZE, n) || le(f, static_cast<std::size_t>(nt), 4) != PE_SIGNATURE)
+  if (!in_file(nt, 4 + PE_FILE_HEADER_SIZE, n) ||
+      le(f, static_cast<std::size_t>(nt), 4) != PE_SIGNATURE)
     return "not a PE file (no PE signature)";
   const std::size_t fh = static_cast<std::size_t>(nt + 4);
   if (le(f, fh, 2) != PE_MACHINE_AMD64) return "not an x86-64 PE file";
@@ -110,8 +114,7 @@ std::string check_pe_library(std::span<const unsigned char> f) {
   return {};
 }
 
-bool read_file(const std::string& path, std::size_t limit, std::string& bytes,
-               std::string& error) {
+bool read_file(const std::string& path, std::size_t limit, std::string& bytes, std::string& error) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
     error = path + ": " + std::strerror(errno);

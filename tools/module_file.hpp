@@ -18,7 +18,6 @@ std::string check_elf_library(std::span<const unsigned char> file);
 std::string check_pe_library(std::span<const unsigned char> file);
 
 // Reads a whole file of at most `limit` bytes; false with `error` set when that fails.
-bool read_file(const std::string& path, std::size_t limit, std::string& bytes,
-               std::string& error);
+bool read_file(const std::string& path, std::size_t limit, std::string& bytes, std::string& error);
 
 }  // namespace mcn::tools

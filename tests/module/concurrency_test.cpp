@@ -86,7 +86,8 @@ constexpr power_case power_cases[] = {
     {0x4024'0000'0000'0000, 0x4079'0800'0000'0000, 0xFFFF'D100'0000'0000, 0, "general, marker"},
     {0x4024'0000'0000'0000, 0xC079'0800'0000'0000, 0x0000'0000'0000'0000, 0, "general, underflow"},
     {0x4000'0000'0000'0000, 0xC090'CA00'0000'0000, 0x0000'0000'0000'0001, 0, "general, subnormal"},
-    {0x0000'0000'0000'0001, 0xBFE0'0000'0000'0000, 0x6180'0000'0000'0000, 0, "general, subnormal x"},
+    {0x0000'0000'0000'0001, 0xBFE0'0000'0000'0000, 0x6180'0000'0000'0000, 0,
+     "general, subnormal x"},
     {0x3FE6'6666'6666'6666, 0xC05E'D000'0000'0000, 0x43E5'6C7F'2FE7'3C1B, 0, "general"},
 };
 
@@ -125,8 +126,8 @@ void note(thread_report& r, const char* what, std::uint64_t a, std::uint64_t b, 
           std::uint64_t want) {
   if (r.mismatches++ > 0) return;
   char text[200];
-  std::snprintf(text, sizeof text, "%s(0x%016llx, 0x%016llx): got 0x%016llx, want 0x%016llx",
-                what, static_cast<unsigned long long>(a), static_cast<unsigned long long>(b),
+  std::snprintf(text, sizeof text, "%s(0x%016llx, 0x%016llx): got 0x%016llx, want 0x%016llx", what,
+                static_cast<unsigned long long>(a), static_cast<unsigned long long>(b),
                 static_cast<unsigned long long>(got), static_cast<unsigned long long>(want));
   r.first = text;
 }
@@ -167,8 +168,8 @@ void run_thread(int t, start_gate& start, thread_report& r) {
       const std::vector<std::uint32_t> want_codes =
           c.raised != 0 ? std::vector<std::uint32_t>{c.raised} : std::vector<std::uint32_t>{};
       if (capture.codes() != want_codes)
-        note(r, "raised codes differ:", c.x, c.y,
-             capture.codes().empty() ? 0 : capture.codes()[0], c.raised);
+        note(r, "raised codes differ:", c.x, c.y, capture.codes().empty() ? 0 : capture.codes()[0],
+             c.raised);
     }
     // Record mode: log(0) keeps the substitute -infinity, log(own) gets twice its argument
     // from the host; neither raises.
@@ -177,8 +178,7 @@ void run_thread(int t, start_gate& start, thread_report& r) {
     if (zero != NEG_INF) note(r, "log record mode", 0, 0, zero, NEG_INF);
     const std::uint64_t neg = bits_of(numeric::log(own));
     if (neg != bits_of(own * 2)) note(r, "log record mode", bits_of(own), 0, neg, bits_of(own * 2));
-    if (!capture.codes().empty())
-      note(r, "log record mode raised:", 0, 0, capture.codes()[0], 0);
+    if (!capture.codes().empty()) note(r, "log record mode raised:", 0, 0, capture.codes()[0], 0);
   }
   r.callouts = callouts_here;
 }
@@ -194,7 +194,8 @@ TEST(Concurrency, SixteenThreadsShareLogPowerAndTheCallOut) {
   std::vector<thread_report> reports(THREADS);
   std::vector<std::thread> threads;
   for (int t = 0; t < THREADS; ++t)
-    threads.emplace_back(run_thread, t, std::ref(start), std::ref(reports[static_cast<std::size_t>(t)]));
+    threads.emplace_back(run_thread, t, std::ref(start),
+                         std::ref(reports[static_cast<std::size_t>(t)]));
   for (auto& th : threads) th.join();
   matherror::lib_version_mode = saved_mode;
 

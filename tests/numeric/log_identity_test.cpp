@@ -9,8 +9,8 @@
 #include <cstdio>
 
 #include "numeric/log_core.hpp"
-#include "tests/numeric/log_arguments.hpp"
 #include "numeric/power.hpp"
+#include "tests/numeric/log_arguments.hpp"
 #include "tests/support/raise_capture.hpp"
 
 namespace {
@@ -79,7 +79,8 @@ pair_xy power_argument(generator& g, int kind) {
 std::uint64_t compute_digest(std::uint64_t* raise_count) {
   digest d;
   generator g{2026};
-  for (int i = 0; i < 150000; ++i) d.add(mcn::numeric::detail::log_positive(mcn::test::mixed_argument(g)));
+  for (int i = 0; i < 150000; ++i)
+    d.add(mcn::numeric::detail::log_positive(mcn::test::mixed_argument(g)));
   mcn::test::raise_capture capture;
   std::uint64_t raises = 0;
   for (int i = 0; i < 180000; ++i) {

@@ -4,11 +4,11 @@
 
 #include <mpfr.h>
 
-#include "tests/numeric/log_arguments.hpp"
-
 #include <bit>
 #include <cmath>
 #include <cstdint>
+
+#include "tests/numeric/log_arguments.hpp"
 
 namespace mcn::test {
 

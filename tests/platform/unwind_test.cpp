@@ -2,6 +2,8 @@
 // means the raising routine never returns; it must not have written anything on the way:
 // power keeps no state, math_error_support in exception mode leaves the result slot as the
 // caller filled it. A hook that never returns finds the substitute already in the result.
+#include "tests/platform/unwind.hpp"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -15,7 +17,6 @@
 #include "numeric/log.hpp"
 #include "numeric/power.hpp"
 #include "platform/raise.hpp"
-#include "tests/platform/unwind.hpp"
 #include "tests/support/raise_capture.hpp"
 #include "tools/host_memory.hpp"
 
@@ -44,8 +45,7 @@ constexpr raising_case raising_cases[] = {
      platform::EXC_FLT_OVERFLOW, LARGEST},
     {"power, +infinity to a large y", POS_INF, 0x41E6'5A0B'C000'0000, platform::EXC_FLT_OVERFLOW,
      LARGEST},
-    {"exp_guarded above its limit", 0x4086'3000'0000'0000, 0, platform::EXC_FLT_OVERFLOW,
-     POS_INF},
+    {"exp_guarded above its limit", 0x4086'3000'0000'0000, 0, platform::EXC_FLT_OVERFLOW, POS_INF},
 };
 
 struct call {

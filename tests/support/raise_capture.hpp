@@ -9,8 +9,8 @@ namespace mcn::test {
 
 struct raised_exception {
   std::uint32_t code;
-  std::uint32_t flags;           // always 0 natively
-  std::uint32_t parameter_count; // always 0 natively
+  std::uint32_t flags;            // always 0 natively
+  std::uint32_t parameter_count;  // always 0 natively
   bool operator==(const raised_exception&) const = default;
 };
 

@@ -147,8 +147,7 @@ constexpr exchange refusals[] = {
      "error: V: bit pattern of the wrong width: a long double takes 20 hex digits", "V width"},
     {"power 0x3ff0 1", "error: X: bit pattern of the wrong width: a double takes 16 hex digits",
      "short pattern is not a small number"},
-    {"power 0x3ff00000 1",
-     "error: X: bit pattern of the wrong width: a double takes 16 hex digits",
+    {"power 0x3ff00000 1", "error: X: bit pattern of the wrong width: a double takes 16 hex digits",
      "float pattern where a double is expected"},
     {"power 1 0x3ff000000000000000000",
      "error: Y: bit pattern of the wrong width: a double takes 16 hex digits", "21 digits"},
@@ -254,7 +253,8 @@ TEST(EvalSession, AnswersDoNotDependOnHowInputIsSplit) {
     mcn::tools::eval::reset_mode();
     mcn::tools::eval::session s(false);
     mcn::tools::eval::out_buffer out;
-    for (std::size_t i = 0; i < text.size(); i += step) s.feed(std::string_view(text).substr(i, step), out);
+    for (std::size_t i = 0; i < text.size(); i += step)
+      s.feed(std::string_view(text).substr(i, step), out);
     s.finish(out);
     EXPECT_EQ(out.view(), whole);
     EXPECT_EQ(s.any_malformed(), !whole_clean);
@@ -269,7 +269,8 @@ TEST(EvalSession, RandomBytesGiveAtMostOneLinePerLine) {
     std::string text;
     const std::size_t length = gen() % 2000;
     for (std::size_t i = 0; i < length; ++i)
-      text.push_back(gen() % 4 == 0 ? static_cast<char>(gen()) : alphabet[gen() % (sizeof alphabet - 1)]);
+      text.push_back(gen() % 4 == 0 ? static_cast<char>(gen())
+                                    : alphabet[gen() % (sizeof alphabet - 1)]);
     mcn::tools::eval::reset_mode();
     std::string out;
     evaluate_text(text, false, out);

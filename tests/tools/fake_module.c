@@ -42,8 +42,8 @@ static const char version_text[] = "4.71";
 /* Data, not code: the accessor entry must not be called. */
 static const char not_code[16] = {0};
 
-static const struct module_rec record = {
-    0, 0xFFFF, 0x400, 0x400, "qodx4472", not_code, 1, 0x25D4, 0x9586BF, 0xF};
+static const struct module_rec record = {0,        0xFFFF, 0x400,  0x400,    "qodx4472",
+                                         not_code, 1,      0x25D4, 0x9586BF, 0xF};
 
 static const char hotfix[] = "QEL_VERSION_HOTFIX_NUMBER=                                      ";
 

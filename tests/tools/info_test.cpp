@@ -1,5 +1,7 @@
 // mcn info on the built module, on a library whose records break the layout, and on files
 // that are no module at all: each bad file gives a clear error, never a crash.
+#include "tools/info.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,7 +10,6 @@
 #include <string>
 
 #include "mcn/build_config.hpp"
-#include "tools/info.hpp"
 
 namespace {
 
@@ -90,7 +91,8 @@ TEST(Info, ReportsEachBrokenField) {
       "version_record +0x08 build_stream: is not two names joined by a slash",
       "version_record +0x10 empty_10: address is null",
       "version_record +0x60 hotfix: is not \"QEL_VERSION_HOTFIX_NUMBER=\" followed by 39 blanks",
-      "version_record +0x78 platform_code: holds characters other than lower-case letters and digits",
+      "version_record +0x78 platform_code: holds characters other than lower-case letters and "
+      "digits",
       "version_record +0x80 build_time_text: names another instant than build_time",
       "version_record +0x88 zero_88: not zero",
       "module_record +0x0c name: is not \"qodx4471\"",
