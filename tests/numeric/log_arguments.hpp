@@ -10,8 +10,8 @@
 
 namespace mcn::test {
 
+using numeric::FRACTION_MASK;
 using numeric::ONE_BITS;
-inline constexpr std::uint64_t FRACTION_MASK = 0x000F'FFFF'FFFF'FFFF;
 
 // A positive finite argument of one of four kinds, chosen by the generator:
 // any pattern, a subnormal, one near 1.0 (within 2^-1 .. 2^-52 of it) or one near a
