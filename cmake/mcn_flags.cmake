@@ -41,7 +41,7 @@ function(mcn_core_library name)
   add_library(${name} STATIC ${ARGN})
   string(REPLACE "mcn_" "" _short ${name})
   add_library(mcn::${_short} ALIAS ${name})
-  target_link_libraries(${name} PRIVATE mcn_core_flags)
+  target_link_libraries(${name} PRIVATE mcn_core_flags PUBLIC qodx4471_host)
   target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
     $<BUILD_INTERFACE:${PROJECT_BINARY_DIR}/generated>)
 endfunction()
