@@ -26,15 +26,13 @@ std::string value_text(const field& f);
 
 namespace {
 
-namespace layout = mcn::module::layout;
-
 using mcn_main_fn = const void* (*)(void*, std::uint64_t);
 using vxvercn1_fn = std::uint64_t (*)(void*);
 using version_fn = const char* (*)();
 
-constexpr std::string_view HOTFIX_KEY = "QEL_VERSION_HOTFIX_NUMBER=";
-constexpr std::string_view DESCRIPTION_KEY = "VERCON_IMAGE_DESCRIPTION=";
-constexpr std::size_t KEYED_TEXT_LENGTH = 65;
+constexpr std::string_view HOTFIX_KEY = MCN_VERSION_HOTFIX_KEY;
+constexpr std::string_view DESCRIPTION_KEY = MCN_VERSION_DESCRIPTION_KEY;
+constexpr std::size_t KEYED_TEXT_LENGTH = MCN_VERSION_KEYED_TEXT_LENGTH;
 constexpr std::size_t TEXT_LIMIT = 1024;   // longest text read from the module
 constexpr std::size_t VERSION_GUARD = 64;  // bytes after the 208 that vxvercn1 must not touch
 constexpr unsigned char GUARD_BYTE = 0xA5;
@@ -316,7 +314,7 @@ struct record_bytes {
   record_id id;
   const char* section;
   std::uint64_t address;  // where the record lies in the module
-  std::array<unsigned char, layout::VERSION_RECORD_SIZE> bytes{};
+  std::array<unsigned char, MCN_VERSION_RECORD_SIZE> bytes{};
   bool copy = false;  // a copy (vxvercn1's): its addresses are read from the bytes
 };
 
@@ -517,7 +515,7 @@ struct inspector {
   void module_record() {
     record_bytes m{record_id::module_record, "module_record", module_address};
     if (!module_address_ok) return;
-    if (!src.data(module_address, layout::MODULE_RECORD_SIZE, m.bytes.data())) {
+    if (!src.data(module_address, MCN_MODULE_RECORD_SIZE, m.bytes.data())) {
       violation(at("image_information", rows::TO_MODULE_ENTRY) +
                 " module_record: does not lead to a 48-byte record inside the module's data");
       return;
@@ -619,7 +617,7 @@ bool block_from_code(const image::module_image& im, const static_source& src, st
 // The block by its self-reference: the one relocated entry that leads 0x18 bytes past
 // itself, from +0x58 to +0x70.
 bool block_from_self_reference(const image::module_image& im, std::uint64_t& block) {
-  constexpr std::uint64_t SELF = offsetof(layout::image_information, self_entry);
+  constexpr std::uint64_t SELF = offsetof(::image_information, self_entry);
   std::size_t found = 0;
   for (const image::relocation& rel : im.relocations)
     if (rel.value - rel.at == rows::TO_MODULE_ENTRY - SELF && im.unresolved_at(rel.at) == nullptr) {
@@ -664,7 +662,7 @@ bool inspect_image(const image::module_image& im, report& out, std::string& erro
   }
 
   record_bytes b{record_id::image_information, "image_information", block};
-  if (!src.data(block, layout::IMAGE_INFORMATION_SIZE, b.bytes.data())) {
+  if (!src.data(block, MCN_IMAGE_INFORMATION_SIZE, b.bytes.data())) {
     error = "the image information block at " + src.where(block) +
             " is not 128 bytes of the module's data";
     return false;
@@ -673,9 +671,8 @@ bool inspect_image(const image::module_image& im, report& out, std::string& erro
   in.run(b);
 
   // vxvercn1 copies the record that follows the block; it is read where it lies.
-  record_bytes v{record_id::version_record, "version_record",
-                 block + layout::IMAGE_INFORMATION_SIZE};
-  if (src.data(v.address, layout::VERSION_RECORD_SIZE, v.bytes.data()))
+  record_bytes v{record_id::version_record, "version_record", block + MCN_IMAGE_INFORMATION_SIZE};
+  if (src.data(v.address, MCN_VERSION_RECORD_SIZE, v.bytes.data()))
     in.run(v);
   else
     in.violation(
@@ -684,7 +681,7 @@ bool inspect_image(const image::module_image& im, report& out, std::string& erro
   in.module_record();
 
   if (in.accessor_ok && !src.code(in.accessor))
-    in.violation(inspector::at("module_record", offsetof(layout::module_record, module_version)) +
+    in.violation(inspector::at("module_record", offsetof(::module_record, module_version)) +
                  " module_version: is not code of the module; not called");
   in.add("module_version", 0, "text", value_kind::text, false, {}, 0, std::string(NOT_CALLED));
   cross_checks(out);
@@ -716,7 +713,7 @@ bool inspect_loaded(const loaded_library& lib, std::uint64_t mcn_main_address,
       break;
     }
   record_bytes b{record_id::image_information, "image_information", block};
-  if (block == 0 || !src.data(block, layout::IMAGE_INFORMATION_SIZE, b.bytes.data())) {
+  if (block == 0 || !src.data(block, MCN_IMAGE_INFORMATION_SIZE, b.bytes.data())) {
     error = "mcn_main returned " + src.where(block) +
             ", not the address of a 128-byte block inside the module";
     return false;
@@ -727,26 +724,26 @@ bool inspect_loaded(const loaded_library& lib, std::uint64_t mcn_main_address,
   // Version record, as vxvercn1 copies it.
   record_bytes v{record_id::version_record, "version_record", 0};
   v.copy = true;
-  std::array<unsigned char, layout::VERSION_RECORD_SIZE + VERSION_GUARD> copy;
+  std::array<unsigned char, MCN_VERSION_RECORD_SIZE + VERSION_GUARD> copy;
   copy.fill(GUARD_BYTE);
   const std::uint64_t copied = vxvercn1(copy.data());
   if (copied != 0) in.violation("vxvercn1: returned " + hex(copied) + ", not 0");
-  for (std::size_t i = layout::VERSION_RECORD_SIZE; i < copy.size(); ++i)
+  for (std::size_t i = MCN_VERSION_RECORD_SIZE; i < copy.size(); ++i)
     if (copy[i] != GUARD_BYTE) {
       in.violation("vxvercn1: wrote beyond the 208 bytes of the record");
       break;
     }
   {
     // Room beyond the record here too: a module that overruns must not overrun us.
-    std::array<unsigned char, layout::VERSION_RECORD_SIZE + VERSION_GUARD> again;
+    std::array<unsigned char, MCN_VERSION_RECORD_SIZE + VERSION_GUARD> again;
     again.fill(0);
     vxvercn1(again.data());
-    if (std::memcmp(again.data(), copy.data(), layout::VERSION_RECORD_SIZE) != 0)
+    if (std::memcmp(again.data(), copy.data(), MCN_VERSION_RECORD_SIZE) != 0)
       in.violation("vxvercn1: a second call copies other bytes");
   }
-  std::memcpy(v.bytes.data(), copy.data(), layout::VERSION_RECORD_SIZE);
-  std::array<unsigned char, layout::VERSION_RECORD_SIZE> follows{};
-  if (!src.data(block + layout::IMAGE_INFORMATION_SIZE, follows.size(), follows.data()) ||
+  std::memcpy(v.bytes.data(), copy.data(), MCN_VERSION_RECORD_SIZE);
+  std::array<unsigned char, MCN_VERSION_RECORD_SIZE> follows{};
+  if (!src.data(block + MCN_IMAGE_INFORMATION_SIZE, follows.size(), follows.data()) ||
       follows != v.bytes)
     in.violation("version_record: does not follow the image information block at +0x80");
   in.run(v);
@@ -755,7 +752,7 @@ bool inspect_loaded(const loaded_library& lib, std::uint64_t mcn_main_address,
   // The version accessor, called only when it is code of the module.
   if (!in.accessor_ok) return true;
   if (!src.code(in.accessor)) {
-    in.violation(inspector::at("module_record", offsetof(layout::module_record, module_version)) +
+    in.violation(inspector::at("module_record", offsetof(::module_record, module_version)) +
                  " module_version: is not code of the module; not called");
     return true;
   }

@@ -36,9 +36,7 @@ std::string hex(std::uint64_t v) {
 // Reads little-endian fields of the file at offsets checked by the caller.
 struct file_reader {
   std::span<const unsigned char> f;
-  std::uint64_t u(std::uint64_t at, std::size_t width) const {
-    return le(f.data() + at, width);
-  }
+  std::uint64_t u(std::uint64_t at, std::size_t width) const { return le(f.data() + at, width); }
   bool has(std::uint64_t at, std::uint64_t size) const { return fits(at, size, f.size()); }
 };
 
@@ -57,9 +55,9 @@ constexpr unsigned PT_DYNAMIC = 2;
 constexpr unsigned PF_X = 1, PF_W = 2, PF_R = 4;
 constexpr std::size_t DYN_SIZE = 16;
 constexpr std::uint64_t DT_NULL = 0, DT_HASH = 4, DT_STRTAB = 5, DT_SYMTAB = 6, DT_RELA = 7,
-                        DT_RELASZ = 8, DT_RELAENT = 9, DT_STRSZ = 10, DT_SYMENT = 11,
-                        DT_REL = 17, DT_PLTREL = 20, DT_JMPREL = 23, DT_PLTRELSZ = 2,
-                        DT_RELR = 36, DT_GNU_HASH = 0x6FFF'FEF5;
+                        DT_RELASZ = 8, DT_RELAENT = 9, DT_STRSZ = 10, DT_SYMENT = 11, DT_REL = 17,
+                        DT_PLTREL = 20, DT_JMPREL = 23, DT_PLTRELSZ = 2, DT_RELR = 36,
+                        DT_GNU_HASH = 0x6FFF'FEF5;
 constexpr std::size_t SYM_SIZE = 24;
 constexpr std::size_t RELA_SIZE = 24;
 constexpr unsigned R_X86_64_NONE = 0, R_X86_64_64 = 1, R_X86_64_GLOB_DAT = 6,
@@ -122,8 +120,7 @@ bool name_at(const module_image& im, std::uint64_t address, std::string& out) {
 }
 
 // Reads `width` bytes at `address` as a number; false when they are not mapped.
-bool number_at(const module_image& im, std::uint64_t address, std::size_t width,
-               std::uint64_t& v) {
+bool number_at(const module_image& im, std::uint64_t address, std::size_t width, std::uint64_t& v) {
   unsigned char b[WORD];
   if (width > WORD || !im.bytes(address, width, b)) return false;
   v = le(b, width);
@@ -132,8 +129,9 @@ bool number_at(const module_image& im, std::uint64_t address, std::size_t width,
 
 bool sort_relocations(std::vector<relocation>& rel, std::vector<unresolved_relocation>& open,
                       std::string& error) {
-  std::sort(open.begin(), open.end(),
-            [](const unresolved_relocation& a, const unresolved_relocation& b) { return a.at < b.at; });
+  std::sort(
+      open.begin(), open.end(),
+      [](const unresolved_relocation& a, const unresolved_relocation& b) { return a.at < b.at; });
   std::sort(rel.begin(), rel.end(),
             [](const relocation& a, const relocation& b) { return a.at < b.at; });
   for (std::size_t i = 1; i < rel.size(); ++i)
@@ -232,8 +230,8 @@ bool elf_lookup(const module_image& im, const elf_dynamic& d, std::string_view n
       error = "GNU hash bloom filter is not mapped";
       return false;
     }
-    const std::uint64_t mask = std::uint64_t{1} << (h % 64) | std::uint64_t{1}
-                                                                  << ((h >> (bloom_shift & 31)) % 64);
+    const std::uint64_t mask =
+        std::uint64_t{1} << (h % 64) | std::uint64_t{1} << ((h >> (bloom_shift & 31)) % 64);
     if ((word & mask) != mask) return true;
     const std::uint64_t buckets = bloom + WORD * bloom_size;
     std::uint64_t index;
@@ -414,7 +412,8 @@ bool decode_elf(std::span<const unsigned char> f, module_image& im, std::string&
     return false;
   }
   const region* dr = im.find(dynamic, dynamic_size);
-  if (dynamic_size < DYN_SIZE || dr == nullptr || dynamic + dynamic_size - dr->start > dr->file_size) {
+  if (dynamic_size < DYN_SIZE || dr == nullptr ||
+      dynamic + dynamic_size - dr->start > dr->file_size) {
     error = "dynamic segment is not inside a loaded segment";
     return false;
   }
@@ -425,18 +424,42 @@ bool decode_elf(std::span<const unsigned char> f, module_image& im, std::string&
     const std::uint64_t tag = le(b, 8), value = le(b + 8, 8);
     if (tag == DT_NULL) break;
     switch (tag) {
-      case DT_SYMTAB: d.symtab = value, d.has_symtab = true; break;
-      case DT_STRTAB: d.strtab = value, d.has_strtab = true; break;
-      case DT_STRSZ: d.strsz = value; break;
-      case DT_SYMENT: d.syment = value; break;
-      case DT_HASH: d.hash = value; break;
-      case DT_GNU_HASH: d.gnu_hash = value; break;
-      case DT_RELA: d.rela = value, d.has_rela = true; break;
-      case DT_RELASZ: d.relasz = value; break;
-      case DT_RELAENT: d.relaent = value; break;
-      case DT_JMPREL: d.jmprel = value, d.has_jmprel = true; break;
-      case DT_PLTRELSZ: d.pltrelsz = value; break;
-      case DT_PLTREL: d.pltrel = value; break;
+      case DT_SYMTAB:
+        d.symtab = value, d.has_symtab = true;
+        break;
+      case DT_STRTAB:
+        d.strtab = value, d.has_strtab = true;
+        break;
+      case DT_STRSZ:
+        d.strsz = value;
+        break;
+      case DT_SYMENT:
+        d.syment = value;
+        break;
+      case DT_HASH:
+        d.hash = value;
+        break;
+      case DT_GNU_HASH:
+        d.gnu_hash = value;
+        break;
+      case DT_RELA:
+        d.rela = value, d.has_rela = true;
+        break;
+      case DT_RELASZ:
+        d.relasz = value;
+        break;
+      case DT_RELAENT:
+        d.relaent = value;
+        break;
+      case DT_JMPREL:
+        d.jmprel = value, d.has_jmprel = true;
+        break;
+      case DT_PLTRELSZ:
+        d.pltrelsz = value;
+        break;
+      case DT_PLTREL:
+        d.pltrel = value;
+        break;
       case DT_REL:
         error = "REL relocations, which x86-64 objects do not use";
         return false;
@@ -447,8 +470,8 @@ bool decode_elf(std::span<const unsigned char> f, module_image& im, std::string&
         break;
     }
   }
-  if (!d.has_symtab || !d.has_strtab || d.syment != SYM_SIZE || im.find(d.symtab, SYM_SIZE) == nullptr ||
-      im.find(d.strtab, d.strsz) == nullptr) {
+  if (!d.has_symtab || !d.has_strtab || d.syment != SYM_SIZE ||
+      im.find(d.symtab, SYM_SIZE) == nullptr || im.find(d.strtab, d.strsz) == nullptr) {
     error = "dynamic symbol or string table missing or not mapped";
     return false;
   }
@@ -485,8 +508,8 @@ bool pe_exports(module_image& im, const pe_directory& dir, std::string& error) {
   }
   const std::uint64_t ordinal_base = le(d + 16, 4), functions = le(d + 20, 4),
                       names = le(d + 24, 4);
-  const std::uint64_t function_table = im.base + le(d + 28, 4), name_table = im.base + le(d + 32, 4),
-                      ordinal_table = im.base + le(d + 36, 4);
+  const std::uint64_t function_table = im.base + le(d + 28, 4),
+                      name_table = im.base + le(d + 32, 4), ordinal_table = im.base + le(d + 36, 4);
   if ((functions != 0 && im.find(function_table, 4 * functions) == nullptr) ||
       (names != 0 && (im.find(name_table, 4 * names) == nullptr ||
                       im.find(ordinal_table, 2 * names) == nullptr))) {
@@ -530,8 +553,8 @@ bool pe_exports(module_image& im, const pe_directory& dir, std::string& error) {
     if (!entry(index, name, address)) return false;
     *out = {true, address, true, static_cast<std::uint32_t>(ordinal_base + index)};
   }
-  for (auto [ordinal, out] : {std::pair<std::uint64_t, std::uint64_t*>{1, &im.ordinal_1},
-                              {2, &im.ordinal_2}}) {
+  for (auto [ordinal, out] :
+       {std::pair<std::uint64_t, std::uint64_t*>{1, &im.ordinal_1}, {2, &im.ordinal_2}}) {
     if (ordinal < ordinal_base || ordinal - ordinal_base >= functions) continue;
     if (!entry(ordinal - ordinal_base, "ordinal " + std::to_string(ordinal), *out)) return false;
   }
@@ -644,7 +667,8 @@ bool decode_pe(std::span<const unsigned char> f, module_image& im, std::string& 
   for (std::uint64_t i = 0; i < sections; ++i) {
     const std::uint64_t at = table + i * PE_SECTION_HEADER_SIZE;
     std::string name;
-    for (std::size_t c = 0; c < 8 && f[at + c] != 0; ++c) name.push_back(static_cast<char>(f[at + c]));
+    for (std::size_t c = 0; c < 8 && f[at + c] != 0; ++c)
+      name.push_back(static_cast<char>(f[at + c]));
     name = "section " + std::to_string(i) + " (" + name + ")";
     std::uint64_t size = rd.u(at + 8, 4);
     const std::uint64_t rva = rd.u(at + 12, 4), raw_size = rd.u(at + 16, 4),
@@ -697,8 +721,9 @@ const relocation* module_image::relocated(std::uint64_t address, std::uint64_t s
 }
 
 const std::string* module_image::unresolved_at(std::uint64_t at) const {
-  auto it = std::lower_bound(unresolved.begin(), unresolved.end(), at,
-                             [](const unresolved_relocation& u, std::uint64_t a) { return u.at < a; });
+  auto it =
+      std::lower_bound(unresolved.begin(), unresolved.end(), at,
+                       [](const unresolved_relocation& u, std::uint64_t a) { return u.at < a; });
   return it != unresolved.end() && it->at == at ? &it->why : nullptr;
 }
 

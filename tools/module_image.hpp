@@ -54,10 +54,10 @@ struct exported {
 struct module_image {
   file_kind kind{};
   std::span<const unsigned char> file;
-  std::uint64_t base = 0;             // address the module is counted from
-  std::vector<region> regions;        // sorted by address, disjoint
-  std::vector<relocation> relocations;  // sorted by address, disjoint
-  std::vector<unresolved_relocation> unresolved;   // sorted by address; each also in `relocations`
+  std::uint64_t base = 0;                         // address the module is counted from
+  std::vector<region> regions;                    // sorted by address, disjoint
+  std::vector<relocation> relocations;            // sorted by address, disjoint
+  std::vector<unresolved_relocation> unresolved;  // sorted by address; each also in `relocations`
   exported mcn_main, vxvercn1;
   std::uint64_t ordinal_1 = 0, ordinal_2 = 0;  // PE: the exports with ordinals 1 and 2, or 0
 
