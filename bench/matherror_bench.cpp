@@ -39,7 +39,7 @@ platform::exception_disposition continue_raise(std::uint32_t) noexcept {
 
 void setup(mode m) {
   host.link(reinterpret_cast<void*>(&bench_host_entry));
-  mcn_main(host.context, 0);
+  mcn_main(&host.context, 0);
   callouts = 0;
   platform::set_exception_handler(&continue_raise);
   matherror::lib_version_mode = static_cast<std::int32_t>(m);
