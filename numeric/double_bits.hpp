@@ -12,13 +12,17 @@
 
 namespace mcn::numeric {
 
+inline constexpr int HI_WORD_SHIFT = 32;  // the high word's place in the whole pattern
+
 constexpr std::uint64_t bits(double x) noexcept { return std::bit_cast<std::uint64_t>(x); }
 constexpr double from_bits(std::uint64_t b) noexcept { return std::bit_cast<double>(b); }
-constexpr std::uint32_t hi(double x) noexcept { return static_cast<std::uint32_t>(bits(x) >> 32); }
+constexpr std::uint32_t hi(double x) noexcept {
+  return static_cast<std::uint32_t>(bits(x) >> HI_WORD_SHIFT);
+}
 constexpr std::int32_t hi_signed(double x) noexcept { return static_cast<std::int32_t>(hi(x)); }
 constexpr std::uint32_t lo(double x) noexcept { return static_cast<std::uint32_t>(bits(x)); }
 constexpr double from_words(std::uint32_t h, std::uint32_t l) noexcept {
-  return from_bits(std::uint64_t{h} << 32 | l);
+  return from_bits(std::uint64_t{h} << HI_WORD_SHIFT | l);
 }
 constexpr double with_hi(double x, std::uint32_t h) noexcept { return from_words(h, lo(x)); }
 constexpr double with_lo(double x, std::uint32_t l) noexcept { return from_words(hi(x), l); }
@@ -57,12 +61,17 @@ static_assert(hi(1.0) == 0x3FF0'0000 && lo(1.0) == 0);
 static_assert(hi_signed(-1.0) < 0);
 
 // Fields of the high word and of the whole pattern.
-inline constexpr std::uint32_t MAGNITUDE_MASK_HI = 0x7FFF'FFFF;  // high word without the sign
-inline constexpr std::uint32_t EXP_MASK_HI = 0x7FF0'0000;        // exponent field of the high word
-inline constexpr std::uint32_t FRACTION_MASK_HI = 0x000F'FFFF;   // top 20 fraction bits
-inline constexpr int EXP_SHIFT_HI = 20;                          // exponent field position in hi
-inline constexpr std::int32_t EXP_FIELD_MAX = 0x7FF;             // 2047: infinities and NaNs
+inline constexpr std::uint32_t MAGNITUDE_MASK_HI = 0x7FFF'FFFF;   // high word without the sign
+inline constexpr std::uint32_t EXP_MASK_HI = 0x7FF0'0000;         // exponent field of the high word
+inline constexpr std::uint32_t FRACTION_MASK_HI = 0x000F'FFFF;    // top 20 fraction bits
+inline constexpr int EXP_SHIFT_HI = 20;                           // exponent field position in hi
+inline constexpr std::uint32_t EXP_UNIT_HI = 1u << EXP_SHIFT_HI;  // one step of the field in hi
+inline constexpr std::int32_t EXP_FIELD_MAX = 0x7FF;              // 2047: infinities and NaNs
+inline constexpr std::int32_t EXP_BIAS = 1023;                    // the field of 1.0
 inline constexpr std::uint64_t SIGN_MASK = 0x8000'0000'0000'0000;
+inline constexpr int EXP_SHIFT = EXP_SHIFT_HI + HI_WORD_SHIFT;  // field position in the pattern
+inline constexpr std::uint64_t EXP_LOW_BIT = std::uint64_t{1} << EXP_SHIFT;
+inline constexpr std::uint64_t FRACTION_MASK = EXP_LOW_BIT - 1;    // all 52 fraction bits
 inline constexpr std::uint64_t QUIET_BIT = 0x0008'0000'0000'0000;  // top fraction bit of a NaN
 
 // The 11-bit exponent field of x, sign ignored.

@@ -21,8 +21,5 @@ void power_array_scalar(const double* x, const double* y, double* out, std::size
 void power_array_sse2(const double* x, const double* y, double* out, std::size_t n) noexcept;
 void power_array_avx2(const double* x, const double* y, double* out, std::size_t n) noexcept;
 
-// Whether the processor and the operating system support AVX2 (cpuid and XCR0).
-bool cpu_has_avx2() noexcept;
-
 }  // namespace detail
 }  // namespace mcn::numeric

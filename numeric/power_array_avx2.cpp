@@ -40,7 +40,7 @@ struct avx2_ops : kernel::int32x4_ops {
   }
   // Doubles whose high words are the lanes of h and whose low words are 0.
   static vd from_hi(__m128i h) {
-    return _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_cvtepu32_epi64(h), kernel::HI_SHIFT));
+    return _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_cvtepu32_epi64(h), HI_WORD_SHIFT));
   }
   static vd with_hi(vd a, __m128i h) {
     return _mm256_or_pd(_mm256_and_pd(a, _mm256_set1_pd(kernel::LO_WORD)), from_hi(h));

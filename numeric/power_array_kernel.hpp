@@ -16,78 +16,24 @@
 
 #include <emmintrin.h>
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 
+#include "numeric/constants.hpp"
+#include "numeric/double_bits.hpp"
 #include "numeric/power.hpp"
 
 namespace mcn::numeric {
 namespace {
 namespace kernel {
 
-constexpr double from_pattern(std::uint64_t b) { return std::bit_cast<double>(b); }
+using namespace constants;
 
-// Bit patterns of the general path's constants, the same as the scalar routine's.
-inline constexpr double ONE = from_pattern(0x3FF0'0000'0000'0000);              // 1.0
-inline constexpr double TWO = from_pattern(0x4000'0000'0000'0000);              // 2.0
-inline constexpr double THREE = from_pattern(0x4008'0000'0000'0000);            // 3.0
-inline constexpr double HALF = from_pattern(0x3FE0'0000'0000'0000);             // 0.5
-inline constexpr double INF = from_pattern(0x7FF0'0000'0000'0000);              // +infinity
-inline constexpr double WHOLE_LIMIT = from_pattern(0x41DF'FFFF'FFC0'0000);      // 2147483647.0
-inline constexpr double NEG_WHOLE_LIMIT = from_pattern(0xC1DF'FFFF'FFC0'0000);  // -2147483647.0
-inline constexpr double TWO53 = from_pattern(0x4340'0000'0000'0000);            // 2^53
-inline constexpr double BP1 = from_pattern(0x3FF8'0000'0000'0000);              // 1.5
-inline constexpr double DP_H1 = from_pattern(0x3FE2'B803'4000'0000);   // 0.5849624872207642
-inline constexpr double DP_L1 = from_pattern(0x3E4C'FDEB'43CF'D006);   // 1.350039202129749e-08
-inline constexpr double L1 = from_pattern(0x3FE3'3333'3333'3303);      // 0.5999999999999946
-inline constexpr double L2 = from_pattern(0x3FDB'6DB6'DB6F'ABFF);      // 0.4285714285785502
-inline constexpr double L3 = from_pattern(0x3FD5'5555'518F'264D);      // 0.33333332981837743
-inline constexpr double L4 = from_pattern(0x3FD1'7460'A91D'4101);      // 0.272728123808534
-inline constexpr double L5 = from_pattern(0x3FCD'864A'93C9'DB65);      // 0.23066074577556175
-inline constexpr double L6 = from_pattern(0x3FCA'7E28'4A45'4EEF);      // 0.20697501780033842
-inline constexpr double CP = from_pattern(0x3FEE'C709'DC3A'03FD);      // 0.9617966939259756
-inline constexpr double CP_H = from_pattern(0x3FEE'C709'E000'0000);    // 0.9617967009544373
-inline constexpr double CP_L = from_pattern(0xBE3E'2FE0'145B'01F5);    // -7.028461650952758e-09
-inline constexpr double OVT = from_pattern(0x3C97'1547'652B'82FE);     // 8.008566259537294e-17
-inline constexpr double LG2 = from_pattern(0x3FE6'2E42'FEFA'39EF);     // 0.6931471805599453
-inline constexpr double P1 = from_pattern(0x3FC5'5555'5555'553E);      // 0.16666666666666602
-inline constexpr double P2 = from_pattern(0xBF66'C16C'16BE'BD93);      // -0.0027777777777015593
-inline constexpr double P3 = from_pattern(0x3F11'566A'AF25'DE2C);      // 6.613756321437934e-05
-inline constexpr double P4 = from_pattern(0xBEBB'BD41'C5D2'6BF1);      // -1.6533902205465252e-06
-inline constexpr double P5 = from_pattern(0x3E66'3769'72BE'A4D0);      // 4.1381367970572385e-08
-inline constexpr double TWOM54 = from_pattern(0x3C90'0000'0000'0000);  // 2^-54
-inline constexpr double Z_OVERFLOW = from_pattern(0x4090'0000'0000'0000);   // 1024.0
-inline constexpr double Z_UNDERFLOW = from_pattern(0xC090'CC00'0000'0000);  // -1075.0
-inline constexpr double MARKER = from_pattern(MARKER_NAN_BITS);
-inline constexpr double LO_WORD = from_pattern(0x0000'0000'FFFF'FFFF);    // low-word mask
-inline constexpr double HI_WORD = from_pattern(0xFFFF'FFFF'0000'0000);    // high-word mask
-inline constexpr double MAGNITUDE = from_pattern(0x7FFF'FFFF'FFFF'FFFF);  // all but the sign
-static_assert(ONE == 1.0 && TWO == 2.0 && THREE == 3.0 && HALF == 0.5 && BP1 == 1.5);
-static_assert(WHOLE_LIMIT == 2147483647.0 && NEG_WHOLE_LIMIT == -2147483647.0);
-static_assert(TWO53 == 0x1p53 && TWOM54 == 0x1p-54);
-static_assert(Z_OVERFLOW == 1024.0 && Z_UNDERFLOW == -1075.0);
-
-// High-word constants, as 32-bit lane values.
-inline constexpr int MIN_NORMAL_HI = 0x0010'0000;  // high word of 2^-1022
-inline constexpr int ONE_HI = 0x3FF0'0000;         // high word of 1.0
-inline constexpr int HALF_HI = 0x3FE0'0000;        // high word of 0.5
-inline constexpr int MAGNITUDE_HI = 0x7FFF'FFFF;   // high word without the sign
-inline constexpr int FRACTION_HI = 0x000F'FFFF;    // top 20 fraction bits
-inline constexpr int EXP_MASK_HI = 0x7FF0'0000;    // exponent field of the high word
-inline constexpr int EXP_FIELD_MAX = 0x7FF;        // exponent field after the shift
-inline constexpr int EXP_SHIFT = 20;               // exponent field position in hi
-inline constexpr int HI_SHIFT = 32;                // the high word's place in the pattern
-inline constexpr int SIGN_SHIFT = 31;              // arithmetic shift: 0 or -1 by the sign
-inline constexpr int EXP_BIAS = 1023;
-inline constexpr int TWO53_EXPONENT = 53;
-inline constexpr int TWOM54_EXPONENT = 54;
-inline constexpr int SQRT3_HALF_FRACTION = 0x3988E;  // fraction hi bits of sqrt(3/2)
-inline constexpr int SQRT3_FRACTION = 0xBB67A;       // fraction hi bits of sqrt(3)
-inline constexpr int EXP_UNIT_HI = 0x0010'0000;      // one step of the exponent field
-inline constexpr int T_H_EXPONENT_HI = 0x2000'0000;  // t_h: the bias restored after halving
-inline constexpr int T_H_LEADING_HI = 0x0008'0000;   // t_h: leading bit of bp[k]
-inline constexpr int T_H_K1_HI = 0x0004'0000;        // t_h: k = 1 adds 0.5 at bit 18
+// Lane forms of the word masks.
+inline constexpr double LO_WORD = from_bits(~HI_WORD_MASK);
+inline constexpr double HI_WORD = from_bits(HI_WORD_MASK);
+inline constexpr double MAGNITUDE = from_bits(~SIGN_MASK);  // all but the sign
+inline constexpr int SIGN_SHIFT = 31;  // arithmetic shift of a high word: 0 or -1 by the sign
 
 // Integer operations on 32-bit lanes holding high words; both instruction sets keep four
 // of them in one 128-bit register.
@@ -169,7 +115,7 @@ template <class O>
 typename O::vd served_lanes(typename O::vd x, typename O::vd y) {
   using vd = typename O::vd;
   const vd y_whole = O::cmp_eq(O::to_double(O::truncate(y)), y);
-  vd served = O::and_(O::cmp_gt(x, O::set1(0.0)), O::cmp_lt(x, O::set1(INF)));
+  vd served = O::and_(O::cmp_gt(x, O::set1(0.0)), O::cmp_lt(x, O::set1(POSITIVE_INFINITY)));
   served = O::and_(served, O::cmp_neq(x, O::set1(ONE)));
   served = O::and_(served, O::cmp_ge(y, O::set1(NEG_WHOLE_LIMIT)));
   served = O::and_(served, O::cmp_le(y, O::set1(WHOLE_LIMIT)));
@@ -189,8 +135,8 @@ typename O::vd general_path(typename O::vd x, typename O::vd y) {
   vd ax = O::blend(O::widen(subnormal), O::mul(x, O::set1(TWO53)), x);
   const vi hx = O::hi_words(ax);
   vi m = O::iand(subnormal, O::isplat(-TWO53_EXPONENT));
-  m = O::isub(O::iadd(m, O::israi(hx, EXP_SHIFT)), O::isplat(EXP_BIAS));
-  const vi j = O::iand(hx, O::isplat(FRACTION_HI));
+  m = O::isub(O::iadd(m, O::israi(hx, EXP_SHIFT_HI)), O::isplat(EXP_BIAS));
+  const vi j = O::iand(hx, O::isplat(FRACTION_MASK_HI));
   const vi above_half = O::icmpgt(j, O::isplat(SQRT3_HALF_FRACTION));
   const vi wrap = O::iandnot(O::icmplt(j, O::isplat(SQRT3_FRACTION)), O::isplat(-1));
   const vi k1 = O::iandnot(wrap, above_half);
@@ -251,7 +197,7 @@ typename O::vd general_path(typename O::vd x, typename O::vd y) {
   // Exponential step: 2^z = 2^n·e^g. n is chosen from z with its low word cleared; adding
   // 0.5 to its magnitude is exact and truncation rounds halves away from zero.
   const vi hz = O::hi_words(z);
-  const vi scaled = O::icmpgt(O::iand(hz, O::isplat(MAGNITUDE_HI)), O::isplat(HALF_HI));
+  const vi scaled = O::icmpgt(O::iand(hz, O::isplat(MAGNITUDE_MASK_HI)), O::isplat(HALF_HI));
   const vd zc_magnitude = O::and_(O::clear_lo(z), O::set1(MAGNITUDE));
   vi n = O::truncate(O::add(zc_magnitude, O::set1(HALF)));
   const vi negative = O::israi(hz, SIGN_SHIFT);
@@ -274,16 +220,16 @@ typename O::vd general_path(typename O::vd x, typename O::vd y) {
   // Scale by 2^n: the exponent field moves by n, or for a subnormal result it is set to
   // ef + n + 54 and the product with 2^-54 makes the only rounding.
   const vi hf = O::hi_words(f);
-  const vi ef = O::iand(O::israi(hf, EXP_SHIFT), O::isplat(EXP_FIELD_MAX));
+  const vi ef = O::iand(O::israi(hf, EXP_SHIFT_HI), O::isplat(EXP_FIELD_MAX));
   const vi field = O::iadd(ef, n);
   const vi normal = O::icmpgt(field, O::isplat(0));
-  const vi normal_hi = O::iadd(hf, O::islli(n, EXP_SHIFT));
+  const vi normal_hi = O::iadd(hf, O::islli(n, EXP_SHIFT_HI));
   const vi tiny_hi = O::ior(O::iandnot(O::isplat(EXP_MASK_HI), hf),
-                            O::islli(O::iadd(field, O::isplat(TWOM54_EXPONENT)), EXP_SHIFT));
+                            O::islli(O::iadd(field, O::isplat(TWOM54_EXPONENT)), EXP_SHIFT_HI));
   const vd tiny = O::mul(O::with_hi(f, tiny_hi), O::set1(TWOM54));
   vd result = O::blend(O::widen(normal), O::with_hi(f, normal_hi), tiny);
   result = O::blend(underflow, O::set1(0.0), result);
-  result = O::blend(overflow, O::set1(MARKER), result);
+  result = O::blend(overflow, O::set1(marker_nan), result);
   return result;
 }
 

@@ -109,7 +109,7 @@ failure parse_bits(std::string_view t, precision p, value& out) {
 failure parse_double(std::string_view t, value& out) {
   std::string_view body = t;
   const bool negative = !body.empty() && body[0] == '-';
-  if (negative) body.remove_prefix(1);
+  if (!body.empty() && (body[0] == '-' || body[0] == '+')) body.remove_prefix(1);
   if (has_hex_prefix(body) && !has_binary_exponent(body)) return parse_bits(t, precision::d, out);
   double d = 0;
   std::from_chars_result r{};
@@ -130,18 +130,33 @@ failure parse_double(std::string_view t, value& out) {
     out = {precision::d, bits, 0};
     return {};
   }
+  // from_chars reads a minus sign but no plus sign: the plus is dropped here, and a second
+  // sign after it is refused below.
+  if (!t.empty() && t[0] == '+') {
+    t = body;
+    if (!t.empty() && t[0] == '-') return {"not a number"};
+  }
   if (t.empty() || t[0] == '+') return {"not a number"};
   r = std::from_chars(t.data(), t.data() + t.size(), d, std::chars_format::general);
   end = t.data() + t.size();
   if (r.ec == std::errc::result_out_of_range && r.ptr == end)
     return {"decimal outside the double range"};
   if (r.ec != std::errc{} || r.ptr != end) return {"not a number"};
+  // from_chars accepts nan(...) but drops what the parentheses hold; a NaN with a payload
+  // is written as its bit pattern instead, so no payload is silently lost.
+  if (t.back() == ')') return {"a NaN payload is written as a bit pattern, not nan(...)"};
   out = {precision::d, std::bit_cast<std::uint64_t>(d), 0};
   return {};
 }
 
 template <class Int>
 failure parse_int(std::string_view t, Int& out, std::string_view range_reason) {
+  // A plus sign is allowed as a minus sign is; from_chars reads neither for unsigned
+  // integers and only the minus for signed ones.
+  if (!t.empty() && t[0] == '+') {
+    t.remove_prefix(1);
+    if (!t.empty() && (t[0] == '+' || t[0] == '-')) return {"not a decimal integer"};
+  }
   Int v{};
   const auto r = std::from_chars(t.data(), t.data() + t.size(), v, 10);
   if (r.ptr != t.data() + t.size() || t.empty()) return {"not a decimal integer"};
@@ -187,7 +202,11 @@ parsed parse_line(std::string_view line) noexcept {
   const command_info* info = nullptr;
   for (const auto& c : commands)
     if (c.name == tok[0]) info = &c;
-  if (info == nullptr) return malformed({}, "unknown command");
+  if (info == nullptr) {
+    parsed p = malformed({}, "unknown command");
+    p.word = tok[0];
+    return p;
+  }
   const std::size_t fields = count - 1;
   if (fields < info->min_fields || fields > info->max_fields) {
     parsed p = malformed({}, "wrong number of fields");
@@ -350,12 +369,18 @@ char* format_value(const value& v, char* out) noexcept {
   return out;
 }
 
+char* format_shown_line(std::string_view line, char* out) noexcept {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  for (char c : line.substr(0, MAX_LINE)) *out++ = (c >= ' ' && c <= '~') || c == '\t' ? c : '?';
+  *out++ = '\n';
+  return out;
+}
+
 char* format_response(const response& resp, bool pretty, std::string_view line,
                       char* out) noexcept {
   if (pretty) {
-    if (line.size() > MAX_LINE) line = line.substr(0, MAX_LINE);
-    out = put(out, line);
-    out = put(out, "\n    -> ");
+    out = format_shown_line(line, out);
+    out = put(out, "    -> ");
   }
   out = put(out, "result=");
   out = format_value(resp.result, out);
@@ -399,13 +424,21 @@ char* format_response(const response& resp, bool pretty, std::string_view line,
   return out;
 }
 
-char* format_malformed(const parsed& p, char* out) noexcept {
+char* format_malformed(const parsed& p, bool pretty, std::string_view line, char* out) noexcept {
+  if (pretty) {
+    out = format_shown_line(line, out);
+    out = put(out, "    -> ");
+  }
   out = put(out, "error: ");
   if (!p.field.empty()) {
     out = put(out, p.field);
     out = put(out, ": ");
   }
   out = put(out, p.reason);
+  if (!p.word.empty()) {
+    *out++ = ' ';
+    out = put(out, p.word);
+  }
   if (!p.usage.empty()) {
     out = put(out, " (");
     out = put(out, p.usage);

@@ -71,6 +71,7 @@ struct parsed {
   request req;
   std::string_view field;  // the field at fault, as the usage names it
   std::string_view reason;
+  std::string_view word;   // the word at fault, named after the reason (an unknown command)
   std::string_view usage;  // set when the number of fields is wrong
 };
 
@@ -99,14 +100,19 @@ struct response {
   std::size_t hook_count = 0;
 };
 
-// Upper bound of what one input line produces, the newline included.
-inline constexpr std::size_t MAX_OUTPUT = MAX_LINE + 2048;
+// Upper bound of what one input line produces, the newline included: the pretty form
+// repeats the line, and an error may name a word of it.
+inline constexpr std::size_t MAX_OUTPUT = 2 * MAX_LINE + 1024;
 
-// Each writes one line ending in '\n' at `out` and returns the end; at most MAX_OUTPUT
-// bytes. `pretty` adds decoded decimal values and names; `line` is the request as read,
-// which the pretty form repeats above its result.
+// Each writes one answer ending in '\n' at `out` and returns the end; at most MAX_OUTPUT
+// bytes. `pretty` repeats `line`, the line as read, above the answer and adds decoded
+// decimal values and names.
 char* format_response(const response& resp, bool pretty, std::string_view line, char* out) noexcept;
-char* format_malformed(const parsed& p, char* out) noexcept;
+char* format_malformed(const parsed& p, bool pretty, std::string_view line, char* out) noexcept;
+
+// The line as the pretty form repeats it, at most MAX_LINE bytes and '\n': a CR before the
+// end is dropped, and bytes a terminal could take for control sequences are shown as '?'.
+char* format_shown_line(std::string_view line, char* out) noexcept;
 
 // The precision-sized hex form of a value: 0x and 8, 16 or 20 lower-case digits.
 char* format_value(const value& v, char* out) noexcept;

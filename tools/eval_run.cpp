@@ -184,20 +184,13 @@ void session::answer(std::string_view line, out_buffer& out) {
   const parsed p = parse_line(line);
   if (p.status == line_status::malformed) {
     any_malformed_ = true;
-    out.commit(format_malformed(p, out.reserve(MAX_OUTPUT)));
+    out.commit(format_malformed(p, pretty_, line, out.reserve(MAX_OUTPUT)));
     return;
   }
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   if (p.status == line_status::nothing || p.req.cmd == command::mode) {
     if (p.status == line_status::request) evaluate(p.req);
-    if (pretty_) {
-      // Comments are shown as the walk-through's commentary; bytes a terminal could take
-      // for control sequences are shown as '?'.
-      char* at = out.reserve(MAX_OUTPUT);
-      for (char c : line.substr(0, MAX_LINE)) *at++ = (c >= ' ' && c <= '~') || c == '\t' ? c : '?';
-      *at++ = '\n';
-      out.commit(at);
-    }
+    // Comments are shown as the walk-through's commentary.
+    if (pretty_) out.commit(format_shown_line(line, out.reserve(MAX_OUTPUT)));
     return;
   }
   const response resp = evaluate(p.req);
@@ -209,12 +202,13 @@ void session::feed(std::string_view bytes, out_buffer& out) {
     const std::size_t nl = bytes.find('\n');
     const std::string_view piece = bytes.substr(0, nl);
     if (!overlong_ && carry_.size() + piece.size() > MAX_LINE) {
-      // Too long: remember only whether it is a comment, and drop the rest as it arrives.
+      // Too long: remember whether it is a comment and, for the pretty form, its start;
+      // drop the rest as it arrives.
       carry_.append(piece.substr(0, MAX_LINE + 1 - carry_.size()));
       const std::size_t first = carry_.find_first_not_of(" \t");
       overlong_ = true;
       overlong_comment_ = first != std::string::npos && carry_[first] == '#';
-      carry_.clear();
+      carry_.resize(pretty_ ? MAX_LINE : 0);
     }
     if (nl == std::string_view::npos) {
       if (!overlong_) carry_.append(piece);
@@ -226,8 +220,9 @@ void session::feed(std::string_view bytes, out_buffer& out) {
         parsed p;
         p.status = line_status::malformed;
         p.reason = "line too long";
-        out.commit(format_malformed(p, out.reserve(MAX_OUTPUT)));
+        out.commit(format_malformed(p, pretty_, carry_, out.reserve(MAX_OUTPUT)));
       }
+      carry_.clear();
       overlong_ = false;
     } else if (carry_.empty()) {
       answer(piece, out);

@@ -14,6 +14,11 @@ void install_raise_recorder(void (*record)(std::uint32_t code) noexcept) noexcep
 
 inline constexpr int STDIN_FD = 0;
 inline constexpr int STDOUT_FD = 1;
+inline constexpr int STDERR_FD = 2;
+
+// Makes a write to a pipe whose reader has gone fail with an error, which the tool
+// reports, instead of ending the process by a signal.
+void report_broken_pipes() noexcept;
 
 // Opens a file for reading; -1 with `error` set on failure.
 int open_input(const std::string& path, std::string& error);

@@ -1,6 +1,7 @@
 // mcn's operating-system layer where there is no kernel exception dispatch: the module's
 // stand-in handler, and plain file descriptors.
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -33,6 +34,8 @@ int open_input(const std::string& path, std::string& error) {
 }
 
 void close_input(int fd) { ::close(fd); }
+
+void report_broken_pipes() noexcept { ::signal(SIGPIPE, SIG_IGN); }
 
 void binary_mode(int) {}
 

@@ -39,6 +39,9 @@ int open_input(const std::string& path, std::string& error) {
 
 void close_input(int fd) { ::_close(fd); }
 
+// A write to a closed pipe fails with an error here already; there is no signal for it.
+void report_broken_pipes() noexcept {}
+
 void binary_mode(int fd) { ::_setmode(fd, _O_BINARY); }
 
 long read_some(int fd, char* buffer, std::size_t size) {

@@ -42,7 +42,7 @@ std::string main_help() {
       "  info [--json] MODULE    decode and check the identification records of a module file\n"
       "  eval [--pretty] [FILE...]\n"
       "                          evaluate request lines from the files, or from stdin\n"
-      "  help                    show this text; 'mcn COMMAND --help' shows a command's own\n"
+      "  help [COMMAND]          show this text, or COMMAND's own (as 'mcn COMMAND --help')\n"
       "\n"
       "Requests that eval knows:\n";
   h += request_list();
@@ -76,8 +76,9 @@ std::string eval_help() {
   h += "\n"
        "Numbers are bit patterns 0x followed by 8 (float), 16 (double) or 20 (long double:\n"
        "sign and exponent, then the significand) hex digits. The double arguments of power,\n"
-       "exp_guarded, scale_by_pow2 and log may also be decimal (2.5, -1e-300, inf, nan) or\n"
-       "hexadecimal with a binary exponent (0x1.8p3). M, N and TAG are decimal integers.\n"
+       "exp_guarded, scale_by_pow2 and log may also be decimal (2.5, -1e-300, +2, inf, nan)\n"
+       "or hexadecimal with a binary exponent (0x1.8p3); a NaN with a payload is written\n"
+       "as its bit pattern. M, N and TAG are decimal integers.\n"
        "The mode starts at 3.\n"
        "\n"
        "Answer: result=0x<hex>, then ' raise=0x<code>' per exception raised (each is\n"
@@ -85,7 +86,8 @@ std::string eval_help() {
        "A malformed line is answered by 'error: <reason>' and evaluation goes on.\n"
        "Answers are written as soon as every line read so far is answered.\n"
        "\n"
-       "  --pretty  repeat each line and add the decimal values and names beside the bits\n"
+       "  --pretty  repeat each line and add the decimal values and names beside the bits,\n"
+       "            or the error of a malformed line\n"
        "\n"
        "Exit status: 0 every line was well formed; 1 some line was malformed; 2 a usage\n"
        "error, an unreadable FILE or a failed write.\n";
@@ -155,7 +157,9 @@ int run_eval(const std::vector<std::string_view>& args) {
   if (files.empty()) files.emplace_back("-");
 
   using namespace mcn::tools;
-  binary_mode(STDOUT_FD);
+  // A reader that goes away early (mcn eval ... | head) ends the run with a write error
+  // and status 2 on every platform.
+  report_broken_pipes();
   eval::session session(pretty);
   eval::out_buffer out;
   std::vector<char> chunk(READ_CHUNK);
@@ -203,13 +207,24 @@ int run_eval(const std::vector<std::string_view>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // '\n' ends every line on every platform, so both commands' output, and their messages,
+  // are the same bytes on Windows as on Linux: eval's answers go into test tables and
+  // co-processes, and the expected files of both commands are shared.
+  mcn::tools::binary_mode(mcn::tools::STDOUT_FD);
+  mcn::tools::binary_mode(mcn::tools::STDERR_FD);
   std::vector<std::string_view> args(argv + 1, argv + argc);
   if (args.empty()) {
+    print(stderr, "mcn: no command given\n");
     print(stderr, main_help());
     return EXIT_USAGE;
   }
-  const std::string_view command = args.front();
+  std::string_view command = args.front();
   args.erase(args.begin());
+  if (command == "help" && !args.empty()) {
+    // mcn help COMMAND is COMMAND --help.
+    command = args.front();
+    args.assign({"--help"});
+  }
   if (is_help(command) || command == "help") {
     print(stdout, main_help());
     return EXIT_OK;

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "numeric/cpu_features.hpp"
 #include "numeric/power.hpp"
 #include "platform/raise.hpp"
 #include "tests/support/bits.hpp"
@@ -129,7 +130,7 @@ outcome run_array(array_fn f, const std::vector<double>& x, const std::vector<do
 void expect_every_variant_matches(const std::vector<double>& x, const std::vector<double>& y) {
   const outcome want = run_scalar(x, y);
   for (const variant& v : variants) {
-    if (v.needs_avx2 && !detail::cpu_has_avx2()) continue;
+    if (v.needs_avx2 && !read_cpu_features().avx2) continue;
     SCOPED_TRACE(v.name);
     EXPECT_TRUE(same_outcome(x, y, want, run_array(v.run, x, y)));
   }

@@ -12,7 +12,7 @@ ask() {
 }
 ask "power 2 3" "result=0x4020000000000000"
 printf '# a comment gets no answer\n\nmode 1\n' >&"${EVAL[1]}"
-ask "bogus" "error: unknown command"
+ask "bogus" "error: unknown command bogus"
 ask "log 0" "result=0xfff0000000000000 hook=d,2,log,0x0000000000000000,0x0000000000000000,0xfff0000000000000"
 pid=$EVAL_PID
 exec {EVAL[1]}>&-

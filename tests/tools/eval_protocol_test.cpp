@@ -41,6 +41,13 @@ constexpr exchange answers[] = {
     {"power 1 0x7ff0000000000001\n", "result=0x7ff8000000000001\n",
      "a signalling NaN reaches the routine unchanged and comes back quieted"},
     {"power -0x1p1 3\n", "result=0xc020000000000000\n", "a signed hexadecimal literal"},
+    {"power +2 +3\n", "result=0x4020000000000000\n", "a plus sign, as a minus sign is taken"},
+    {"power +0x1p1 +0x1.8p1\n", "result=0x4020000000000000\n", "plus-signed hex literals"},
+    {"power 2 +inf\n", "result=0x7fefffffffffffff raise=0xc0000091\n", "+inf"},
+    {"log +nan\n", "result=0x7ff8000000000000\n", "+nan is the positive quiet NaN"},
+    {"scale_by_pow2 +1 +2\n", "result=0x4010000000000000\n", "a plus-signed N"},
+    {"mode +1\nerror +26 d 0x0000000000000001 0x0000000000000002 0x0000000000000003\n",
+     "result=0x3ff0000000000000\n", "plus-signed M and TAG: mode 1 stores one, no hook"},
     {"  power\t2   3  \n", "result=0x4020000000000000\n", "blanks and tabs around fields"},
     {"power 2 3\r\n", "result=0x4020000000000000\n", "a CR LF line end"},
     {"power 2 3", "result=0x4020000000000000\n", "a last line without newline"},
@@ -107,8 +114,8 @@ TEST(EvalProtocol, AnswersEachRequest) {
 
 // Malformed lines, each answered by one error line in its place.
 constexpr exchange refusals[] = {
-    {"frobnicate 1", "error: unknown command", "unknown command"},
-    {"Power 2 3", "error: unknown command", "command names are case-sensitive"},
+    {"frobnicate 1", "error: unknown command frobnicate", "unknown command, named"},
+    {"Power 2 3", "error: unknown command Power", "command names are case-sensitive"},
     {"power 1", "error: wrong number of fields (power X Y)", "too few"},
     {"power 1 2 3", "error: wrong number of fields (power X Y)", "too many"},
     {"mode", "error: wrong number of fields (mode M)", "mode without value"},
@@ -122,7 +129,10 @@ constexpr exchange refusals[] = {
     {"mode -2147483649", "error: M: outside the signed 32-bit range", "mode too small"},
     {"mode 1.5", "error: M: not a decimal integer", "fraction"},
     {"mode 0x10", "error: M: not a decimal integer", "hex integer"},
-    {"mode +1", "error: M: not a decimal integer", "plus sign"},
+    {"mode ++1", "error: M: not a decimal integer", "two plus signs"},
+    {"mode +-1", "error: M: not a decimal integer", "plus and minus"},
+    {"error +-1 d 0x0000000000000000 0x0000000000000000 0x0000000000000000",
+     "error: TAG: not a decimal integer", "a plus sign does not let a minus in"},
     {"scale_by_pow2 1 2147483648", "error: N: outside the signed 32-bit range", "n too large"},
     {"scale_by_pow2 1 1e3", "error: N: not a decimal integer", "n as a float"},
     {"error 4294967296 d 0x0000000000000000 0x0000000000000000 0x0000000000000000",
@@ -166,7 +176,18 @@ constexpr exchange refusals[] = {
     {"power 0x1p2000 1", "error: X: hexadecimal literal outside the double range", "hex range"},
     {"power abc 1", "error: X: not a number", "word"},
     {"power 1.5x 1", "error: X: not a number", "trailing junk"},
-    {"power +1 1", "error: X: not a number", "plus sign"},
+    {"power ++1 1", "error: X: not a number", "two plus signs"},
+    {"power +-1 1", "error: X: not a number", "plus and minus"},
+    {"power -+1 1", "error: X: not a number", "minus and plus"},
+    {"power +-0x1p1 1", "error: X: not a number", "two signs on a hex literal"},
+    {"power +0x4000000000000000 1", "error: X: a bit pattern takes no sign",
+     "a bit pattern takes no plus sign either"},
+    {"power nan(1) 1", "error: X: a NaN payload is written as a bit pattern, not nan(...)",
+     "a payload would be dropped"},
+    {"power 1 -nan(0x7)", "error: Y: a NaN payload is written as a bit pattern, not nan(...)",
+     "negative NaN with payload"},
+    {"log nan()", "error: X: a NaN payload is written as a bit pattern, not nan(...)",
+     "empty payload"},
     {"power 0x1.8p 1", "error: X: not a hexadecimal literal", "exponent without digits"},
     {"power 0xp3 1", "error: X: not a hexadecimal literal", "no digits"},
     {"power 0x-1p3 1", "error: X: not a hexadecimal literal", "sign after the prefix"},
@@ -230,14 +251,24 @@ TEST(EvalProtocol, ModePersistsUntilChanged) {
 }
 
 TEST(EvalProtocol, PrettyAddsDecimalsAndRepeatsTheLines) {
-  EXPECT_EQ(run("# note\npower 2 0.5\nlog 0\nmode 1\nlog -1 2\n", nullptr, true),
-            "# note\n"
-            "power 2 0.5\n    -> result=0x3ff6a09e667f3bcd (1.4142135623730951)\n"
-            "log 0\n    -> result=0xfff0000000000000 (-inf) raise=0xc000008e (floating-point "
-            "divide by zero)\n"
-            "mode 1\n"
-            "log -1 2\n    -> result=0x4000000000000000 (2) hook=d,1,log,0xbff0000000000000,"
-            "0xbff0000000000000,0xfff0000000000000 (DOMAIN; -1, -1, -inf)\n");
+  EXPECT_EQ(
+      run("# note\npower 2 0.5\nlog 0\nmode 1\nlog -1 2\npowr 2\r\npower 1\x1b 2\n", nullptr, true),
+      "# note\n"
+      "power 2 0.5\n    -> result=0x3ff6a09e667f3bcd (1.4142135623730951)\n"
+      "log 0\n    -> result=0xfff0000000000000 (-inf) raise=0xc000008e (floating-point "
+      "divide by zero)\n"
+      "mode 1\n"
+      "log -1 2\n    -> result=0x4000000000000000 (2) hook=d,1,log,0xbff0000000000000,"
+      "0xbff0000000000000,0xfff0000000000000 (DOMAIN; -1, -1, -inf)\n"
+      "powr 2\n    -> error: unknown command powr\n"
+      "power 1? 2\n    -> error: line holds bytes that are not printable ASCII\n");
+}
+
+TEST(EvalProtocol, PrettyRepeatsTheStartOfAnOverlongLine) {
+  const std::string start(mcn::tools::eval::MAX_LINE, '7');
+  EXPECT_EQ(
+      run(start + "777\npower 2 3\n", nullptr, true),
+      start + "\n    -> error: line too long\npower 2 3\n    -> result=0x4020000000000000 (8)\n");
 }
 
 // However the input arrives, in one piece or byte by byte, the answers are the same.

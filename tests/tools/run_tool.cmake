@@ -20,6 +20,13 @@ execute_process(COMMAND ${_cmd} ${_input} WORKING_DIRECTORY ${WORKDIR}
 if(NOT "${rc}" STREQUAL "${EXPECT_RC}")
   message(FATAL_ERROR "exit status ${rc}, expected ${EXPECT_RC}\nstdout:\n${out}\nstderr:\n${err}")
 endif()
+# Both commands end lines in LF alone on every platform, messages included.
+foreach(_stream out err)
+  string(FIND "${${_stream}}" "\r" _cr)
+  if(NOT _cr EQUAL -1)
+    message(FATAL_ERROR "std${_stream} holds a CR:\n${${_stream}}")
+  endif()
+endforeach()
 if(EXPECT_STDOUT)
   file(READ ${EXPECT_STDOUT} want)
   if(NOT out STREQUAL want)
