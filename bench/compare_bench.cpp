@@ -221,8 +221,7 @@ void describe(const std::string& key, const std::string& text) {
   benchmark::AddCustomContext(key, text);
 }
 
-std::string name(const char* measure, const char* routine, const char* impl,
-                 const input_set& in) {
+std::string name(const char* measure, const char* routine, const char* impl, const input_set& in) {
   return std::string(measure) + "/" + routine + "/" + impl + "/" + in.slug;
 }
 
@@ -261,7 +260,8 @@ void array_one(const char* routine, const char* impl, const set_list& sets, Fn f
 }
 
 void describe_sets(const char* routine, const std::vector<input_set>& sets) {
-  for (const input_set& in : sets) describe(std::string("case/") + routine + "/" + in.slug, in.text);
+  for (const input_set& in : sets)
+    describe(std::string("case/") + routine + "/" + in.slug, in.text);
 }
 
 void register_power(const std::vector<input_set>& sets) {
@@ -279,7 +279,7 @@ void register_power(const std::vector<input_set>& sets) {
   const set_list on = pick(sets, POWER_ARRAY_SETS);
   array_one("power_array", "mcn", on, binary_array{numeric::power_array});
   array_one("power_array", "mcn_sse2", on, binary_array{numeric::detail::power_array_sse2});
-  if (numeric::detail::cpu_has_avx2())
+  if (has_avx2())
     array_one("power_array", "mcn_avx2", on, binary_array{numeric::detail::power_array_avx2});
   array_one("power_array", "glibc_loop", on, binary_array{scalar_loop<glibc_pow>});
   if (has_avx2()) {
@@ -408,8 +408,7 @@ void report_latency(benchmark::State& state, const mode_case& m, report_fn volat
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 
-void report_throughput(benchmark::State& state, const mode_case& m,
-                       report_fn volatile& target) {
+void report_throughput(benchmark::State& state, const mode_case& m, report_fn volatile& target) {
   const mode_scope scope(m.mode);
   const report_fn f = target;
   constexpr std::size_t REPORTS = 256;
@@ -441,10 +440,9 @@ void register_math_error() {
       benchmark::RegisterBenchmark(("latency" + tail).c_str(), [&m, target](benchmark::State& s) {
         report_latency(s, m, *target);
       });
-      benchmark::RegisterBenchmark(("throughput" + tail).c_str(),
-                                   [&m, target](benchmark::State& s) {
-                                     report_throughput(s, m, *target);
-                                   });
+      benchmark::RegisterBenchmark(
+          ("throughput" + tail).c_str(),
+          [&m, target](benchmark::State& s) { report_throughput(s, m, *target); });
     }
   }
 }

@@ -7,6 +7,8 @@
 
 #include <cstddef>
 
+#include "numeric/cpu_features.hpp"
+
 namespace mcn::bench {
 
 using binary_array = void (*)(const double* x, const double* y, double* out,
@@ -31,8 +33,8 @@ double sleef_log_fma(double x) noexcept;
 double sleef_exp_fma(double x) noexcept;
 
 // Whether the processor and the operating system support the instruction set.
-inline bool has_avx2() { return __builtin_cpu_supports("avx2"); }
-inline bool has_avx512() { return __builtin_cpu_supports("avx512f"); }
-inline bool has_fma() { return __builtin_cpu_supports("fma"); }
+inline bool has_avx2() { return numeric::read_cpu_features().avx2; }
+inline bool has_avx512() { return numeric::read_cpu_features().avx512; }
+inline bool has_fma() { return numeric::read_cpu_features().fma; }
 
 }  // namespace mcn::bench
