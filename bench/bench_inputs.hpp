@@ -8,19 +8,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "tests/support/random.hpp"
+
 namespace mcn::bench {
 
 inline constexpr std::size_t INPUTS = 4096;  // 64 KiB of pairs: stays in the second-level cache
 
-struct rng {
-  std::uint64_t s;
-  std::uint64_t next() {
-    s = s * 6364136223846793005ULL + 1442695040888963407ULL;
-    return s >> 11;  // 53 random bits
-  }
-  double unit() { return static_cast<double>(next()) * 0x1p-53; }  // [0, 1)
-  double in(double lo, double hi) { return lo + unit() * (hi - lo); }
-};
+using rng = test::splitmix64;
 
 // A zero the compiler cannot see through, so that `chain(next, previous)` really waits for
 // the previous result while leaving the next argument's bits unchanged. It costs the same

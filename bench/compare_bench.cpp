@@ -57,32 +57,32 @@ std::unique_ptr<values> filled(std::uint64_t seed, double (*make)(rng&)) {
   return a;
 }
 
-double unit_half_to_two(rng& g) { return g.in(0.5, 2.0); }
+double unit_half_to_two(rng& g) { return g.uniform(0.5, 2.0); }
 template <int N>
 double whole(rng&) {
   return N;
 }
-double general_base(rng& g) { return g.in(0.1, 10.0); }
+double general_base(rng& g) { return g.uniform(0.1, 10.0); }
 double general_exponent(rng& g) {
   double y;
-  do y = g.in(-30.0, 30.0);
+  do y = g.uniform(-30.0, 30.0);
   while (y == std::trunc(y));
   return y;
 }
 // |log(x)·y| stays below about 600: the large-exponent path without an overflow raise.
-double large_base(rng& g) { return g.in(1.0 - 1e-7, 1.0 + 1e-7); }
-double large_exponent(rng& g) { return (g.unit() < 0.5 ? -1.0 : 1.0) * g.in(3e9, 6e9); }
+double large_base(rng& g) { return g.uniform(1.0 - 1e-7, 1.0 + 1e-7); }
+double large_exponent(rng& g) { return (g.coin() ? -1.0 : 1.0) * g.uniform(3e9, 6e9); }
 double zero(rng&) { return 0.0; }
-double any_exponent(rng& g) { return g.in(-30.0, 30.0); }
+double any_exponent(rng& g) { return g.uniform(-30.0, 30.0); }
 
 double every_binade(rng& g) {
   return std::bit_cast<double>((g.next() % 2046 + 1) << 52 | (g.next() & 0xF'FFFF'FFFF'FFFF));
 }
-double half_to_four(rng& g) { return g.in(0.5, 4.0); }
-double near_one(rng& g) { return g.in(1.0 - 0x1p-6, 1.0 + 0x1p-6); }
+double half_to_four(rng& g) { return g.uniform(0.5, 4.0); }
+double near_one(rng& g) { return g.uniform(1.0 - 0x1p-6, 1.0 + 0x1p-6); }
 double subnormal(rng& g) { return std::bit_cast<double>((g.next() & 0xF'FFFF'FFFF'FFFF) | 1); }
-double exp_small(rng& g) { return g.in(-1.0, 1.0); }
-double exp_wide(rng& g) { return g.in(-700.0, 700.0); }
+double exp_small(rng& g) { return g.uniform(-1.0, 1.0); }
+double exp_wide(rng& g) { return g.uniform(-700.0, 700.0); }
 
 struct set_recipe {
   const char* slug;
@@ -378,7 +378,7 @@ class mode_scope {
       : saved_mode_(matherror::lib_version_mode),
         saved_handler_(platform::set_exception_handler(&continue_raise)) {
     host.link(reinterpret_cast<void*>(&compare_host_entry));
-    mcn_main(host.context, 0);
+    mcn_main(&host.context, 0);
     callouts = 0;
     matherror::lib_version_mode = mode;
   }

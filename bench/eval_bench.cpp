@@ -4,9 +4,9 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <random>
 #include <string>
 
+#include "tests/support/random.hpp"
 #include "tools/eval_run.hpp"
 
 namespace {
@@ -24,11 +24,12 @@ std::string hex_double(double d) {
 
 // General-path power requests with bit-pattern arguments, the form test rows use.
 std::string power_file() {
-  std::mt19937_64 gen(4471);
-  std::uniform_real_distribution<double> base(0.01, 50), exponent(-30, 30);
+  mcn::test::splitmix64 gen{4471};
   std::string text;
-  for (int i = 0; i < LINES; ++i)
-    text += "power " + hex_double(base(gen)) + " " + hex_double(exponent(gen)) + "\n";
+  for (int i = 0; i < LINES; ++i) {
+    const double base = gen.uniform(0.01, 50);
+    text += "power " + hex_double(base) + " " + hex_double(gen.uniform(-30, 30)) + "\n";
+  }
   return text;
 }
 

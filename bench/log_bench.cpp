@@ -10,24 +10,17 @@
 #include <cstdint>
 
 #include "numeric/log_core.hpp"
+#include "tests/support/random.hpp"
 
 namespace {
 
 inline constexpr std::size_t INPUTS = 4096;  // 32 KiB: stays in the first-level cache
 
-struct rng {
-  std::uint64_t s;
-  std::uint64_t next() {
-    s = s * 6364136223846793005ULL + 1442695040888963407ULL;
-    return s >> 11;  // 53 random bits
-  }
-};
-
 enum class range { wide, near_one, unit, subnormal };
 
 std::array<double, INPUTS> make_inputs(range which) {
   std::array<double, INPUTS> in{};
-  rng g{static_cast<std::uint64_t>(which) + 12345};
+  mcn::test::splitmix64 g{static_cast<std::uint64_t>(which) + 12345};
   for (double& x : in) {
     const std::uint64_t r = g.next();
     switch (which) {
@@ -35,10 +28,10 @@ std::array<double, INPUTS> make_inputs(range which) {
         x = std::bit_cast<double>((r % 2046 + 1) << 52 | (g.next() & 0xF'FFFF'FFFF'FFFF));
         break;
       case range::near_one:  // 1 +- 2^-6
-        x = 1.0 + (static_cast<double>(r) * 0x1p-53 - 0.5) * 0x1p-5;
+        x = 1.0 + (g.unit() - 0.5) * 0x1p-5;
         break;
       case range::unit:  // [0.5, 4)
-        x = 0.5 + static_cast<double>(r) * 0x1p-53 * 3.5;
+        x = 0.5 + g.unit() * 3.5;
         break;
       case range::subnormal:
         x = std::bit_cast<double>((r & 0xF'FFFF'FFFF'FFFF) | 1);

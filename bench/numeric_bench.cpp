@@ -35,37 +35,37 @@ pairs make_power_inputs(power_case which) {
     double& y = p.y[i];
     switch (which) {
       case power_case::n2:
-        x = g.in(0.5, 2.0);
+        x = g.uniform(0.5, 2.0);
         y = 2.0;
         break;
       case power_case::n3:
-        x = g.in(0.5, 2.0);
+        x = g.uniform(0.5, 2.0);
         y = 3.0;
         break;
       case power_case::n10:
-        x = g.in(0.5, 2.0);
+        x = g.uniform(0.5, 2.0);
         y = 10.0;
         break;
       case power_case::n64:
-        x = g.in(0.5, 2.0);
+        x = g.uniform(0.5, 2.0);
         y = 64.0;
         break;
       case power_case::n1000:
-        x = g.in(0.5, 2.0);
+        x = g.uniform(0.5, 2.0);
         y = 1000.0;
         break;
       case power_case::general:
-        x = g.in(0.1, 10.0);
-        do y = g.in(-30.0, 30.0);
+        x = g.uniform(0.1, 10.0);
+        do y = g.uniform(-30.0, 30.0);
         while (y == std::trunc(y));
         break;
       case power_case::large:  // |log(x)·y| up to about 600: no overflow raise
-        x = g.in(1.0 - 1e-7, 1.0 + 1e-7);
-        y = (g.unit() < 0.5 ? -1.0 : 1.0) * g.in(3e9, 6e9);
+        x = g.uniform(1.0 - 1e-7, 1.0 + 1e-7);
+        y = (g.unit() < 0.5 ? -1.0 : 1.0) * g.uniform(3e9, 6e9);
         break;
       case power_case::zero_base:
         x = 0.0;
-        y = g.in(-30.0, 30.0);
+        y = g.uniform(-30.0, 30.0);
         break;
     }
   }
@@ -141,13 +141,13 @@ std::vector<double> make_unary_inputs(unary_case which) {
   for (double& x : in) {
     switch (which) {
       case unary_case::exp_small:
-        x = g.in(-1.0, 1.0);
+        x = g.uniform(-1.0, 1.0);
         break;
       case unary_case::exp_wide:
-        x = g.in(-700.0, 700.0);
+        x = g.uniform(-700.0, 700.0);
         break;
       case unary_case::log_unit:
-        x = g.in(0.5, 4.0);
+        x = g.uniform(0.5, 4.0);
         break;
       case unary_case::log_wide:  // every normal binade
         x = std::bit_cast<double>((g.next() % 2046 + 1) << 52 | (g.next() & 0xF'FFFF'FFFF'FFFF));

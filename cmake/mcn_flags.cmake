@@ -35,11 +35,13 @@ target_compile_options(mcn_core_flags INTERFACE
   # Clang has no such switch; -fno-builtin keeps it from recognising copy loops as memcpy.
   $<$<AND:$<CXX_COMPILER_ID:Clang>,$<COMPILE_LANGUAGE:CXX,C>>:-fno-builtin>)
 
-# Every core library: the stricter flags privately, our include roots for everyone.
+# Every core library: the stricter flags privately, our include roots for everyone in the
+# build tree (an installed program sees only include/).
 function(mcn_core_library name)
   add_library(${name} STATIC ${ARGN})
   string(REPLACE "mcn_" "" _short ${name})
   add_library(mcn::${_short} ALIAS ${name})
   target_link_libraries(${name} PRIVATE mcn_core_flags PUBLIC qodx4471_host)
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+  target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
+    $<BUILD_INTERFACE:${PROJECT_BINARY_DIR}/generated>)
 endfunction()

@@ -11,6 +11,7 @@
 
 #include "fuzz/fuzz_support.hpp"
 #include "numeric/exp_guarded.hpp"
+#include "numeric/special_bits.hpp"
 #include "platform/raise.hpp"
 
 namespace mcn::fuzz {
@@ -20,12 +21,12 @@ constexpr std::uint64_t OVERFLOW_LIMIT_BITS = 0x4086'2E42'FEFA'3A24;   // 709.78
 constexpr std::uint64_t POWER_LIMIT_BITS = 0x4086'2E42'FEFA'39EF;      // 709.782712893384
 constexpr std::uint64_t UNDERFLOW_LIMIT_BITS = 0xC086'232B'DD76'683C;  // -708.3964185
 constexpr std::uint64_t TINY_LIMIT_BITS = 0x3BDF'FFFF'AA96'DD5B;       // 2.710505e-20
-constexpr std::uint64_t ONE_BITS = 0x3FF0'0000'0000'0000;
-constexpr std::uint64_t POS_INF_BITS = 0x7FF0'0000'0000'0000;
-constexpr std::uint64_t MIN_NORMAL_BITS = 0x0010'0000'0000'0000;
-constexpr std::uint64_t SIGN_BIT = 0x8000'0000'0000'0000;
-constexpr std::uint64_t QUIET_BIT = 0x0008'0000'0000'0000;
-constexpr std::uint64_t EXP_FIELD = 0x7FF0'0000'0000'0000;
+using numeric::MIN_NORMAL_BITS;
+using numeric::ONE_BITS;
+using numeric::POS_INF_BITS;
+using numeric::QUIET_BIT;
+using numeric::SIGN_MASK;
+constexpr std::uint64_t EXP_FIELD = POS_INF_BITS;  // the exponent field: +infinity's bits
 constexpr std::int64_t FIELD_MAX = 2047;
 
 // The reduction r = k·(-ln 2) + x rounds the product k·ln 2 (|k·ln 2| ~ |x|, half an ulp of
@@ -46,7 +47,7 @@ void check_exp(double x, ulp_meter& meter) {
   const double underflow_limit = from_bits(UNDERFLOW_LIMIT_BITS);
   const double tiny = from_bits(TINY_LIMIT_BITS);
   const std::uint64_t xb = bits(x);
-  const bool nan = (xb & ~SIGN_BIT) > POS_INF_BITS;
+  const bool nan = (xb & ~SIGN_MASK) > POS_INF_BITS;
 
   raise_log raises;
   const double got = numeric::exp_guarded(x);
@@ -69,9 +70,7 @@ void check_exp(double x, ulp_meter& meter) {
   if (gb < MIN_NORMAL_BITS || gb >= POS_INF_BITS)
     fail("exp_guarded(0x%016llx): got 0x%016llx, want a positive normal double",
          static_cast<unsigned long long>(xb), static_cast<unsigned long long>(gb));
-  mpfr_set_d(meter.reference(), x, MPFR_RNDN);
-  mpfr_exp(meter.reference(), meter.reference(), MPFR_RNDN);
-  const double err = meter.error(got);
+  const double err = meter.exact_exp(x).error(got);
   if (!(err <= exp_ulp_bound(x)))
     fail("exp_guarded(0x%016llx): got 0x%016llx, %.3f ulp from e^x (bound %.3f)",
          static_cast<unsigned long long>(xb), static_cast<unsigned long long>(gb), err,
@@ -83,11 +82,11 @@ void check_scale(double x, std::int32_t n) {
   const double got = numeric::scale_by_pow2(x, n);
   const std::uint64_t gb = bits(got);
   std::uint64_t want;
-  if ((xb & ~SIGN_BIT) == 0) {
+  if ((xb & ~SIGN_MASK) == 0) {
     want = xb;  // ±0 has no exponent to scale
   } else if ((xb & EXP_FIELD) == EXP_FIELD) {
     // Infinities come back as they are, NaNs quieted: field 2047 is never rewritten.
-    want = (xb & ~EXP_FIELD & ~SIGN_BIT) == 0 ? xb : xb | QUIET_BIT;
+    want = (xb & ~EXP_FIELD & ~SIGN_MASK) == 0 ? xb : xb | QUIET_BIT;
   } else {
     mpfr_t v;
     mpfr_init2(v, 64);

@@ -1,12 +1,11 @@
 // Shared pieces of the fuzz targets: reading operands from the fuzzer's bytes, recording the
-// exceptions the module raises, MPFR error measurement, and reporting a broken property.
+// exceptions the module raises, and reporting a broken property. MPFR references and the ulp
+// meter come from the testing support library.
 //
 // A target checks properties and calls fail() when one breaks: it prints the operands in hex
 // (so the line can go straight into a test table) and aborts, which libFuzzer reports as a
 // crash and saves the input for; the replay runner stops with the same message.
 #pragma once
-
-#include <mpfr.h>
 
 #include <bit>
 #include <cstdarg>
@@ -17,7 +16,9 @@
 #include <cstring>
 #include <vector>
 
+#include "numeric/double_bits.hpp"
 #include "platform/exception_handler.hpp"
+#include "tests/support/mpfr_reference.hpp"
 
 namespace mcn::fuzz {
 
@@ -47,8 +48,9 @@ class byte_reader {
   std::size_t pos_ = 0;
 };
 
-constexpr std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
-constexpr double from_bits(std::uint64_t b) { return std::bit_cast<double>(b); }
+using numeric::bits;
+using numeric::from_bits;
+using test::ulp_meter;
 
 [[noreturn]] inline void fail(const char* format, ...) {
   std::fputs("fuzz property broken: ", stderr);
@@ -91,42 +93,6 @@ class raise_log {
   }
   std::size_t count_ = 0;
   std::uint32_t first_ = 0;
-};
-
-// Error of a double against an exact value, in ulp of the double format at the exact value
-// (2^-1074 throughout the subnormal range), so results on both sides of a binade or of the
-// normal/subnormal edge are measured alike.
-class ulp_meter {
- public:
-  static constexpr mpfr_prec_t PRECISION = 256;
-  ulp_meter() { mpfr_inits2(PRECISION, ref_, diff_, static_cast<mpfr_ptr>(nullptr)); }
-  ~ulp_meter() { mpfr_clears(ref_, diff_, static_cast<mpfr_ptr>(nullptr)); }
-  ulp_meter(const ulp_meter&) = delete;
-  ulp_meter& operator=(const ulp_meter&) = delete;
-
-  // The exact value to measure against; set it through this before error().
-  mpfr_ptr reference() { return ref_; }
-
-  double error(double got) {
-    if (mpfr_zero_p(ref_)) {
-      mpfr_set_d(diff_, got, MPFR_RNDN);
-      mpfr_mul_2si(diff_, diff_, MIN_ULP_EXPONENT_NEG, MPFR_RNDN);
-    } else {
-      long ulp_exp = mpfr_get_exp(ref_) - DOUBLE_PRECISION;
-      if (ulp_exp < MIN_ULP_EXPONENT) ulp_exp = MIN_ULP_EXPONENT;
-      mpfr_set_d(diff_, got, MPFR_RNDN);
-      mpfr_sub(diff_, diff_, ref_, MPFR_RNDN);
-      mpfr_mul_2si(diff_, diff_, -ulp_exp, MPFR_RNDN);
-    }
-    mpfr_abs(diff_, diff_, MPFR_RNDN);
-    return mpfr_get_d(diff_, MPFR_RNDU);
-  }
-
- private:
-  static constexpr long DOUBLE_PRECISION = 53;
-  static constexpr long MIN_ULP_EXPONENT = -1074;  // ulp of every subnormal
-  static constexpr long MIN_ULP_EXPONENT_NEG = 1074;
-  mpfr_t ref_, diff_;
 };
 
 }  // namespace mcn::fuzz

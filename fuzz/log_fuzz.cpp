@@ -9,17 +9,17 @@
 
 #include "fuzz/fuzz_support.hpp"
 #include "numeric/log.hpp"
+#include "numeric/special_bits.hpp"
 #include "platform/raise.hpp"
-#include "tests/numeric/mpfr_reference.hpp"
 
 namespace mcn::fuzz {
 namespace {
 
-constexpr std::uint64_t SIGN_BIT = 0x8000'0000'0000'0000;
-constexpr std::uint64_t POS_INF_BITS = 0x7FF0'0000'0000'0000;
-constexpr std::uint64_t NEG_INF_BITS = 0xFFF0'0000'0000'0000;
-constexpr std::uint64_t DEFAULT_NAN_BITS = 0xFFF8'0000'0000'0000;
-constexpr std::uint64_t QUIET_BIT = 0x0008'0000'0000'0000;
+using numeric::INDEFINITE_BITS;
+using numeric::NEG_INF_BITS;
+using numeric::POS_INF_BITS;
+using numeric::QUIET_BIT;
+using numeric::SIGN_MASK;
 
 }  // namespace
 }  // namespace mcn::fuzz
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   byte_reader in(data, size);
   const double x = in.f64();
   const std::uint64_t xb = bits(x);
-  const std::uint64_t mag = xb & ~SIGN_BIT;
+  const std::uint64_t mag = xb & ~SIGN_MASK;
 
   std::uint64_t want;
   std::uint32_t want_code = 0;
@@ -38,8 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else if (mag == 0) {
     want = NEG_INF_BITS;
     want_code = mcn::platform::EXC_FLT_DIVIDE_BY_ZERO;
-  } else if ((xb & SIGN_BIT) != 0) {
-    want = DEFAULT_NAN_BITS;
+  } else if ((xb & SIGN_MASK) != 0) {
+    want = INDEFINITE_BITS;
     want_code = mcn::platform::EXC_FLT_UNDERFLOW;
   } else {
     want = bits(mcn::test::mpfr_log_rn(x));  // +infinity included

@@ -26,6 +26,7 @@
 #include "matherror/error_table.hpp"
 #include "matherror/math_error_support.hpp"
 #include "module/host_context.hpp"
+#include "numeric/special_bits.hpp"
 #include "tools/host_memory.hpp"
 
 namespace mcn::fuzz {
@@ -72,10 +73,10 @@ value make(precision p, std::uint32_t f32, std::uint64_t f64, std::uint16_t se, 
 constexpr std::uint64_t X87_ONE_SIG = 0x8000'0000'0000'0000;  // explicit integer bit
 constexpr std::uint64_t X87_FLT_MAX_SIG = 0xFFFF'FF00'0000'0000;
 value pos_inf(precision p) {
-  return make(p, 0x7F80'0000, 0x7FF0'0000'0000'0000, 0x7FFF, X87_ONE_SIG);
+  return make(p, 0x7F80'0000, numeric::POS_INF_BITS, 0x7FFF, X87_ONE_SIG);
 }
 value neg_inf(precision p) {
-  return make(p, 0xFF80'0000, 0xFFF0'0000'0000'0000, 0xFFFF, X87_ONE_SIG);
+  return make(p, 0xFF80'0000, numeric::NEG_INF_BITS, 0xFFFF, X87_ONE_SIG);
 }
 // FLT_MAX = (2 - 2^-23)·2^127 widened exactly: 24 ones in the significand, exponent 127.
 value pos_flt_max(precision p) {
@@ -85,8 +86,8 @@ value neg_flt_max(precision p) {
   return make(p, 0xFF7F'FFFF, 0xC7EF'FFFF'E000'0000, 0xC07E, X87_FLT_MAX_SIG);
 }
 value pos_zero(precision p) { return make(p, 0, 0, 0, 0); }
-value neg_zero(precision p) { return make(p, 0x8000'0000, 0x8000'0000'0000'0000, 0x8000, 0); }
-value one(precision p) { return make(p, 0x3F80'0000, 0x3FF0'0000'0000'0000, 0x3FFF, X87_ONE_SIG); }
+value neg_zero(precision p) { return make(p, 0x8000'0000, numeric::NEG_ZERO_BITS, 0x8000, 0); }
+value one(precision p) { return make(p, 0x3F80'0000, numeric::ONE_BITS, 0x3FFF, X87_ONE_SIG); }
 
 // How an ordered comparison of v with zero comes out.
 enum class sign_test { negative, positive, zero_or_nan, either };
@@ -100,8 +101,8 @@ sign_test compare_with_zero(precision p, value v) {
       return (b >> 31) != 0 ? sign_test::negative : sign_test::positive;
     }
     case precision::f64: {
-      const std::uint64_t mag = v.lo & 0x7FFF'FFFF'FFFF'FFFF;
-      if (mag == 0 || mag > 0x7FF0'0000'0000'0000) return sign_test::zero_or_nan;
+      const std::uint64_t mag = v.lo & ~numeric::SIGN_MASK;
+      if (mag == 0 || mag > numeric::POS_INF_BITS) return sign_test::zero_or_nan;
       return (v.lo >> 63) != 0 ? sign_test::negative : sign_test::positive;
     }
     default: {
@@ -304,7 +305,7 @@ tools::host_memory host{};
 
 void install_host() {
   host.link(reinterpret_cast<void*>(&host_entry));
-  host_context = host.context;
+  host_context = &host.context;
 }
 
 const char* precision_name(precision p) {
@@ -419,7 +420,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   hooks.seen = {};
   hooks.result_slot = res.slot(p);
   hooks.result_prec = p;
-  host.flags[1] = 0;
+  host.callout_flag() = 0;
   const std::int32_t saved_mode = me::lib_version_mode;
   me::lib_version_mode = mode;
   std::uint32_t got_code = 0;
@@ -468,7 +469,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!(h.result_at_call == (s.is_r ? r : chosen)))
       fail("tag %u mode %d: result during the hook 0x%04x:%016llx, want the substitute", tag, mode,
            h.result_at_call.hi, static_cast<unsigned long long>(h.result_at_call.lo));
-    if (p == precision::f64 && host.flags[1] != 1)
+    if (p == precision::f64 && host.callout_flag() != MCN_CALLOUT_FLAG_SET)
       fail("tag %u mode %d: callout_flag not set by the call-out", tag, mode);
     const value after_hook = hooks.replace ? hooks.replacement : chosen;
     want_result = alt_result = row->copies_back ? after_hook : (s.is_r ? r : chosen);

@@ -21,8 +21,8 @@
 #include "numeric/double_bits.hpp"
 #include "numeric/exp_guarded.hpp"
 #include "numeric/power.hpp"
+#include "numeric/special_bits.hpp"
 #include "platform/raise.hpp"
-#include "tests/numeric/mpfr_reference.hpp"
 
 namespace mcn::fuzz {
 namespace {
@@ -38,17 +38,17 @@ enum result_class : unsigned {
   CLASS_NEG_FINITE = 1u << 7,
 };
 
+using numeric::MAX_FINITE_BITS;
+using numeric::ONE_BITS;
+using numeric::POS_INF_BITS;
+using numeric::POS_ZERO_BITS;
+using numeric::QUIET_BIT;
+using numeric::SIGN_MASK;
 constexpr std::uint64_t MARKER_NAN_BITS = 0xFFFF'D100'0000'0000;
-constexpr std::uint64_t LARGEST_BITS = 0x7FEF'FFFF'FFFF'FFFF;  // 1.7976931348623157e+308
-constexpr std::uint64_t ONE_BITS = 0x3FF0'0000'0000'0000;
-constexpr std::uint64_t POS_ZERO_BITS = 0;
 constexpr std::uint64_t WHOLE_LIMIT_BITS = 0x41DF'FFFF'FFC0'0000;  // 2147483647.0
 constexpr std::uint64_t T_OVERFLOW_BITS = 0x4086'2E42'FEFA'39EF;   // 709.782712893384
 constexpr std::uint64_t T_UNDERFLOW_BITS = 0xC086'232B'DD76'683C;  // -708.3964185
 constexpr std::uint64_t HALF_BITS = 0x3FE0'0000'0000'0000;         // 0.5
-constexpr std::uint64_t POS_INF_BITS = 0x7FF0'0000'0000'0000;
-constexpr std::uint64_t SIGN_BIT = 0x8000'0000'0000'0000;
-constexpr std::uint64_t QUIET_BIT = 0x0008'0000'0000'0000;
 
 // The general path is not correctly rounded. Its worst error against MPFR, measured over
 // 1.2e7 random general-path inputs with results in range, is 1.154 ulp (x = 0x14e0ff97ba3b81a1,
@@ -66,15 +66,15 @@ const double WHOLE_LIMIT = from_bits(WHOLE_LIMIT_BITS);
 const double T_OVERFLOW = from_bits(T_OVERFLOW_BITS);
 const double T_UNDERFLOW = from_bits(T_UNDERFLOW_BITS);
 
-bool is_nan(double v) { return (bits(v) & ~SIGN_BIT) > POS_INF_BITS; }
+bool is_nan(double v) { return (bits(v) & ~SIGN_MASK) > POS_INF_BITS; }
 
 unsigned class_of(double v) {
   const std::uint64_t b = bits(v);
   if (b == MARKER_NAN_BITS) return CLASS_MARKER;
   if (is_nan(v)) return CLASS_NAN;
-  const bool neg = (b & SIGN_BIT) != 0;
-  if ((b & ~SIGN_BIT) == POS_INF_BITS) return neg ? CLASS_NEG_INF : CLASS_POS_INF;
-  if ((b & ~SIGN_BIT) == 0) return neg ? CLASS_NEG_ZERO : CLASS_POS_ZERO;
+  const bool neg = (b & SIGN_MASK) != 0;
+  if ((b & ~SIGN_MASK) == POS_INF_BITS) return neg ? CLASS_NEG_INF : CLASS_POS_INF;
+  if ((b & ~SIGN_MASK) == 0) return neg ? CLASS_NEG_ZERO : CLASS_POS_ZERO;
   return neg ? CLASS_NEG_FINITE : CLASS_POS_FINITE;
 }
 
@@ -100,12 +100,7 @@ expectation exactly(std::uint64_t b, const char* path, std::uint32_t raised = 0)
 // Whole within the 31-bit range, judged on the value alone.
 bool is_small_whole(double y) {
   if (!(y >= -WHOLE_LIMIT && y <= WHOLE_LIMIT)) return false;
-  mpfr_t v;
-  mpfr_init2(v, 64);
-  mpfr_set_d(v, y, MPFR_RNDN);
-  const bool whole = mpfr_integer_p(v) != 0;
-  mpfr_clear(v);
-  return whole;
+  return test::mpfr_is_whole(y);
 }
 
 // Bands of a value against class boundaries: which of below/inside/above may hold.
@@ -132,16 +127,16 @@ expectation expect_power(double x, double y, ulp_meter& meter) {
   if (x == 0) return exactly(y == 0 ? ONE_BITS : POS_ZERO_BITS, "zero base");
 
   if (!y_nan && (y < -WHOLE_LIMIT || y > WHOLE_LIMIT)) {
-    if (x < 0) return exactly(LARGEST_BITS, "large y, negative x", platform::EXC_POWER_DOMAIN);
+    if (x < 0) return exactly(MAX_FINITE_BITS, "large y, negative x", platform::EXC_POWER_DOMAIN);
     if (x_nan) {
       expectation e;
       e.classes = propagated_nan(x, y);
       e.path = "large y, NaN x";
       return e;
     }
-    const double t = mcn::test::mpfr_log_rn(x) * y;
+    const double t = test::mpfr_log_rn(x) * y;
     if (t > T_OVERFLOW)
-      return exactly(LARGEST_BITS, "large y, overflow", platform::EXC_FLT_OVERFLOW);
+      return exactly(MAX_FINITE_BITS, "large y, overflow", platform::EXC_FLT_OVERFLOW);
     if (t < T_UNDERFLOW) return exactly(POS_ZERO_BITS, "large y, underflow");
     if (is_nan(t)) {
       expectation e;
@@ -160,23 +155,10 @@ expectation expect_power(double x, double y, ulp_meter& meter) {
       e.classes = propagated_nan(x, y);
       return e;
     }
-    mpfr_t ax;
-    mpfr_init2(ax, ulp_meter::PRECISION);
-    mpfr_set_d(ax, x, MPFR_RNDN);
-    mpfr_abs(ax, ax, MPFR_RNDN);
     // n·log2|x|, with the infinities of an infinite base.
-    mpfr_log2(ax, ax, MPFR_RNDN);
-    mpfr_mul_d(ax, ax, y, MPFR_RNDN);
-    const double l = mpfr_get_d(ax, MPFR_RNDN);
-    mpfr_clear(ax);
+    const double l = test::mpfr_y_log2_x(x, y);
     // Odd n keeps the sign of x; every power of a negative x alternates.
-    mpfr_t half;
-    mpfr_init2(half, 64);
-    mpfr_set_d(half, y, MPFR_RNDN);
-    mpfr_div_2ui(half, half, 1, MPFR_RNDN);
-    const bool odd = mpfr_integer_p(half) == 0;
-    mpfr_clear(half);
-    const bool negative = x < 0 && odd;
+    const bool negative = x < 0 && test::mpfr_is_odd_whole(y);
     e.classes = by_band(
         l, Z_UNDERFLOW, Z_OVERFLOW, WHOLE_BAND,
         {negative ? CLASS_NEG_ZERO : CLASS_POS_ZERO, negative ? CLASS_NEG_FINITE : CLASS_POS_FINITE,
@@ -184,19 +166,14 @@ expectation expect_power(double x, double y, ulp_meter& meter) {
     if (l > Z_SUBNORMAL + WHOLE_BAND && l < Z_OVERFLOW - WHOLE_BAND) {
       // Each multiplication adds at most half an ulp and every squaring doubles what came
       // before, the reciprocal of a negative n included: at most about 2|n| + log2|n| ulp.
-      mpfr_set_d(meter.reference(), x, MPFR_RNDN);
-      mpfr_t n;
-      mpfr_init2(n, 64);
-      mpfr_set_d(n, y, MPFR_RNDN);
-      mpfr_pow(meter.reference(), meter.reference(), n, MPFR_RNDN);
-      mpfr_clear(n);
+      meter.exact_pow(x, y);
       const double an = y < 0 ? -y : y;
       e.ulp_bound = 2 * an + 64;
     }
     return e;
   }
 
-  if (x < 0) return exactly(LARGEST_BITS, "negative x", platform::EXC_POWER_DOMAIN);
+  if (x < 0) return exactly(MAX_FINITE_BITS, "negative x", platform::EXC_POWER_DOMAIN);
 
   // The general path.
   expectation e;
@@ -204,32 +181,15 @@ expectation expect_power(double x, double y, ulp_meter& meter) {
   if (x_nan) return exactly(bits(x) | QUIET_BIT, "general, NaN x");
   if (y_nan) return exactly(bits(y) | QUIET_BIT, "general, NaN y");
   if (bits(y) == HALF_BITS) {
-    mpfr_t s;
-    mpfr_init2(s, 53);
-    mpfr_set_d(s, x, MPFR_RNDN);
-    mpfr_sqrt(s, s, MPFR_RNDN);
-    const double r = mpfr_get_d(s, MPFR_RNDN);
-    mpfr_clear(s);
-    return exactly(bits(r), "general, y = 0.5");
+    return exactly(bits(test::mpfr_sqrt_rn(x)), "general, y = 0.5");
   }
   if (bits(x) == ONE_BITS) return exactly(ONE_BITS, "general, x = 1");
   if (bits(x) == POS_INF_BITS)
     return exactly(y > 0 ? POS_INF_BITS : POS_ZERO_BITS, "general, x = +infinity");
-  mpfr_t z;
-  mpfr_init2(z, ulp_meter::PRECISION);
-  mpfr_set_d(z, x, MPFR_RNDN);
-  mpfr_log2(z, z, MPFR_RNDN);
-  mpfr_mul_d(z, z, y, MPFR_RNDN);
-  const double zd = mpfr_get_d(z, MPFR_RNDN);
-  mpfr_clear(z);
+  const double zd = test::mpfr_y_log2_x(x, y);  // x > 0 here
   e.classes =
       by_band(zd, Z_UNDERFLOW, Z_OVERFLOW, BAND, {CLASS_POS_ZERO, CLASS_POS_FINITE, CLASS_MARKER});
-  mpfr_set_d(meter.reference(), x, MPFR_RNDN);
-  mpfr_t yy;
-  mpfr_init2(yy, 53);
-  mpfr_set_d(yy, y, MPFR_RNDN);
-  mpfr_pow(meter.reference(), meter.reference(), yy, MPFR_RNDN);
-  mpfr_clear(yy);
+  meter.exact_pow(x, y);
   e.ulp_bound = GENERAL_PATH_ULP_BOUND;
   return e;
 }
@@ -244,13 +204,13 @@ void shape(std::uint8_t how, double& x, double& y) {
       y = static_cast<double>(static_cast<std::int32_t>(bits(y)));
       break;
     case 2: {  // positive x, short y with a fraction: results in range
-      x = from_bits(bits(x) & ~SIGN_BIT);
+      x = from_bits(bits(x) & ~SIGN_MASK);
       const auto whole = static_cast<std::int16_t>(bits(y) & LOW16);
       y = static_cast<double>(whole) + static_cast<double>(bits(y) >> 32) / TWO32;
       break;
     }
     case 3:  // x in [0.5, 2): long products near 1
-      x = from_bits((bits(x) & FRACTION) | (bits(x) & SIGN_BIT ? HALF_BITS : ONE_BITS));
+      x = from_bits((bits(x) & FRACTION) | (bits(x) & SIGN_MASK ? HALF_BITS : ONE_BITS));
       break;
     default:
       break;

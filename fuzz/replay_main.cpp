@@ -14,9 +14,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 #include <vector>
+
+#include "tests/support/random.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
@@ -65,11 +66,12 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  std::mt19937_64 gen(RANDOM_SEED);
+  mcn::test::splitmix64 gen{RANDOM_SEED};
   std::vector<std::uint8_t> input;
   for (long n = 0; n < random_count; ++n) {
-    input.resize(static_cast<std::size_t>(gen() % (RANDOM_MAX_SIZE + 1)));
-    for (auto& b : input) b = static_cast<std::uint8_t>(gen());
+    input.resize(
+        static_cast<std::size_t>(gen.between(0, static_cast<std::int64_t>(RANDOM_MAX_SIZE))));
+    for (auto& b : input) b = static_cast<std::uint8_t>(gen.next());
     run(input);
   }
   if (files == 0 && random_count == 0) {

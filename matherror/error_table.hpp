@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "platform/raise.hpp"
+#include "qodx4471.h"
 
 namespace mcn::matherror {
 
@@ -31,11 +32,11 @@ enum class precision : std::uint8_t {
 // The record's `type`; `none` marks the tags that have no function name and no record.
 enum class error_kind : std::int32_t {
   none = 0,
-  domain = 1,  // argument outside the function's domain
-  sing = 2,    // pole
-  overflow = 3,
-  underflow = 4,
-  tloss = 5,  // total loss of significance
+  domain = MCN_DOMAIN,  // argument outside the function's domain
+  sing = MCN_SING,      // pole
+  overflow = MCN_OVERFLOW,
+  underflow = MCN_UNDERFLOW,
+  tloss = MCN_TLOSS,  // total loss of significance
 };
 
 // One cell of the mode 0, 1 and 2 columns. x is the value behind arg1 at the call, r the

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "matherror/error_table.hpp"
+#include "qodx4471.h"
 
 namespace mcn::tools::eval {
 namespace {
@@ -324,13 +325,13 @@ char* put_number(char* out, const value& v) {
 
 std::string_view code_name(std::uint32_t code) {
   switch (code) {
-    case 0xE000'0001:
+    case MCN_EXC_POWER_DOMAIN:
       return "power domain error";
-    case 0xC000'008E:
+    case MCN_EXC_FLT_DIVIDE_BY_ZERO:
       return "floating-point divide by zero";
-    case 0xC000'0091:
+    case MCN_EXC_FLT_OVERFLOW:
       return "floating-point overflow";
-    case 0xC000'0093:
+    case MCN_EXC_FLT_UNDERFLOW:
       return "floating-point underflow";
   }
   return "unknown code";

@@ -122,7 +122,7 @@ void prepare() noexcept {
   if (prepared) return;
   prepared = true;
   host.link(reinterpret_cast<void*>(&host_callout_entry));
-  mcn_main(host.context, 0);
+  mcn_main(&host.context, 0);
   install_raise_recorder(&record_raise);
 }
 

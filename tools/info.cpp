@@ -370,7 +370,7 @@ bool inspect(const std::string& path, report& out, std::string& error) {
   for (const auto& c : context)
     for (unsigned char b : c) written = written || b != GUARD_BYTE;
   if (written) rd.violation("mcn_main: the handshake wrote into host memory");
-  if (!lib.contains(block_address, layout::IMAGE_INFORMATION_SIZE)) {
+  if (!lib.contains(block_address, MCN_IMAGE_INFORMATION_SIZE)) {
     error = path + ": mcn_main returned " + hex(block_address) +
             ", not the address of a 128-byte block inside the module";
     return false;
@@ -420,27 +420,27 @@ bool inspect(const std::string& path, report& out, std::string& error) {
 
   // Version record, as vxvercn1 copies it.
   const char* V = "version_record";
-  std::array<unsigned char, layout::VERSION_RECORD_SIZE + VERSION_GUARD> copy;
+  std::array<unsigned char, MCN_VERSION_RECORD_SIZE + VERSION_GUARD> copy;
   copy.fill(GUARD_BYTE);
   const std::uint64_t copied = vxvercn1(copy.data());
   if (copied != 0) rd.violation("vxvercn1: returned " + hex(copied) + ", not 0");
-  for (std::size_t i = layout::VERSION_RECORD_SIZE; i < copy.size(); ++i)
+  for (std::size_t i = MCN_VERSION_RECORD_SIZE; i < copy.size(); ++i)
     if (copy[i] != GUARD_BYTE) {
       rd.violation("vxvercn1: wrote beyond the 208 bytes of the record");
       break;
     }
   {
     // Room beyond the record here too: a module that overruns must not overrun us.
-    std::array<unsigned char, layout::VERSION_RECORD_SIZE + VERSION_GUARD> again;
+    std::array<unsigned char, MCN_VERSION_RECORD_SIZE + VERSION_GUARD> again;
     again.fill(0);
     vxvercn1(again.data());
-    if (std::memcmp(again.data(), copy.data(), layout::VERSION_RECORD_SIZE) != 0)
+    if (std::memcmp(again.data(), copy.data(), MCN_VERSION_RECORD_SIZE) != 0)
       rd.violation("vxvercn1: a second call copies other bytes");
   }
-  const std::uintptr_t follows = block_address + layout::IMAGE_INFORMATION_SIZE;
-  if (!lib.contains(follows, layout::VERSION_RECORD_SIZE) ||
-      std::memcmp(reinterpret_cast<const void*>(follows), copy.data(),
-                  layout::VERSION_RECORD_SIZE) != 0)
+  const std::uintptr_t follows = block_address + MCN_IMAGE_INFORMATION_SIZE;
+  if (!lib.contains(follows, MCN_VERSION_RECORD_SIZE) ||
+      std::memcmp(reinterpret_cast<const void*>(follows), copy.data(), MCN_VERSION_RECORD_SIZE) !=
+          0)
     rd.violation("version_record: does not follow the image information block at +0x80");
 
   const unsigned char* v = copy.data();
@@ -512,7 +512,7 @@ bool inspect(const std::string& path, report& out, std::string& error) {
 
   // Module record.
   const char* M = "module_record";
-  if (!lib.contains(module_address, layout::MODULE_RECORD_SIZE)) {
+  if (!lib.contains(module_address, MCN_MODULE_RECORD_SIZE)) {
     rd.violation(in.at(B, 0x70) +
                  " module_record: does not lead to a 48-byte record inside the module");
     return true;

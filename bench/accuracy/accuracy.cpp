@@ -4,8 +4,6 @@
 // Usage: mcn_accuracy OUT_DIR [INPUTS_PER_REGION]
 // Writes OUT_DIR/summary.tsv (one line per region) and OUT_DIR/hist_<id>.tsv (bin start, bin
 // end, count). Inputs are deterministic: each region has its own seeded generator.
-#include <mpfr.h>
-
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -18,6 +16,9 @@
 #include "numeric/exp_guarded.hpp"
 #include "numeric/log.hpp"
 #include "numeric/power.hpp"
+#include "numeric/special_bits.hpp"
+#include "tests/support/mpfr_reference.hpp"
+#include "tests/support/random.hpp"
 
 namespace {
 
@@ -54,20 +55,7 @@ const region regions[] = {
     {"log_subnormal", fn::log, "log", "subnormal x"},
 };
 
-struct rng {
-  std::uint64_t s;
-  std::uint64_t next() {
-    s ^= s << 13;
-    s ^= s >> 7;
-    s ^= s << 17;
-    return s;
-  }
-  double unit() { return static_cast<double>(next() >> 11) * 0x1p-53; }
-  double in(double lo, double hi) { return lo + unit() * (hi - lo); }
-  std::int64_t between(std::int64_t lo, std::int64_t hi) {
-    return lo + static_cast<std::int64_t>(next() % static_cast<std::uint64_t>(hi - lo + 1));
-  }
-};
+using rng = mcn::test::splitmix64;
 
 bool whole(double y) { return y == std::trunc(y); }
 
@@ -76,27 +64,27 @@ void input(std::size_t which, rng& g, double& x, double& y) {
   const std::string id = regions[which].id;
   y = 0.0;
   if (id == "power_general_unit") {
-    x = g.in(0.5, 2.0);
-    do y = g.in(-30.0, 30.0);
+    x = g.uniform(0.5, 2.0);
+    do y = g.uniform(-30.0, 30.0);
     while (whole(y));
   } else if (id == "power_general_bench") {
-    x = g.in(0.1, 10.0);
-    do y = g.in(-30.0, 30.0);
+    x = g.uniform(0.1, 10.0);
+    do y = g.uniform(-30.0, 30.0);
     while (whole(y));
   } else if (id == "power_general_wide") {
     do {
-      x = std::exp2(g.in(-1022.0, 1023.9));
-      y = g.in(-1000.0, 1000.0) / std::log2(x);
+      x = std::exp2(g.uniform(-1022.0, 1023.9));
+      y = g.uniform(-1000.0, 1000.0) / std::log2(x);
     } while (whole(y) || x == 1.0);
   } else if (id == "power_general_high" || id == "power_general_subnormal") {
     const bool high = id == "power_general_high";
     do {
-      x = std::exp2(g.in(0.5, 20.0));
+      x = std::exp2(g.uniform(0.5, 20.0));
       if (g.unit() < 0.5) x = 1.0 / x;
-      y = (high ? g.in(1000.0, 1023.999) : g.in(-1074.0, -1022.0)) / std::log2(x);
+      y = (high ? g.uniform(1000.0, 1023.999) : g.uniform(-1074.0, -1022.0)) / std::log2(x);
     } while (whole(y));
   } else if (id == "power_whole_small") {
-    x = g.in(0.5, 2.0);
+    x = g.uniform(0.5, 2.0);
     y = static_cast<double>(g.between(2, 64));
   } else if (id == "power_whole_medium" || id == "power_whole_large" ||
              id == "power_whole_negative") {
@@ -108,21 +96,21 @@ void input(std::size_t which, rng& g, double& x, double& y) {
     else
       n = -g.between(2, 2147483647);
     y = static_cast<double>(n);
-    x = std::exp2(g.in(-1000.0, 1000.0) / y);
+    x = std::exp2(g.uniform(-1000.0, 1000.0) / y);
   } else if (id == "power_large_exponent") {
-    y = std::exp2(g.in(31.0, 40.0));
+    y = std::exp2(g.uniform(31.0, 40.0));
     if (g.unit() < 0.5) y = -y;
-    x = std::exp(g.in(-700.0, 700.0) / y);
+    x = std::exp(g.uniform(-700.0, 700.0) / y);
   } else if (id == "exp_guarded_unit") {
-    x = g.in(-1.0, 1.0);
+    x = g.uniform(-1.0, 1.0);
   } else if (id == "exp_guarded_mid") {
-    x = g.in(-30.0, 30.0);
+    x = g.uniform(-30.0, 30.0);
   } else if (id == "exp_guarded_wide") {
-    x = g.in(-708.39, 709.78);
+    x = g.uniform(-708.39, 709.78);
   } else if (id == "log_unit") {
-    x = g.in(0.5, 4.0);
+    x = g.uniform(0.5, 4.0);
   } else if (id == "log_near_one") {
-    x = 1.0 + g.in(-0x1p-6, 0x1p-6);
+    x = 1.0 + g.uniform(-0x1p-6, 0x1p-6);
   } else if (id == "log_wide") {
     x = std::bit_cast<double>((g.next() % 2046 + 1) << 52 | (g.next() & 0xF'FFFF'FFFF'FFFF));
   } else {  // log_subnormal
@@ -137,48 +125,36 @@ struct result {
   std::vector<double> errors;
 };
 
-constexpr mpfr_prec_t PREC = 200;
-
 void measure(std::size_t which, std::size_t n, result& out) {
   rng g{0x243F'6A88'85A3'08D3ull + 0x9E37'79B9'7F4A'7C15ull * (which + 1)};
-  mpfr_t mx, my, ref, diff;
-  mpfr_inits2(PREC, mx, my, ref, diff, static_cast<mpfr_ptr>(nullptr));
+  mcn::test::ulp_meter meter;
   out.errors.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
     double x, y;
     input(which, g, x, y);
     double ours = 0.0;
-    mpfr_set_d(mx, x, MPFR_RNDN);
-    mpfr_set_d(my, y, MPFR_RNDN);
     switch (regions[which].routine) {
       case fn::power:
         ours = mcn::numeric::power(x, y);
-        mpfr_pow(ref, mx, my, MPFR_RNDN);
+        meter.exact_pow(x, y);
         break;
       case fn::exp:
         ours = mcn::numeric::exp_guarded(x);
-        mpfr_exp(ref, mx, MPFR_RNDN);
+        meter.exact_exp(x);
         break;
       case fn::log:
         ours = mcn::numeric::log(x);
-        mpfr_log(ref, mx, MPFR_RNDN);
+        meter.exact_log(x);
         break;
     }
-    const double rounded = mpfr_get_d(ref, MPFR_RNDN);
+    const double rounded = meter.rounded();
     ++out.count;
     if (!std::isfinite(ours) || !std::isfinite(rounded)) {
       ++out.nonfinite;
       continue;
     }
     if (std::bit_cast<std::uint64_t>(ours) == std::bit_cast<std::uint64_t>(rounded)) ++out.exact;
-    // One ulp of the exact value: 2^(e - 53) for 2^(e-1) <= |ref| < 2^e, at least 2^-1074.
-    long e = mpfr_zero_p(ref) ? -1074 : static_cast<long>(mpfr_get_exp(ref)) - 53;
-    e = std::max(e, -1074L);
-    mpfr_set_d(diff, ours, MPFR_RNDN);
-    mpfr_sub(diff, diff, ref, MPFR_RNDN);
-    mpfr_abs(diff, diff, MPFR_RNDN);
-    mpfr_mul_2si(diff, diff, -e, MPFR_RNDN);
-    const double ulps = mpfr_get_d(diff, MPFR_RNDN);
+    const double ulps = meter.error(ours);
     out.errors.push_back(ulps);
     out.sum_ulp += ulps;
     if (ulps > out.max_ulp) {
@@ -187,7 +163,6 @@ void measure(std::size_t which, std::size_t n, result& out) {
       out.worst_y = y;
     }
   }
-  mpfr_clears(mx, my, ref, diff, static_cast<mpfr_ptr>(nullptr));
   mpfr_free_cache();
 }
 

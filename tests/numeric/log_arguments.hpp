@@ -5,25 +5,13 @@
 #include <bit>
 #include <cstdint>
 
+#include "numeric/special_bits.hpp"
+#include "tests/support/random.hpp"
+
 namespace mcn::test {
 
-struct splitmix64 {
-  std::uint64_t state;
-  std::uint64_t next() {
-    std::uint64_t z = (state += 0x9E37'79B9'7F4A'7C15);
-    z = (z ^ (z >> 30)) * 0xBF58'476D'1CE4'E5B9;
-    z = (z ^ (z >> 27)) * 0x94D0'49BB'1331'11EB;
-    return z ^ (z >> 31);
-  }
-  // A double in [lo, hi) on a 2^-53 grid.
-  double uniform(double lo, double hi) {
-    return lo + (hi - lo) * (static_cast<double>(next() >> 11) * 0x1p-53);
-  }
-};
-
-inline constexpr std::uint64_t ONE_BITS = 0x3FF0'0000'0000'0000;
-inline constexpr std::uint64_t INF_BITS = 0x7FF0'0000'0000'0000;
-inline constexpr std::uint64_t FRACTION_MASK = 0x000F'FFFF'FFFF'FFFF;
+using numeric::FRACTION_MASK;
+using numeric::ONE_BITS;
 
 // A positive finite argument of one of four kinds, chosen by the generator:
 // any pattern, a subnormal, one near 1.0 (within 2^-1 .. 2^-52 of it) or one near a
@@ -33,7 +21,7 @@ inline double mixed_argument(splitmix64& g) {
   const std::uint64_t b = g.next();
   switch (a & 3) {
     case 0:
-      return std::bit_cast<double>(b % (INF_BITS - 1) + 1);
+      return std::bit_cast<double>(b % (numeric::POS_INF_BITS - 1) + 1);
     case 1:
       return std::bit_cast<double>((b & FRACTION_MASK) | 1);
     case 2: {

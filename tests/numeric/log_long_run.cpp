@@ -17,7 +17,8 @@
 #include <vector>
 
 #include "numeric/log_core.hpp"
-#include "tests/numeric/mpfr_reference.hpp"
+#include "tests/numeric/log_arguments.hpp"
+#include "tests/support/mpfr_reference.hpp"
 
 int main(int argc, char** argv) {
   if (argc < 2) {

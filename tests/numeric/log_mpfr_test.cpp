@@ -11,7 +11,8 @@
 #include "numeric/log_core.hpp"
 #include "numeric/log_table.hpp"
 #include "tests/numeric/hard_cases.hpp"
-#include "tests/numeric/mpfr_reference.hpp"
+#include "tests/numeric/log_arguments.hpp"
+#include "tests/support/mpfr_reference.hpp"
 
 namespace {
 

@@ -12,9 +12,11 @@
 
 #include "numeric/cpu_features.hpp"
 #include "numeric/power.hpp"
+#include "numeric/special_bits.hpp"
 #include "platform/raise.hpp"
 #include "tests/support/bits.hpp"
 #include "tests/support/raise_capture.hpp"
+#include "tests/support/random.hpp"
 
 namespace mcn::numeric {
 namespace {
@@ -167,16 +169,7 @@ TEST(PowerArray, RaisesInElementOrderWithinOneVector) {
   expect_every_variant_matches(x, y);
 }
 
-struct rng {
-  std::uint64_t s;
-  std::uint64_t next() {
-    s ^= s << 13;
-    s ^= s >> 7;
-    s ^= s << 17;
-    return s;
-  }
-  double unit() { return static_cast<double>(next() >> 11) * 0x1p-53; }  // [0, 1)
-};
+using rng = test::splitmix64;
 
 enum class spread { ordinary, any_positive, huge_products, mixed_specials };
 
@@ -184,7 +177,7 @@ enum class spread { ordinary, any_positive, huge_products, mixed_specials };
 // raise under Wine is slow); seeded, so a failure repeats.
 void fill(spread kind, std::uint64_t seed, std::vector<double>& x, std::vector<double>& y) {
   const std::size_t PAIRS = std::size_t{1} << (kind == spread::mixed_specials ? 16 : 20);
-  constexpr std::uint64_t FINITE_POSITIVE = 0x7FF0'0000'0000'0000;
+  constexpr std::uint64_t FINITE_POSITIVE = POS_INF_BITS;  // every pattern below +infinity
   rng g{seed};
   x.resize(PAIRS);
   y.resize(PAIRS);

@@ -2,12 +2,11 @@
 //
 // The general path is not correctly rounded: the exponential step multiplies by ln 2 unsplit
 // and drops the correction for the rounding of g. Measured over 10^6 inputs in each region
-// below (MCN_MPFR_SAMPLES=1000000 MCN_MPFR_REPORT=1), the largest error is 1.198 ulp (x near
-// 1), 1.16-1.17 ulp elsewhere and 0.87 ulp for subnormal results. The bound sits a little
-// above that, so a transcribed constant or a swapped operation, which costs far more on some
-// inputs, is caught; the regular run checks 60000 inputs per region.
+// below (MCN_MPFR_SAMPLES=1000000 MCN_MPFR_REPORT=1), the largest error is 1.183 ulp (normal
+// x and result), 1.14-1.18 ulp elsewhere and 0.84 ulp for subnormal results. The bound sits
+// a little above that, so a transcribed constant or a swapped operation, which costs far
+// more on some inputs, is caught; the regular run checks 60000 inputs per region.
 #include <gtest/gtest.h>
-#include <mpfr.h>
 
 #include <bit>
 #include <cinttypes>
@@ -15,14 +14,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 
 #include "numeric/power.hpp"
+#include "tests/support/mpfr_reference.hpp"
+#include "tests/support/random.hpp"
 
 namespace mcn::numeric {
 namespace {
 
-// In ulp of the exact result; measured maximum 1.198.
+// In ulp of the exact result; measured maximum 1.183.
 constexpr double MAX_ULP_BOUND = 1.25;
 
 long samples_per_region() {
@@ -31,33 +31,6 @@ long samples_per_region() {
 }
 
 bool is_whole(double y) { return std::nearbyint(y) == y; }
-
-// Error of `got` against the exact x^y, in ulp of the double-precision result (2^-1074
-// for subnormal results).
-class ulp_meter {
- public:
-  ulp_meter() { mpfr_inits2(PRECISION, x_, y_, ref_, diff_, static_cast<mpfr_ptr>(nullptr)); }
-  ~ulp_meter() { mpfr_clears(x_, y_, ref_, diff_, static_cast<mpfr_ptr>(nullptr)); }
-  ulp_meter(const ulp_meter&) = delete;
-  ulp_meter& operator=(const ulp_meter&) = delete;
-
-  double error(double x, double y, double got) {
-    mpfr_set_d(x_, x, MPFR_RNDN);
-    mpfr_set_d(y_, y, MPFR_RNDN);
-    mpfr_pow(ref_, x_, y_, MPFR_RNDN);
-    // ref = m·2^e with 0.5 <= m < 1; a double in [2^(e-1), 2^e) has ulp 2^(e-53).
-    long ulp_exp = mpfr_get_exp(ref_) - 53;
-    if (ulp_exp < -1074) ulp_exp = -1074;
-    mpfr_set_d(diff_, got, MPFR_RNDN);
-    mpfr_sub(diff_, diff_, ref_, MPFR_RNDN);
-    mpfr_mul_2si(diff_, diff_, -ulp_exp, MPFR_RNDN);
-    return std::fabs(mpfr_get_d(diff_, MPFR_RNDN));
-  }
-
- private:
-  static constexpr mpfr_prec_t PRECISION = 256;
-  mpfr_t x_, y_, ref_, diff_;
-};
 
 struct region {
   const char* name;
@@ -75,33 +48,32 @@ constexpr region regions[] = {
     {"near the overflow edge", -1021.0, 1023.0, 1020.0, 1024.0},
 };
 
-double random_x(std::mt19937_64& gen, const region& r) {
-  std::uniform_real_distribution<double> u(r.log2_x_min, r.log2_x_max);
+double random_x(test::splitmix64& gen, const region& r) {
+  const double u = gen.uniform(r.log2_x_min, r.log2_x_max);
   // ldexp of a random significand: covers every binade, subnormals included.
-  const double significand = 1.0 + std::uniform_real_distribution<double>(0.0, 1.0)(gen);
-  return std::ldexp(significand, static_cast<int>(std::floor(u(gen))));
+  const double significand = 1.0 + gen.unit();
+  return std::ldexp(significand, static_cast<int>(std::floor(u)));
 }
 
 TEST(PowerMpfr, GeneralPathErrorIsBounded) {
-  std::mt19937_64 gen(0x6D636E'706F77);  // fixed: failures reproduce
-  ulp_meter meter;
+  test::splitmix64 gen{0x6D636E'706F77};  // fixed: failures reproduce
+  test::ulp_meter meter;
   const long n = samples_per_region();
   const bool report = std::getenv("MCN_MPFR_REPORT") != nullptr;
   for (const auto& r : regions) {
     SCOPED_TRACE(r.name);
     double worst = 0.0, worst_x = 0.0, worst_y = 0.0;
     long checked = 0;
-    std::uniform_real_distribution<double> target(r.z_min, r.z_max);
     while (checked < n) {
       const double x = random_x(gen, r);
       const double lx = std::log2(x);
       if (x <= 0.0 || x == 1.0 || lx == 0.0) continue;
-      const double y = target(gen) / lx;
+      const double y = gen.uniform(r.z_min, r.z_max) / lx;
       // Only the general path: not whole, not 0.5, within the 31-bit range.
       if (!std::isfinite(y) || is_whole(y) || y == 0.5 || std::fabs(y) >= 2147483647.0) continue;
       const double got = power(x, y);
       if (std::isnan(got) || std::isinf(got)) continue;  // the marker and +0 edges are tabled
-      const double e = meter.error(x, y, got);
+      const double e = meter.exact_pow(x, y).error(got);
       if (e > worst) {
         worst = e;
         worst_x = x;

@@ -1,0 +1,50 @@
+# What `cmake --install` lays out, and the CMake package that finds it again:
+#
+#   bin/qodx4471.dll bin/mcn.exe (Windows)   lib/qodx4471.so bin/mcn (Linux)
+#   lib/libqodx4471_numeric.a  include/qodx4471.h include/qodx4471_numeric.h
+#   share/doc/qodx4471/{README.md,NOTICE}  lib/cmake/qodx4471/
+#
+# The package gives qodx4471::host, qodx4471::module and qodx4471::numeric; the same names
+# are aliases in this build, so a project that adds this tree as a subdirectory writes the
+# same lines as one that finds the installed package.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(MCN_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/qodx4471)
+set(MCN_INSTALL_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/qodx4471)
+# The module sits where the system loader looks for a program's libraries: beside the
+# programs on Windows, in the library folder elsewhere.
+if(MCN_WINDOWS)
+  set(MCN_INSTALL_MODULEDIR ${CMAKE_INSTALL_BINDIR})
+else()
+  set(MCN_INSTALL_MODULEDIR ${CMAKE_INSTALL_LIBDIR})
+endif()
+
+target_include_directories(qodx4471_host INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+set_target_properties(qodx4471_host PROPERTIES EXPORT_NAME host)
+set_target_properties(qodx4471_numeric PROPERTIES EXPORT_NAME numeric)
+set_target_properties(qodx4471 PROPERTIES EXPORT_NAME module)
+
+install(TARGETS qodx4471_host qodx4471_numeric qodx4471 EXPORT qodx4471-targets
+  LIBRARY DESTINATION ${MCN_INSTALL_MODULEDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+if(TARGET mcn)
+  install(TARGETS mcn RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+install(FILES ${PROJECT_SOURCE_DIR}/include/qodx4471.h ${PROJECT_SOURCE_DIR}/include/qodx4471_numeric.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+# The notice carries the legal line of the records, without the blank they begin with.
+string(STRIP "${MCN_LEGAL_NOTICE}" MCN_LEGAL_NOTICE_TEXT)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/NOTICE.in ${PROJECT_BINARY_DIR}/package/NOTICE @ONLY)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_BINARY_DIR}/package/NOTICE
+  DESTINATION ${MCN_INSTALL_DOCDIR})
+
+install(EXPORT qodx4471-targets NAMESPACE qodx4471:: DESTINATION ${MCN_INSTALL_CMAKEDIR})
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/qodx4471-config.cmake.in
+  ${PROJECT_BINARY_DIR}/package/qodx4471-config.cmake INSTALL_DESTINATION ${MCN_INSTALL_CMAKEDIR})
+# 4.71 serves a request for any 4.x up to 4.71; a 32-bit project is refused.
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/package/qodx4471-config-version.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/package/qodx4471-config.cmake
+  ${PROJECT_BINARY_DIR}/package/qodx4471-config-version.cmake DESTINATION ${MCN_INSTALL_CMAKEDIR})

@@ -1,0 +1,76 @@
+/* qodx4471_numeric.h: the numeric routines of the qodx4471 module as a static library.
+ *
+ * Link qodx4471::numeric (libqodx4471_numeric.a) and nothing else. Each routine gives the
+ * same bits on every x86-64 processor, on Windows and on Linux: the formulas are evaluated
+ * as written, each operation rounded once, with no fused multiply-add.
+ *
+ * Some inputs raise a continuable exception with one of the codes of qodx4471.h. On Windows
+ * it is an operating-system exception (RaiseException, no flags, no parameters) that a
+ * vectored handler may continue. Elsewhere it goes to the handler installed with
+ * mcn_set_exception_handler; with none, or one that does not continue, the process ends
+ * with a message naming the code. When a handler continues, the routine returns the value
+ * given below.
+ *
+ * Plain C11, also valid C++; every routine may be called from any thread.
+ */
+#ifndef QODX4471_NUMERIC_H
+#define QODX4471_NUMERIC_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "qodx4471.h" /* the exception codes */
+
+#ifdef __cplusplus
+#define MCN_NUMERIC_NOEXCEPT noexcept
+extern "C" {
+#else
+#define MCN_NUMERIC_NOEXCEPT
+#endif
+
+/* x raised to the power y. A negative x with a y that is not a whole number within
+ * +-2147483647 raises MCN_EXC_POWER_DOMAIN, an overflow for a |y| beyond that range
+ * MCN_EXC_FLT_OVERFLOW; after either the result is 1.7976931348623157e308 (DBL_MAX). An
+ * overflow of the general path gives the NaN 0xFFFFD10000000000 in place of infinity. */
+double mcn_power(double x, double y) MCN_NUMERIC_NOEXCEPT;
+
+/* The natural logarithm, correctly rounded. +-0 raises MCN_EXC_FLT_DIVIDE_BY_ZERO and then
+ * gives -infinity; a negative x, -infinity included, raises MCN_EXC_FLT_UNDERFLOW and then
+ * gives the default NaN 0xFFF8000000000000. */
+double mcn_log(double x) MCN_NUMERIC_NOEXCEPT;
+
+/* e^x as power's large-exponent path computes it: above 709.78271289339 it raises
+ * MCN_EXC_FLT_OVERFLOW and then gives +infinity; below -708.3964185 it gives +0.0. */
+double mcn_exp_guarded(double x) MCN_NUMERIC_NOEXCEPT;
+
+/* x * 2^n by rewriting the exponent field: +infinity once the result's exponent would
+ * overflow, +0.0 once it would reach the subnormals (the sign is dropped in both cases). */
+double mcn_scale_by_pow2(double x, int32_t n) MCN_NUMERIC_NOEXCEPT;
+
+/* out[i] = mcn_power(x[i], y[i]) for i < n, bit for bit and with the same exceptions in
+ * element order, using the widest vector unit the processor has. out may be x or y
+ * itself; no other overlap is allowed. */
+void mcn_power_array(const double* x, const double* y, double* out, size_t n) MCN_NUMERIC_NOEXCEPT;
+
+#ifndef _WIN32
+/* The stand-in for vectored exception handling where the system has none: one process-wide
+ * handler receives the code of every exception the routines raise and answers whether the
+ * raising routine continues. */
+typedef enum mcn_exception_disposition {
+  MCN_CONTINUE_EXECUTION = 0, /* the routine goes on and returns its defined value */
+  MCN_CONTINUE_SEARCH = 1     /* not handled: the process ends */
+} mcn_exception_disposition;
+
+typedef mcn_exception_disposition mcn_exception_handler(uint32_t code);
+
+/* Installs `handler` (NULL removes it) and returns the one it replaces. Safe from any
+ * thread; a raise on another thread sees either the old or the new handler. */
+mcn_exception_handler* mcn_set_exception_handler(mcn_exception_handler* handler)
+    MCN_NUMERIC_NOEXCEPT;
+#endif
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* QODX4471_NUMERIC_H */

@@ -1,0 +1,21 @@
+// The C interface of the numeric library, declared in include/qodx4471_numeric.h.
+#include "numeric/exp_guarded.hpp"
+#include "numeric/log.hpp"
+#include "numeric/power.hpp"
+#include "numeric/power_array.hpp"
+#include "qodx4471_numeric.h"
+
+extern "C" double mcn_power(double x, double y) noexcept { return mcn::numeric::power(x, y); }
+
+extern "C" double mcn_log(double x) noexcept { return mcn::numeric::log(x); }
+
+extern "C" double mcn_exp_guarded(double x) noexcept { return mcn::numeric::exp_guarded(x); }
+
+extern "C" double mcn_scale_by_pow2(double x, std::int32_t n) noexcept {
+  return mcn::numeric::scale_by_pow2(x, n);
+}
+
+extern "C" void mcn_power_array(const double* x, const double* y, double* out,
+                                std::size_t n) noexcept {
+  mcn::numeric::power_array(x, y, out, n);
+}
