@@ -305,7 +305,7 @@ tools::host_memory host{};
 
 void install_host() {
   host.link(reinterpret_cast<void*>(&host_entry));
-  host_context = host.context;
+  host_context = &host.context;
 }
 
 const char* precision_name(precision p) {
@@ -420,7 +420,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   hooks.seen = {};
   hooks.result_slot = res.slot(p);
   hooks.result_prec = p;
-  host.flags[1] = 0;
+  host.callout_flag() = 0;
   const std::int32_t saved_mode = me::lib_version_mode;
   me::lib_version_mode = mode;
   std::uint32_t got_code = 0;
@@ -469,7 +469,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!(h.result_at_call == (s.is_r ? r : chosen)))
       fail("tag %u mode %d: result during the hook 0x%04x:%016llx, want the substitute", tag, mode,
            h.result_at_call.hi, static_cast<unsigned long long>(h.result_at_call.lo));
-    if (p == precision::f64 && host.flags[1] != 1)
+    if (p == precision::f64 && host.callout_flag() != MCN_CALLOUT_FLAG_SET)
       fail("tag %u mode %d: callout_flag not set by the call-out", tag, mode);
     const value after_hook = hooks.replace ? hooks.replacement : chosen;
     want_result = alt_result = row->copies_back ? after_hook : (s.is_r ? r : chosen);

@@ -21,6 +21,7 @@
 #define MCN_INTERFACE_ENTRY_TABLE_OFFSET 0x008 /* host_interface -> host_entry_table */
 #define MCN_ENTRY_TABLE_CALLOUT_OFFSET 0x010   /* third slot: host_callout_entry */
 #define MCN_FLAGS_CALLOUT_BYTE 1               /* callout_flag within host_flags */
+#define MCN_CALLOUT_FLAG_SET 1                 /* what the module stores there */
 
 /* The fixed values the call-out entry receives beside the record: in r10 and r11. */
 #define MCN_CALLOUT_FIRST_VALUE 1  /* r10 */

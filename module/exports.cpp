@@ -2,6 +2,7 @@
 #include "module/exports.hpp"
 
 #include "module/host_context.hpp"
+#include "module/id_records.hpp"
 
 #if defined(_WIN32)
 #define MCN_EXPORT  // exports and their ordinals come from the module definition file
@@ -9,10 +10,10 @@
 #define MCN_EXPORT __attribute__((visibility("default")))
 #endif
 
-constinit void* host_context = nullptr;
+constinit mcn_host_context* host_context = nullptr;
 
-extern "C" MCN_EXPORT const mcn::module::layout::image_information* mcn_main(
-    void* context, std::uint64_t /*unused*/) noexcept {
+extern "C" MCN_EXPORT const image_information* mcn_main(mcn_host_context* context,
+                                                        std::uint64_t /*unused*/) noexcept {
   host_context = context;
   return &mcn::module::identification.block;
 }
@@ -21,6 +22,6 @@ extern "C" MCN_EXPORT std::uint64_t vxvercn1(void* buffer) noexcept {
   // A byte loop: the buffer need not be aligned, and the module links no memcpy.
   const auto* from = reinterpret_cast<const unsigned char*>(&mcn::module::identification.version);
   auto* to = static_cast<unsigned char*>(buffer);
-  for (std::size_t i = 0; i < mcn::module::layout::VERSION_RECORD_SIZE; ++i) to[i] = from[i];
+  for (std::size_t i = 0; i < sizeof(version_record); ++i) to[i] = from[i];
   return 0;
 }

@@ -5,6 +5,8 @@
 // are NUL-terminated arrays in read-only data.
 #include "module/id_records.hpp"
 
+#include <array>
+#include <span>
 #include <string_view>
 
 #include "mcn/build_config.hpp"
@@ -17,71 +19,75 @@ namespace {
 
 namespace cfg = mcn::build_config;
 
-// A fixed-width field holding `text` and NULs after it; the text must leave room for one NUL.
-template <std::size_t N>
-consteval std::array<char, N> field(std::string_view text) {
-  if (text.size() >= N) detail::text_does_not_fit_its_field();
-  std::array<char, N> out{};
-  for (std::size_t i = 0; i < text.size(); ++i) out[i] = text[i];
-  return out;
+// Writes `text` into a fixed-width field that starts out zero; it must leave room for a NUL.
+consteval void put_text(std::span<char> field, std::string_view text) {
+  if (text.size() >= field.size()) detail::text_does_not_fit_its_field();
+  for (std::size_t i = 0; i < text.size(); ++i) field[i] = text[i];
 }
 
-// "KEY=" followed by blanks up to 65 characters: the value area a host may patch.
+// "KEY=" followed by blanks: the value area a host may patch.
 template <std::size_t N>
-consteval std::array<char, 66> keyed_blank_text(const char (&key)[N]) {
-  std::array<char, 66> out{};
-  for (std::size_t i = 0; i < 65; ++i) out[i] = i < N - 1 ? key[i] : ' ';
+consteval std::array<char, MCN_VERSION_KEYED_TEXT_LENGTH + 1> keyed_blank_text(
+    const char (&key)[N]) {
+  std::array<char, MCN_VERSION_KEYED_TEXT_LENGTH + 1> out{};
+  for (std::size_t i = 0; i < MCN_VERSION_KEYED_TEXT_LENGTH; ++i) out[i] = i < N - 1 ? key[i] : ' ';
   return out;
 }
 
 constexpr char empty_text[] = "";
-constexpr char vxsforce_text[] = "vxsforce";
-constexpr char biltins_text[] = "biltins";
-constexpr char version_text[] = "version";
-constexpr char separator_text[] = "::";
-constexpr auto hotfix_text = keyed_blank_text("QEL_VERSION_HOTFIX_NUMBER=");
-constexpr auto description_text = keyed_blank_text("VERCON_IMAGE_DESCRIPTION=");
-constexpr auto module_version_text = field<5>(cfg::module_version_text);
+constexpr char vxsforce_text[] = MCN_VERSION_VXSFORCE;
+constexpr char biltins_text[] = MCN_VERSION_BILTINS;
+constexpr char version_text[] = MCN_VERSION_WORD;
+constexpr char separator_text[] = MCN_VERSION_SEPARATOR;
+constexpr auto hotfix_text = keyed_blank_text(MCN_VERSION_HOTFIX_KEY);
+constexpr auto description_text = keyed_blank_text(MCN_VERSION_DESCRIPTION_KEY);
+
+consteval std::array<char, 5> make_module_version_text() {
+  std::array<char, 5> out{};  // "d.dd" and NUL
+  put_text(out, cfg::module_version_text);
+  return out;
+}
+constexpr auto module_version_text = make_module_version_text();
 
 static_assert(std::string_view(cfg::release_id).size() == 18);
 static_assert(std::string_view(cfg::build_time_text).size() == 28);
 static_assert(std::string_view(cfg::build_date_text).size() == 11);
-static_assert(std::string_view(hotfix_text.data()).size() == 65);
-static_assert(std::string_view(description_text.data()).size() == 65);
+
+// The block points at its own +0x70 entry and at the module record.
+consteval ::image_information make_block() {
+  ::image_information b{};
+  put_text(b.marker, MCN_IMAGE_MARKER);
+  b.magic = MCN_IMAGE_MAGIC;
+  b.count = MCN_IMAGE_COUNT;
+  put_text(b.release_text, cfg::release_text);
+  put_text(b.release_id, cfg::release_id_short);
+  put_text(b.build_date, cfg::build_date_text);
+  b.self_entry = &identification.block.module_entry;
+  b.legal_notice = cfg::legal_notice;
+  put_text(b.field_68, MCN_IMAGE_FIELD_68);
+  b.module_entry = &module_record;
+  return b;
+}
 
 }  // namespace
 
 const char* module_version() noexcept { return module_version_text.data(); }
 
-constexpr layout::module_record module_record{
-    .u16_00 = 0,
-    .u16_02 = 0xFFFF,
-    .u32_04 = 0x400,
-    .u32_08 = 0x400,
-    .name = field<12>("qodx4471"),
+constexpr ::module_record module_record{
+    .u16_00 = MCN_MODULE_U16_00,
+    .u16_02 = MCN_MODULE_U16_02,
+    .u32_04 = MCN_MODULE_U32_04,
+    .u32_08 = MCN_MODULE_U32_08,
+    .name = MCN_MODULE_NAME,
     .module_version = &module_version,
-    .u32_20 = 1,
-    .u32_24 = 0x25D3,
-    .u32_28 = 0x9586BF,
-    .u32_2c = 0xF,
+    .u32_20 = MCN_MODULE_U32_20,
+    .u32_24 = MCN_MODULE_U32_24,
+    .u32_28 = MCN_MODULE_U32_28,
+    .u32_2c = MCN_MODULE_U32_2C,
 };
 
 constexpr layout::identification identification{
-    .block =
-        {
-            .marker = field<24>("QEL_Image_Information="),
-            .magic = 0xB0BDEBED,
-            .count = 8,
-            .release_text = field<6>(cfg::release_text),
-            .release_id = field<20>(cfg::release_id_short),
-            .build_date = field<12>(cfg::build_date_text),
-            .zero_46 = {},
-            .self_entry = &identification.block.module_entry,
-            .legal_notice = cfg::legal_notice,
-            .field_68 = field<8>("001"),
-            .module_entry = &module_record,
-            .zero_78 = 0,
-        },
+    .block = make_block(),
     .version =
         {
             .release_id = cfg::release_id,

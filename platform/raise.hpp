@@ -7,12 +7,15 @@
 
 #include <cstdint>
 
+#include "qodx4471.h"
+
 namespace mcn::platform {
 
-inline constexpr std::uint32_t EXC_POWER_DOMAIN = 0xE000'0001;  // domain error of power
-inline constexpr std::uint32_t EXC_FLT_DIVIDE_BY_ZERO = 0xC000'008E;
-inline constexpr std::uint32_t EXC_FLT_OVERFLOW = 0xC000'0091;
-inline constexpr std::uint32_t EXC_FLT_UNDERFLOW = 0xC000'0093;
+// The module's exception codes, as hosts see them in qodx4471.h.
+inline constexpr std::uint32_t EXC_POWER_DOMAIN = MCN_EXC_POWER_DOMAIN;
+inline constexpr std::uint32_t EXC_FLT_DIVIDE_BY_ZERO = MCN_EXC_FLT_DIVIDE_BY_ZERO;
+inline constexpr std::uint32_t EXC_FLT_OVERFLOW = MCN_EXC_FLT_OVERFLOW;
+inline constexpr std::uint32_t EXC_FLT_UNDERFLOW = MCN_EXC_FLT_UNDERFLOW;
 
 // The codes the module raises; a host's handler uses it to leave every other exception alone.
 constexpr bool is_module_exception(std::uint32_t code) noexcept {

@@ -232,10 +232,10 @@ TEST_F(dispatch, SubstituteIsStoredBeforeTheHookRuns) {
   static double* watched;
   static std::uint64_t seen;
   watched = &result;
-  host.entries[2] = reinterpret_cast<void*>(+[](matherror::record_double*) {
+  host.entries.host_callout_entry = +[](matherror::record_double*) {
     seen = bits_of(*watched);
     return 0;
-  });
+  };
   const double argument = 0.0;
   {
     mode_guard mode(0);

@@ -9,8 +9,8 @@ tools::host_memory host{};
 
 namespace {
 
-template <class V>
-int record_call(matherror::math_exception_record<V>* record, precision p) {
+template <class Record>
+int record_call(Record* record, precision p) {
   hooks.calls.push_back({p, record->type, record->name, read_raw(&record->arg1, p),
                          read_raw(&record->arg2, p), read_raw(&record->retval, p)});
   if (hooks.replacement) write_raw(&record->retval, p, *hooks.replacement);
@@ -26,7 +26,7 @@ int host_callout_entry(matherror::record_double* record) {
 void install_host() {
   host.link(reinterpret_cast<void*>(&host_callout_entry));
   host.flags.fill(0);
-  mcn_main(host.context, 0);
+  mcn_main(&host.context, 0);
 }
 
 }  // namespace mcn::test

@@ -185,7 +185,7 @@ void run_thread(int t, start_gate& start, thread_report& r) {
 
 TEST(Concurrency, SixteenThreadsShareLogPowerAndTheCallOut) {
   host.link(reinterpret_cast<void*>(&counting_entry));
-  mcn_main(host.context, 0);
+  mcn_main(&host.context, 0);
   // Set before any thread starts; the threads only read it.
   const std::int32_t saved_mode = matherror::lib_version_mode;
   matherror::lib_version_mode = INFINITE_RECORD_MODE;
@@ -208,7 +208,7 @@ TEST(Concurrency, SixteenThreadsShareLogPowerAndTheCallOut) {
     EXPECT_EQ(callouts_for[static_cast<std::size_t>(t)].load(), ROUNDS);
   }
   EXPECT_EQ(foreign_records.load(), 0);
-  EXPECT_EQ(host.flags[1], 1);
+  EXPECT_EQ(host.callout_flag(), 1);
   EXPECT_EQ(host.flags[0], 0);
 }
 

@@ -37,6 +37,7 @@
 #include <cstdint>
 
 #include "module/thunk.hpp"
+#include "qodx4471.h"
 
 namespace mcn::test {
 
@@ -151,6 +152,9 @@ struct fake_host {
   fake_host& operator=(const fake_host&) = delete;
 
   unsigned char& callout_flag() { return flags[CALLOUT_FLAG]; }
+  // The context as mcn_main takes it; its slots stay plain words, so that the thunk's
+  // offsets are checked against the ones written here rather than against the header.
+  mcn_host_context* as_context() { return reinterpret_cast<mcn_host_context*>(context.data()); }
 };
 
 }  // namespace mcn::test

@@ -58,7 +58,7 @@ double as_double(u64 b) { return std::bit_cast<double>(b); }
 
 TEST(ThunkArguments, EveryPlaceArrivesUntouched) {
   fake_host host{&host_entry_first};
-  mcn_main(host.context.data(), 0);
+  mcn_main(host.as_context(), 0);
   const auto call = thunk_as<wide_call>();
   for (const auto& a : argument_sets) {
     SCOPED_TRACE(a.why);

@@ -62,7 +62,7 @@ double as_double(u64 b) { return std::bit_cast<double>(b); }
 
 class ThunkArguments : public ::testing::Test {
  protected:
-  void SetUp() override { mcn_main(host.context.data(), 0); }
+  void SetUp() override { mcn_main(host.as_context(), 0); }
   void TearDown() override { mcn_main(nullptr, 0); }
 
   void expect_common(const argument_set& a, u64 got) {

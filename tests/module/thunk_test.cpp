@@ -33,7 +33,7 @@ class ThunkTest : public ::testing::Test {
   void SetUp() override {
     host_capture = {};
     host_capture.result = ENTRY_RESULT;
-    mcn_main(host.context.data(), 0);
+    mcn_main(host.as_context(), 0);
   }
   // Later tests in the same process must not find a context that no longer exists.
   void TearDown() override { mcn_main(nullptr, 0); }
@@ -41,7 +41,7 @@ class ThunkTest : public ::testing::Test {
   std::uint64_t call_out() { return thunk_as<record_call>()(&record); }
 
   fake_host host{&host_entry_first};
-  std::array<double, 5> record{};  // stands in for the 40-byte double error record
+  math_exception_record record{};
 };
 
 TEST_F(ThunkTest, RecordReachesTheEntryWithTheFixedValues) {
@@ -143,7 +143,7 @@ TEST_F(ThunkTest, ReplacedEntryIsReachedNextTime) {
     fake_host fresh{&host_entry_first};
     std::array<void*, 4> other_table = fresh.entry_table;
     other_table[fake_host::TABLE_CALLOUT] = entry_address(&host_entry_second);
-    mcn_main(fresh.context.data(), 0);
+    mcn_main(fresh.as_context(), 0);
     host_capture.calls = 0;
     call_out();
     EXPECT_EQ(host_capture.entry_id, ENTRY_FIRST);
@@ -161,7 +161,7 @@ TEST_F(ThunkTest, SecondHandshakeRedirectsTheNextCallout) {
   EXPECT_EQ(host.callout_flag(), 1);
   host.callout_flag() = 0;
 
-  mcn_main(other.context.data(), 0);
+  mcn_main(other.as_context(), 0);
   EXPECT_EQ(other.callout_flag(), 0) << "the handshake itself writes nothing";
   EXPECT_EQ(call_out(), ENTRY_RESULT);
   EXPECT_EQ(host_capture.entry_id, ENTRY_SECOND);
@@ -188,7 +188,7 @@ TEST_F(ThunkTest, NullOnEitherPathReturnsZeroAndTouchesNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
     fake_host broken{&host_entry_first};
-    mcn_main(broken.context.data(), 0);
+    mcn_main(broken.as_context(), 0);
     c.break_path(broken);
 
     std::array<unsigned char, sizeof(fake_host)> before{};

@@ -14,6 +14,7 @@
 #include "platform/raise.hpp"
 #include "tests/support/bits.hpp"
 #include "tests/support/raise_capture.hpp"
+#include "tools/host_memory.hpp"
 
 namespace mcn::numeric {
 namespace {
@@ -28,9 +29,9 @@ constexpr std::uint64_t DEFAULT_NAN = 0xFFF8'0000'0000'0000;
 constexpr std::uint64_t NEG_FLT_MAX = 0xC7EF'FFFF'E000'0000;  // mode 0's substitute
 constexpr std::uint64_t HOOK_ANSWER = 0x4045'0000'0000'0000;  // 42.0, written by the fake host
 
-// A host context whose call-out entry records the double record it is handed and answers
-// by overwriting retval, so the tests see exactly what log passed to the dispatcher.
-struct fake_host {
+// A host whose call-out entry records the double record it is handed and answers by
+// overwriting retval, so the tests see exactly what log passed to the dispatcher.
+struct fake_host : tools::host_memory {
   static inline std::vector<record_double> seen;
 
   static int entry(record_double* record) {
@@ -39,13 +40,7 @@ struct fake_host {
     return 0;
   }
 
-  unsigned char flags[8] = {};
-  void* entry_table[3] = {nullptr, nullptr, reinterpret_cast<void*>(&fake_host::entry)};
-  void* host_interface[2] = {nullptr, entry_table};
-  void* context[2] = {host_interface, flags};
-  static_assert(module::ENTRY_TABLE_CALLOUT_OFFSET == 2 * sizeof(void*));
-  static_assert(module::INTERFACE_ENTRY_TABLE_OFFSET == 1 * sizeof(void*));
-  static_assert(module::CONTEXT_INTERFACE_OFFSET == 0 && module::CONTEXT_FLAGS_OFFSET == 8);
+  fake_host() : tools::host_memory{} { link(reinterpret_cast<void*>(&fake_host::entry)); }
 };
 
 class LogBinding : public ::testing::Test {
@@ -54,7 +49,7 @@ class LogBinding : public ::testing::Test {
     saved_mode_ = matherror::lib_version_mode;
     saved_context_ = host_context;
     fake_host::seen.clear();
-    host_context = host_.context;
+    host_context = &host_.context;
   }
   void TearDown() override {
     matherror::lib_version_mode = saved_mode_;
@@ -65,7 +60,7 @@ class LogBinding : public ::testing::Test {
 
  private:
   std::int32_t saved_mode_ = 0;
-  void* saved_context_ = nullptr;
+  mcn_host_context* saved_context_ = nullptr;
 };
 
 struct error_case {
@@ -125,7 +120,7 @@ TEST_F(LogBinding, RecordModesHandTheArgumentTwiceAndReturnTheHookAnswer) {
       SCOPED_TRACE(c.why);
       SCOPED_TRACE(mode);
       fake_host::seen.clear();
-      host_.flags[1] = 0;
+      host_.callout_flag() = 0;
       EXPECT_TRUE(same_bits(log(as_double(c.x)), HOOK_ANSWER));
       ASSERT_EQ(fake_host::seen.size(), 1u);
       const record_double& r = fake_host::seen[0];
@@ -134,7 +129,7 @@ TEST_F(LogBinding, RecordModesHandTheArgumentTwiceAndReturnTheHookAnswer) {
       EXPECT_TRUE(same_bits(r.arg1, c.x));
       EXPECT_TRUE(same_bits(r.arg2, c.x));
       EXPECT_TRUE(same_bits(r.retval, substitute));
-      EXPECT_EQ(host_.flags[1], 1);
+      EXPECT_EQ(host_.callout_flag(), 1);
     }
   }
 }

@@ -197,14 +197,14 @@ constexpr record_case record_cases[] = {
 
 TEST(Unwind, HookThatNeverReturnsFindsTheSubstituteInPlace) {
   host.link(reinterpret_cast<void*>(&unwinding_entry));
-  mcn_main(host.context, 0);
+  mcn_main(&host.context, 0);
   const std::int32_t saved = matherror::lib_version_mode;
   for (const auto& c : record_cases) {
     SCOPED_TRACE(c.why);
     matherror::lib_version_mode = c.mode;
     slots s;
     std::memset(&s, PATTERN, sizeof s);
-    host.flags[1] = 0;
+    host.callout_flag() = 0;
     hook_calls = 0;
     dispatch_call k{&s, c.tag, false};
     EXPECT_TRUE(run_unwinding(&call_dispatcher, &k));
@@ -219,7 +219,7 @@ TEST(Unwind, HookThatNeverReturnsFindsTheSubstituteInPlace) {
     s.result.fill(PATTERN);
     EXPECT_TRUE(all_pattern(s)) << "bytes outside the result slot changed";
     if (c.bytes == 8) {
-      EXPECT_EQ(host.flags[1], 1);
+      EXPECT_EQ(host.callout_flag(), 1);
     }
   }
   matherror::lib_version_mode = saved;
