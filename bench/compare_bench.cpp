@@ -29,6 +29,7 @@
 #include "module/exports.hpp"
 #include "numeric/exp_guarded.hpp"
 #include "numeric/log.hpp"
+#include "numeric/log_core.hpp"
 #include "numeric/power.hpp"
 #include "numeric/power_array.hpp"
 #include "platform/exception_handler.hpp"
@@ -211,6 +212,8 @@ double mcn_power(double x, double y) { return numeric::power(x, y); }
 double glibc_pow(double x, double y) { return ::pow(x, y); }
 double sleef_pow(double x, double y) { return Sleef_pow_u10(x, y); }
 double mcn_log(double x) { return numeric::log(x); }
+double mcn_log_portable(double x) { return numeric::detail::log_positive_portable(x); }
+double mcn_log_fma(double x) { return numeric::detail::log_positive_fma(x); }
 double glibc_log(double x) { return ::log(x); }
 double sleef_log(double x) { return Sleef_log_u10(x); }
 double mcn_exp(double x) { return numeric::exp_guarded(x); }
@@ -296,6 +299,8 @@ void register_log(const std::vector<input_set>& sets) {
   describe("routine/log", "scalar, ns per call");
   describe_sets("log", sets);
   scalar_pair<mcn_log>("log", "mcn", sets);
+  scalar_pair<mcn_log_portable>("log", "mcn_portable", sets);
+  if (has_fma()) scalar_pair<mcn_log_fma>("log", "mcn_fma", sets);
   scalar_pair<glibc_log>("log", "glibc", sets);
   if (has_fma())
     scalar_pair<sleef_log_fma>("log", "sleef", sets);
@@ -453,6 +458,8 @@ void describe_implementations() {
   describe("impl/mcn_avx2", "ours, AVX2");
   describe("impl/mcn_avx512", "ours, AVX-512");
   describe("impl/mcn_loop", "ours, scalar in a loop");
+  describe("impl/mcn_portable", "ours, portable");
+  describe("impl/mcn_fma", "ours, FMA");
   describe("impl/glibc", "glibc");
   describe("impl/glibc_loop", "glibc scalar in a loop");
   describe("impl/sleef", "SLEEF u10");
