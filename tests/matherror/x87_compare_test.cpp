@@ -38,7 +38,10 @@ struct hardware_answer {
   std::memcpy(slot.data() + sizeof sig, &se, sizeof se);
   const auto value = std::bit_cast<long double>(slot);
   volatile long double zero = 0.0L;
-  return {value < zero, value > zero, value == zero};
+  const bool below = value < zero;
+  const bool above = value > zero;
+  const bool equal = value == zero;
+  return {below, above, equal};
 }
 
 struct encoding {
