@@ -215,6 +215,18 @@ using blank_bits = std::array<std::uint64_t, MAX_LINE / MASK_BITS + 1>;
 // printable.
 bool scan_line(std::string_view line, blank_bits& blank) {
   const std::size_t n = line.size();
+  if (n < BLOCK) {
+    // Too short for one block: byte by byte, without branches.
+    std::uint64_t bits = ~std::uint64_t{0} << n;
+    bool unprintable = false;
+    for (std::size_t i = 0; i < n; ++i) {
+      const char c = line[i];
+      bits |= std::uint64_t{is_blank(c)} << i;
+      unprintable |= !(c >= ' ' && c <= '~') & (c != '\t');
+    }
+    blank[0] = bits;
+    return unprintable;
+  }
   const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t');
   const __m128i below = _mm_set1_epi8(' ' - 1), above = _mm_set1_epi8('~' + 1);
   __m128i printable_all = _mm_set1_epi8(-1);
@@ -226,22 +238,21 @@ bool scan_line(std::string_view line, blank_bits& blank) {
         bits |= ~std::uint64_t{0} << (k * BLOCK);
         break;
       }
-      __m128i v;
-      if (n - i >= BLOCK) {
-        v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + i));
-      } else {
-        char tail[BLOCK];
-        std::memset(tail, ' ', BLOCK);
-        std::memcpy(tail, line.data() + i, n - i);
-        v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tail));
-      }
+      // The last block ends at the line's end and overlaps the one before; the bytes
+      // seen twice are dropped from the blank mask.
+      const std::size_t start = n - i >= BLOCK ? i : n - BLOCK;
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + start));
       const __m128i is_tab = _mm_cmpeq_epi8(v, tab);
-      const __m128i is_blank = _mm_or_si128(_mm_cmpeq_epi8(v, space), is_tab);
+      const __m128i is_blank_byte = _mm_or_si128(_mm_cmpeq_epi8(v, space), is_tab);
       // Signed compares: bytes from 0x80 up are negative, so they fail the first.
       const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(v, below), _mm_cmplt_epi8(v, above));
       printable_all = _mm_and_si128(printable_all, _mm_or_si128(printable, is_tab));
-      const auto mask = static_cast<unsigned>(_mm_movemask_epi8(is_blank));
+      const auto mask = static_cast<unsigned>(_mm_movemask_epi8(is_blank_byte)) >> (i - start);
       bits |= std::uint64_t{mask} << (k * BLOCK);
+      if (start != i) {
+        bits |= ~std::uint64_t{0} << (k * BLOCK + (n - i));
+        break;
+      }
     }
     blank[w] = bits;
   }
@@ -395,7 +406,23 @@ char* put(char* out, std::string_view s) {
   return out + s.size();
 }
 
+// All 16 digits of v at once with SSE2: the bytes most significant first, each split
+// into its two nibbles, and each nibble turned into '0'-'9' or 'a'-'f'.
+char* put_hex16(char* out, std::uint64_t v) {
+  const __m128i bytes = _mm_cvtsi64_si128(static_cast<long long>(__builtin_bswap64(v)));
+  const __m128i low_nibble = _mm_set1_epi8(0x0F);
+  const __m128i high = _mm_and_si128(_mm_srli_epi16(bytes, 4), low_nibble);
+  const __m128i low = _mm_and_si128(bytes, low_nibble);
+  const __m128i nibbles = _mm_unpacklo_epi8(high, low);
+  const __m128i letter = _mm_cmpgt_epi8(nibbles, _mm_set1_epi8(9));
+  const __m128i ascii = _mm_add_epi8(_mm_add_epi8(nibbles, _mm_set1_epi8('0')),
+                                     _mm_and_si128(letter, _mm_set1_epi8('a' - '0' - 10)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), ascii);
+  return out + DOUBLE_DIGITS;
+}
+
 char* put_hex(char* out, std::uint64_t v, std::size_t digits) {
+  if (digits == DOUBLE_DIGITS) return put_hex16(out, v);
   for (std::size_t i = digits; i-- > 0;) {
     out[i] = HEX[v & 0xF];
     v >>= 4;
