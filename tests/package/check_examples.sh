@@ -8,7 +8,8 @@ platform=$1 src=$2 build=$3 work=$4 generator=$5 consumer=$6 run=${7:-}
 here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$work" && mkdir -p "$work"
 prefix=$work/prefix
-cmake --install "$build" --prefix "$prefix" >"$work/install.log"
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 \
+  || { cat "$work/install.log"; echo "FAIL: cmake --install"; exit 1; }
 
 for example in host numeric; do
   # Only the prefix: no package registry, nothing from the environment's search paths.
