@@ -5,8 +5,9 @@
 // covered too, and the answers must not change when each line is fed on its own (no batch
 // then holds two requests). Every line that holds a request must give exactly one output
 // line, which is either an answer ("result=...") or an "error: ..." line; blank lines,
-// comments and mode requests give none. The output is plain printable ASCII. Nothing may crash, hang or leak,
-// whatever the request asks of the core (any mode, tag, precision and bit pattern).
+// comments and mode requests give none. The output is plain printable ASCII. Nothing may
+// crash, hang or leak, whatever the request asks of the core (any mode, tag, precision and
+// bit pattern).
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
