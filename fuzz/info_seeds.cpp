@@ -26,8 +26,8 @@ void write(const fs::path& path, const unsigned char* data, std::size_t size) {
 void write_with_cuts(const fs::path& folder, const std::string& name,
                      const std::vector<unsigned char>& bytes) {
   write(folder / name, bytes.data(), bytes.size());
-  for (const std::size_t cut : {std::size_t{64}, std::size_t{400}, bytes.size() / 2,
-                                bytes.size() - 1})
+  for (const std::size_t cut :
+       {std::size_t{64}, std::size_t{400}, bytes.size() / 2, bytes.size() - 1})
     if (cut < bytes.size())
       write(folder / (name + ".cut" + std::to_string(cut)), bytes.data(), cut);
 }

@@ -40,7 +40,9 @@ enum class error_kind : std::int32_t {
 };
 
 // One cell of the mode 0, 1 and 2 columns. x is the value behind arg1 at the call, r the
-// provisional result behind result on entry; "by x" choices are ordered comparisons with 0.
+// provisional result behind result on entry; "by x" choices are ordered comparisons with 0,
+// as the processor makes them: a NaN, and for long double an unnormal, pseudo-infinity or
+// pseudo-NaN, is neither below nor above zero.
 enum class cell : std::uint8_t {
   dash,              // no action in this mode
   pos_inf,           // +inf

@@ -1,19 +1,27 @@
 // Bit patterns of the logarithm core: the same rows pass natively and under Wine, so both
-// builds give the correctly rounded results (from MPFR) to the last bit.
+// builds and every variant give the correctly rounded results (from MPFR) to the last bit.
 #include "numeric/log_core.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 
+#include "numeric/special_bits.hpp"
 #include "tests/numeric/hard_cases.hpp"
+#include "tests/numeric/log_variants.hpp"
 #include "tests/support/bits.hpp"
 
 namespace {
 
-using mcn::numeric::detail::log_positive;
+using mcn::numeric::POS_INF_BITS;
+using mcn::numeric::QUIET_NAN_BITS;
+using mcn::numeric::SIGNALING_NAN_BITS;
+
 using mcn::test::as_double;
 using mcn::test::same_bits;
+
+// Every variant this processor can run gives the same, correctly rounded, bits.
+const std::vector<mcn::test::log_variant> variants = mcn::test::log_variants();
 
 struct log_case {
   std::uint64_t x;
@@ -52,14 +60,14 @@ constexpr log_case edge_cases[] = {
 TEST(LogCore, EdgesAndSeams) {
   for (const auto& c : edge_cases) {
     SCOPED_TRACE(c.why);
-    EXPECT_TRUE(same_bits(log_positive(as_double(c.x)), c.log_x));
+    for (const auto& v : variants) EXPECT_TRUE(same_bits(v.log(as_double(c.x)), c.log_x)) << v.name;
   }
 }
 
 TEST(LogCore, HardToRound) {
   for (const auto& c : mcn::test::log_hard_cases) {
     SCOPED_TRACE(::testing::Message() << std::hex << c.x);
-    EXPECT_TRUE(same_bits(log_positive(as_double(c.x)), c.log_x));
+    for (const auto& v : variants) EXPECT_TRUE(same_bits(v.log(as_double(c.x)), c.log_x)) << v.name;
   }
 }
 
@@ -67,9 +75,9 @@ TEST(LogCore, HardToRound) {
 // their payload and the quiet bit set, signalling ones included.
 constexpr log_case special_cases[] = {
     {0x3FF0'0000'0000'0000, 0x0000'0000'0000'0000, "1: +0"},
-    {0x7FF0'0000'0000'0000, 0x7FF0'0000'0000'0000, "+infinity"},
-    {0x7FF8'0000'0000'0000, 0x7FF8'0000'0000'0000, "quiet NaN"},
-    {0x7FF0'0000'0000'0001, 0x7FF8'0000'0000'0001, "signalling NaN: quieted"},
+    {POS_INF_BITS, POS_INF_BITS, "+infinity"},
+    {QUIET_NAN_BITS, QUIET_NAN_BITS, "quiet NaN"},
+    {SIGNALING_NAN_BITS, 0x7FF8'0000'0000'0001, "signalling NaN: quieted"},
     {0xFFF0'0000'0000'0001, 0xFFF8'0000'0000'0001, "negative signalling NaN: quieted"},
     {0xFFFF'FFFF'FFFF'FFFF, 0xFFFF'FFFF'FFFF'FFFF, "negative quiet NaN, full payload"},
 };
@@ -77,7 +85,7 @@ constexpr log_case special_cases[] = {
 TEST(LogCore, SpecialValues) {
   for (const auto& c : special_cases) {
     SCOPED_TRACE(c.why);
-    EXPECT_TRUE(same_bits(log_positive(as_double(c.x)), c.log_x));
+    for (const auto& v : variants) EXPECT_TRUE(same_bits(v.log(as_double(c.x)), c.log_x)) << v.name;
   }
 }
 

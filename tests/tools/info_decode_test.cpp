@@ -19,7 +19,8 @@ using mcn::tests::fixture_kind;
 using mcn::tests::module_fixture;
 
 void put(module_fixture& fx, std::size_t at, std::uint64_t v, std::size_t width) {
-  for (std::size_t i = 0; i < width; ++i) fx.bytes[at + i] = static_cast<unsigned char>(v >> (8 * i));
+  for (std::size_t i = 0; i < width; ++i)
+    fx.bytes[at + i] = static_cast<unsigned char>(v >> (8 * i));
 }
 std::uint64_t get(const module_fixture& fx, std::size_t at, std::size_t width) {
   std::uint64_t v = 0;
@@ -54,13 +55,14 @@ TEST(InfoDecode, CleanFixturesHaveEveryField) {
     const info::field* stream = find(r, "version_record", "build_stream");
     ASSERT_NE(stream, nullptr);
     EXPECT_EQ(stream->text, "mathcore/rel47");
-    EXPECT_EQ(find(r, "image_information", "address")->note, "module+0x" + [&] {
-      char b[24];
-      std::snprintf(b, sizeof b, "%llx",
-                    static_cast<unsigned long long>(
-                        fx.data_address - (kind == fixture_kind::pe ? 0x1'8000'0000 : 0)));
-      return std::string(b);
-    }());
+    EXPECT_EQ(
+        find(r, "image_information", "address")->note, "module+0x" + [&] {
+          char b[24];
+          std::snprintf(b, sizeof b, "%llx",
+                        static_cast<unsigned long long>(
+                            fx.data_address - (kind == fixture_kind::pe ? 0x1'8000'0000 : 0)));
+          return std::string(b);
+        }());
   }
 }
 
@@ -91,7 +93,9 @@ const refusal refusals[] = {
      [](module_fixture& fx) { put(fx, fx.export_function, get(fx, fx.export_name_address, 4), 4); },
      "mcn_main is forwarded to \"mcn_main\""},
     {"overlapping segments", fixture_kind::elf,
-     [](module_fixture& fx) { put(fx, fx.data_region_start, get(fx, fx.data_region_start, 8) - 0x20, 8); },
+     [](module_fixture& fx) {
+       put(fx, fx.data_region_start, get(fx, fx.data_region_start, 8) - 0x20, 8);
+     },
      "segment 1 and segment 2 overlap"},
     {"overlapping sections", fixture_kind::pe,
      [](module_fixture& fx) { put(fx, fx.data_region_start, 0x1020, 4); },
@@ -198,9 +202,16 @@ TEST(InfoDecode, JsonCarriesTheUtf8Path) {
   const module_fixture fx = build_fixture(fixture_kind::elf);
   info::report r;
   std::string error;
-  ASSERT_TRUE(info::inspect_bytes(fx.bytes, "m\xC3\xB6" "dul\"e\xFF.so", r, error)) << error;
+  ASSERT_TRUE(info::inspect_bytes(fx.bytes,
+                                  "m\xC3\xB6"
+                                  "dul\"e\xFF.so",
+                                  r, error))
+      << error;
   const std::string json = info::format_json(r);
-  EXPECT_NE(json.find("\"file\": \"m\xC3\xB6" "dul\\\"e\\ufffd.so\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"file\": \"m\xC3\xB6"
+                      "dul\\\"e\\ufffd.so\""),
+            std::string::npos)
+      << json;
 }
 
 }  // namespace

@@ -15,7 +15,8 @@ struct writer {
   std::vector<unsigned char>& b;
   void at(std::size_t offset, std::uint64_t v, std::size_t width) {
     if (b.size() < offset + width) b.resize(offset + width);
-    for (std::size_t i = 0; i < width; ++i) b[offset + i] = static_cast<unsigned char>(v >> (8 * i));
+    for (std::size_t i = 0; i < width; ++i)
+      b[offset + i] = static_cast<unsigned char>(v >> (8 * i));
   }
   void text(std::size_t offset, std::string_view s) {
     if (b.size() < offset + s.size() + 1) b.resize(offset + s.size() + 1);
@@ -124,16 +125,17 @@ std::size_t find_slot(const payload& p, std::size_t slot) {
 module_fixture build_elf() {
   module_fixture fx{};
   writer w{fx.bytes};
-  constexpr std::size_t PHDRS = 0x40, DYNAMIC = 0x120, SYMTAB = 0x1B0, STRTAB = 0x1F8,
-                        HASH = 0x210, RELA = 0x228, CODE = 0x600, DATA = 0x640;
+  constexpr std::size_t PHDRS = 0x40, DYNAMIC = 0x120, SYMTAB = 0x1B0, STRTAB = 0x1F8, HASH = 0x210,
+                        RELA = 0x228, CODE = 0x600, DATA = 0x640;
   const payload p = make_payload(DATA, CODE);
   // ELF header.
-  w.text(0, "\x7F"
-            "ELF");
-  w.at(4, 2, 1);  // 64-bit
-  w.at(5, 1, 1);  // little-endian
-  w.at(6, 1, 1);  // version
-  w.at(16, 3, 2);  // shared object
+  w.text(0,
+         "\x7F"
+         "ELF");
+  w.at(4, 2, 1);    // 64-bit
+  w.at(5, 1, 1);    // little-endian
+  w.at(6, 1, 1);    // version
+  w.at(16, 3, 2);   // shared object
   w.at(18, 62, 2);  // x86-64
   w.at(20, 1, 4);
   w.at(32, PHDRS, 8);
@@ -145,7 +147,9 @@ module_fixture build_elf() {
   const struct {
     std::uint32_t type, flags;
     std::uint64_t at, size;
-  } phdrs[] = {{1, 4, 0, CODE}, {1, 5, CODE, CODE_SIZE}, {1, 6, DATA, p.bytes.size()},
+  } phdrs[] = {{1, 4, 0, CODE},
+               {1, 5, CODE, CODE_SIZE},
+               {1, 6, DATA, p.bytes.size()},
                {2, 6, DYNAMIC, SYMTAB - DYNAMIC}};
   for (std::size_t i = 0; i < 4; ++i) {
     const std::size_t h = PHDRS + 56 * i;
@@ -162,8 +166,8 @@ module_fixture build_elf() {
   fx.data_region_start = PHDRS + 56 * 2 + 16;
   // Dynamic section.
   const std::uint64_t relasz = 24 * p.slots.size();
-  const std::uint64_t dyn[][2] = {{4, HASH},   {5, STRTAB}, {6, SYMTAB},  {10, 19}, {11, 24},
-                                  {7, RELA},   {8, relasz}, {9, 24},      {0, 0}};
+  const std::uint64_t dyn[][2] = {{4, HASH}, {5, STRTAB}, {6, SYMTAB}, {10, 19}, {11, 24},
+                                  {7, RELA}, {8, relasz}, {9, 24},     {0, 0}};
   for (std::size_t i = 0; i < std::size(dyn); ++i) {
     w.at(DYNAMIC + 16 * i, dyn[i][0], 8);
     w.at(DYNAMIC + 16 * i + 8, dyn[i][1], 8);
@@ -213,8 +217,7 @@ module_fixture build_pe() {
   writer w{fx.bytes};
   constexpr std::uint64_t BASE = 0x1'8000'0000;
   constexpr std::size_t NT = 0x40, OPT = NT + 24, SECTIONS = OPT + 240, HEADERS = 0x200;
-  constexpr std::size_t CODE_RVA = 0x1000, DATA_RVA = 0x2000, CODE_RAW = 0x200,
-                        DATA_RAW = 0x400;
+  constexpr std::size_t CODE_RVA = 0x1000, DATA_RVA = 0x2000, CODE_RAW = 0x200, DATA_RAW = 0x400;
   const payload p = make_payload(BASE + DATA_RVA, BASE + CODE_RVA);
   // Export directory and base relocations after the records, in the same data section.
   const std::size_t exports = p.bytes.size(), eat = exports + 40, names = eat + 8,
@@ -245,9 +248,9 @@ module_fixture build_pe() {
     const char* name;
     std::size_t size, rva, raw_size, raw;
     std::uint32_t flags;
-  } sections[] = {{".text", CODE_SIZE, CODE_RVA, 0x200, CODE_RAW, 0x6000'0020},
-                  {".data", data_size, DATA_RVA, (data_size + 0x1FF) / 0x200 * 0x200, DATA_RAW,
-                   0xC000'0040}};
+  } sections[] = {
+      {".text", CODE_SIZE, CODE_RVA, 0x200, CODE_RAW, 0x6000'0020},
+      {".data", data_size, DATA_RVA, (data_size + 0x1FF) / 0x200 * 0x200, DATA_RAW, 0xC000'0040}};
   for (std::size_t i = 0; i < 2; ++i) {
     const std::size_t s = SECTIONS + 40 * i;
     w.text(s, sections[i].name);
@@ -284,7 +287,8 @@ module_fixture build_pe() {
   dw.text(strings + 20, "fixture.dll");
   dw.at(relocs, DATA_RVA, 4);
   dw.at(relocs + 4, reloc_size, 4);
-  for (std::size_t i = 0; i < p.slots.size(); ++i) dw.at(relocs + 8 + 2 * i, 0xA000 | p.slots[i], 2);
+  for (std::size_t i = 0; i < p.slots.size(); ++i)
+    dw.at(relocs + 8 + 2 * i, 0xA000 | p.slots[i], 2);
   d.bytes.resize(sections[1].raw_size);
   for (std::size_t i = 0; i < d.bytes.size(); ++i) w.at(DATA_RAW + i, d.bytes[i], 1);
   fx.data_address = BASE + DATA_RVA;
