@@ -141,8 +141,7 @@ TEST(Info, ReportsEachBrokenField) {
         "version_record +0x08 build_stream: is not two names joined by a slash",
         "version_record +0x10 empty_10: address is null",
         "version_record +0x60 hotfix: is not \"QEL_VERSION_HOTFIX_NUMBER=\" followed by 39 blanks",
-        "version_record +0x78 platform_code: holds characters other than lower-case letters and "
-        "digits",
+        "version_record +0x78 platform_code: holds characters other than lower-case letters",
         "version_record +0x80 build_time_text: names another instant than build_time",
         "version_record +0x88 zero_88: not zero",
         "module_record +0x0c name: is not \"qodx4471\"",
