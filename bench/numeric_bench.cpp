@@ -5,6 +5,7 @@
 // Names are measure/impl_routine/case; impl is mcn or platform, and bench/compare pairs
 // the two that share everything else.
 #include <benchmark/benchmark.h>
+#include <immintrin.h>
 
 #include <cmath>
 #include <cstddef>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "bench/bench_inputs.hpp"
+#include "numeric/cpu_features.hpp"
 #include "numeric/exp_guarded.hpp"
 #include "numeric/log.hpp"
 #include "numeric/power.hpp"
@@ -100,8 +102,32 @@ void power_throughput(benchmark::State& state) {
 
 // The array entry (and its baseline variant, whatever the processor) against the platform
 // pow in a loop that stores into an array as well.
-template <void (*F)(const double*, const double*, double*, std::size_t) noexcept>
+// libmvec's vector pow (glibc, -lmvec), called by its vector-function ABI names: an array
+// loop over it, in the instruction set of each entry point.
+extern "C" __m256d _ZGVdN4vv_pow(__m256d x, __m256d y);
+extern "C" __m512d _ZGVeN8vv_pow(__m512d x, __m512d y);
+
+[[gnu::target("avx2")]] void libmvec_avx2(const double* x, const double* y, double* out,
+                                          std::size_t n) noexcept {
+  for (std::size_t i = 0; i + 4 <= n; i += 4)
+    _mm256_storeu_pd(out + i, _ZGVdN4vv_pow(_mm256_loadu_pd(x + i), _mm256_loadu_pd(y + i)));
+}
+[[gnu::target("avx512f")]] void libmvec_avx512(const double* x, const double* y, double* out,
+                                               std::size_t n) noexcept {
+  for (std::size_t i = 0; i + 8 <= n; i += 8)
+    _mm512_storeu_pd(out + i, _ZGVeN8vv_pow(_mm512_loadu_pd(x + i), _mm512_loadu_pd(y + i)));
+}
+
+enum class needs { nothing, avx2, avx512 };
+
+template <void (*F)(const double*, const double*, double*, std::size_t) noexcept,
+          needs N = needs::nothing>
 void array_ours(benchmark::State& state) {
+  const numeric::cpu_features cpu = numeric::read_cpu_features();
+  if ((N == needs::avx2 && !cpu.avx2) || (N == needs::avx512 && !cpu.avx512)) {
+    state.SkipWithError("the processor lacks the instruction set");
+    return;
+  }
   const pairs in = make_power_inputs(static_cast<power_case>(state.range(0)));
   std::vector<double> out(INPUTS);
   for (auto _ : state) {
@@ -204,7 +230,19 @@ BENCHMARK(array_ours<numeric::power_array>)->Name("throughput/mcn_power_array")-
 BENCHMARK(array_ours<numeric::detail::power_array_sse2>)
     ->Name("throughput/mcn_power_array_sse2")
     ->Apply(array_cases);
+BENCHMARK(array_ours<numeric::detail::power_array_avx2, needs::avx2>)
+    ->Name("throughput/mcn_power_array_avx2")
+    ->Apply(array_cases);
+BENCHMARK(array_ours<numeric::detail::power_array_avx512, needs::avx512>)
+    ->Name("throughput/mcn_power_array_avx512")
+    ->Apply(array_cases);
 BENCHMARK(array_platform)->Name("throughput/platform_power_array")->Apply(array_cases);
+BENCHMARK(array_ours<libmvec_avx2, needs::avx2>)
+    ->Name("throughput/libmvec_power_array_avx2")
+    ->Apply(array_cases);
+BENCHMARK(array_ours<libmvec_avx512, needs::avx512>)
+    ->Name("throughput/libmvec_power_array_avx512")
+    ->Apply(array_cases);
 BENCHMARK(unary_latency<ours_exp>)->Name("latency/mcn_exp")->Apply(exp_cases);
 BENCHMARK(unary_latency<platform_exp>)->Name("latency/platform_exp")->Apply(exp_cases);
 BENCHMARK(unary_throughput<ours_exp>)->Name("throughput/mcn_exp")->Apply(exp_cases);
