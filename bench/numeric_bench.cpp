@@ -5,7 +5,6 @@
 // Names are measure/impl_routine/case; impl is mcn or platform, and bench/compare pairs
 // the two that share everything else.
 #include <benchmark/benchmark.h>
-#include <immintrin.h>
 
 #include <cmath>
 #include <cstddef>
@@ -100,24 +99,8 @@ void power_throughput(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(INPUTS));
 }
 
-// The array entry (and its baseline variant, whatever the processor) against the platform
+// The array entry and each of its variants that the processor runs, against the platform
 // pow in a loop that stores into an array as well.
-// libmvec's vector pow (glibc, -lmvec), called by its vector-function ABI names: an array
-// loop over it, in the instruction set of each entry point.
-extern "C" __m256d _ZGVdN4vv_pow(__m256d x, __m256d y);
-extern "C" __m512d _ZGVeN8vv_pow(__m512d x, __m512d y);
-
-[[gnu::target("avx2")]] void libmvec_avx2(const double* x, const double* y, double* out,
-                                          std::size_t n) noexcept {
-  for (std::size_t i = 0; i + 4 <= n; i += 4)
-    _mm256_storeu_pd(out + i, _ZGVdN4vv_pow(_mm256_loadu_pd(x + i), _mm256_loadu_pd(y + i)));
-}
-[[gnu::target("avx512f")]] void libmvec_avx512(const double* x, const double* y, double* out,
-                                               std::size_t n) noexcept {
-  for (std::size_t i = 0; i + 8 <= n; i += 8)
-    _mm512_storeu_pd(out + i, _ZGVeN8vv_pow(_mm512_loadu_pd(x + i), _mm512_loadu_pd(y + i)));
-}
-
 enum class needs { nothing, avx2, avx512 };
 
 template <void (*F)(const double*, const double*, double*, std::size_t) noexcept,
@@ -237,12 +220,6 @@ BENCHMARK(array_ours<numeric::detail::power_array_avx512, needs::avx512>)
     ->Name("throughput/mcn_power_array_avx512")
     ->Apply(array_cases);
 BENCHMARK(array_platform)->Name("throughput/platform_power_array")->Apply(array_cases);
-BENCHMARK(array_ours<libmvec_avx2, needs::avx2>)
-    ->Name("throughput/libmvec_power_array_avx2")
-    ->Apply(array_cases);
-BENCHMARK(array_ours<libmvec_avx512, needs::avx512>)
-    ->Name("throughput/libmvec_power_array_avx512")
-    ->Apply(array_cases);
 BENCHMARK(unary_latency<ours_exp>)->Name("latency/mcn_exp")->Apply(exp_cases);
 BENCHMARK(unary_latency<platform_exp>)->Name("latency/platform_exp")->Apply(exp_cases);
 BENCHMARK(unary_throughput<ours_exp>)->Name("throughput/mcn_exp")->Apply(exp_cases);

@@ -48,3 +48,4 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/package/qodx4471-config-v
   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/package/qodx4471-config.cmake
   ${PROJECT_BINARY_DIR}/package/qodx4471-config-version.cmake DESTINATION ${MCN_INSTALL_CMAKEDIR})
+include(mcn_package)

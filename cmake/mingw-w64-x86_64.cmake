@@ -17,5 +17,6 @@ find_program(MCN_WINE NAMES wine wine64)
 if(MCN_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${MCN_WINE})
 endif()
-# Test programs carry the mingw runtime inside them, so Wine needs no DLLs beside them.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# Test programs carry the mingw runtime inside them, so Wine needs no DLLs beside them. No
+# link time in the header, so equal inputs give byte-identical programs (mcn.exe ships).
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")

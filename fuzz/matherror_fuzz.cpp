@@ -90,7 +90,7 @@ value neg_zero(precision p) { return make(p, 0x8000'0000, numeric::NEG_ZERO_BITS
 value one(precision p) { return make(p, 0x3F80'0000, numeric::ONE_BITS, 0x3FFF, X87_ONE_SIG); }
 
 // How an ordered comparison of v with zero comes out.
-enum class sign_test { negative, positive, zero_or_nan, either };
+enum class sign_test { negative, positive, zero_or_nan };
 
 sign_test compare_with_zero(precision p, value v) {
   switch (p) {
@@ -110,26 +110,24 @@ sign_test compare_with_zero(precision p, value v) {
       const bool integer_bit = (v.lo >> 63) != 0;
       if (exponent == 0 && v.lo == 0) return sign_test::zero_or_nan;
       // Unnormals, pseudo-infinities and pseudo-NaNs: the processor rejects them as
-      // operands, and the table says nothing of them; either answer is accepted.
-      if (exponent != 0 && !integer_bit) return sign_test::either;
+      // operands, so the comparison is unordered, as with a NaN. A pseudo-denormal
+      // (exponent 0, integer bit set) is a number and counts by its sign.
+      if (exponent != 0 && !integer_bit) return sign_test::zero_or_nan;
       if (exponent == 0x7FFF && (v.lo << 1) != 0) return sign_test::zero_or_nan;
       return (v.hi >> 15) != 0 ? sign_test::negative : sign_test::positive;
     }
   }
 }
 
-// A substitute, with its alternative where the sign test cannot decide.
+// A substitute value.
 struct substitute {
   value v;
-  bool has_alt = false;
-  value alt;
   bool is_r = false;  // the provisional result: not stored before the hook
 };
 
-substitute just(value v) { return {v, false, {}, false}; }
+substitute just(value v) { return {v, false}; }
 
-substitute choose(bool pick_first, value first, value second, sign_test t) {
-  if (t == sign_test::either) return {first, true, second, false};
+substitute choose(bool pick_first, value first, value second) {
   return just(pick_first ? first : second);
 }
 
@@ -155,19 +153,19 @@ substitute evaluate(cell c, precision p, value x, value r) {
     case cell::x:
       return just(x);
     case cell::r:
-      return {r, false, {}, true};
+      return {r, true};
     case cell::flt_max_by_x:
-      return choose(tx == sign_test::negative, neg_flt_max(p), pos_flt_max(p), tx);
+      return choose(tx == sign_test::negative, neg_flt_max(p), pos_flt_max(p));
     case cell::inf_by_x:
-      return choose(tx == sign_test::negative, neg_inf(p), pos_inf(p), tx);
+      return choose(tx == sign_test::negative, neg_inf(p), pos_inf(p));
     case cell::zero_by_x:
-      return choose(tx == sign_test::negative, neg_zero(p), pos_zero(p), tx);
+      return choose(tx == sign_test::negative, neg_zero(p), pos_zero(p));
     case cell::flt_max_by_x_pos:
-      return choose(tx == sign_test::positive, pos_flt_max(p), neg_flt_max(p), tx);
+      return choose(tx == sign_test::positive, pos_flt_max(p), neg_flt_max(p));
     case cell::inf_by_x_pos:
-      return choose(tx == sign_test::positive, pos_inf(p), neg_inf(p), tx);
+      return choose(tx == sign_test::positive, pos_inf(p), neg_inf(p));
     case cell::inf_by_r:
-      return choose(tr == sign_test::negative, neg_inf(p), pos_inf(p), tr);
+      return choose(tr == sign_test::negative, neg_inf(p), pos_inf(p));
     case cell::dash:
       break;
   }
@@ -443,12 +441,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (h.calls != want_calls)
     fail("tag %u mode %d: %d hook calls, want %d", tag, mode, h.calls, want_calls);
 
-  // The result slot afterwards, with the alternative of an undecidable sign test.
-  value want_result = r, alt_result = r;
-  if (act == action::store) {
-    want_result = s.v;
-    alt_result = s.has_alt ? s.alt : s.v;
-  }
+  // The result slot afterwards.
+  value want_result = r;
+  if (act == action::store) want_result = s.v;
   if (act == action::record) {
     if (h.prec != p)
       fail("tag %u mode %d: the %s hook ran for a %s tag", tag, mode, precision_name(h.prec),
@@ -459,8 +454,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
            h.name != nullptr ? h.name : "(null)", static_cast<int>(row->kind), row->name.data());
     if (!(h.arg1 == x) || !(h.arg2 == y))
       fail("tag %u mode %d: record arguments differ from the values behind arg1/arg2", tag, mode);
-    const bool alt = s.has_alt && h.retval == s.alt;
-    const value chosen = alt ? s.alt : s.v;
+    const value chosen = s.v;
     if (!(h.retval == chosen))
       fail("tag %u mode %d: record retval 0x%04x:%016llx, want 0x%04x:%016llx", tag, mode,
            h.retval.hi, static_cast<unsigned long long>(h.retval.lo), chosen.hi,
@@ -472,12 +466,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (p == precision::f64 && host.callout_flag() != MCN_CALLOUT_FLAG_SET)
       fail("tag %u mode %d: callout_flag not set by the call-out", tag, mode);
     const value after_hook = hooks.replace ? hooks.replacement : chosen;
-    want_result = alt_result = row->copies_back ? after_hook : (s.is_r ? r : chosen);
+    want_result = row->copies_back ? after_hook : (s.is_r ? r : chosen);
   }
   check_page(a1, p, x, "arg1", tag, mode);
   if (!same_args) check_page(a2, p, y, "arg2", tag, mode);
   res.protect(PROT_READ);
-  const value got = load(res.slot(p), p);
-  check_page(res, p, got == alt_result ? alt_result : want_result, "result", tag, mode);
+  check_page(res, p, want_result, "result", tag, mode);
   return 0;
 }

@@ -222,9 +222,9 @@ const char* raised_text(std::uint32_t code) {
     case 0:
       return "nothing";
     case platform::EXC_POWER_DOMAIN:
-      return "0xE0000001";
+      return "the power domain error";
     case platform::EXC_FLT_OVERFLOW:
-      return "0xC0000091";
+      return "floating-point overflow";
     default:
       return "another code";
   }

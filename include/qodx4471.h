@@ -38,8 +38,8 @@
  * parameters. Linux has no such dispatch: there the code goes to a process-wide stand-in
  * handler, which likewise continues or ends the process. */
 #define MCN_EXC_FLT_DIVIDE_BY_ZERO 0xC000008E /* a pole of a logarithm */
-#define MCN_EXC_FLT_OVERFLOW 0xC0000091       /* overflow */
-#define MCN_EXC_FLT_UNDERFLOW 0xC0000093      /* underflow, and every domain error but power's */
+#define MCN_EXC_FLT_OVERFLOW 0xC0000091       /* overflow, and the poles of atanh */
+#define MCN_EXC_FLT_UNDERFLOW 0xC0000093      /* underflow, and most domain errors */
 #define MCN_EXC_POWER_DOMAIN 0xE0000001       /* power of a negative base */
 
 /* math_exception_record.type: what went wrong. */

@@ -40,7 +40,9 @@ enum class error_kind : std::int32_t {
 };
 
 // One cell of the mode 0, 1 and 2 columns. x is the value behind arg1 at the call, r the
-// provisional result behind result on entry; "by x" choices are ordered comparisons with 0.
+// provisional result behind result on entry; "by x" choices are ordered comparisons with 0,
+// as the processor makes them: a NaN, and for long double an unnormal, pseudo-infinity or
+// pseudo-NaN, is neither below nor above zero.
 enum class cell : std::uint8_t {
   dash,              // no action in this mode
   pos_inf,           // +inf
@@ -344,17 +346,31 @@ consteval std::array<error_row, TAG_COUNT> make_error_rows() {
 
 inline constexpr std::array<error_row, TAG_COUNT> error_rows = detail::make_error_rows();
 
-// The table's own rules. Each returns true when it holds; they are static_asserts here and
-// the table test calls them again so that a failure names the offending row.
+// The table's own rules, checked when the header is compiled. A row that breaks one stops
+// the build, and the diagnostic names the row: see table_check::holds at the end.
 namespace table_check {
 
-constexpr bool is_named(const error_row& row) { return row.kind != error_kind::none; }
+using rows_t = std::array<error_row, TAG_COUNT>;
 
-constexpr bool rows_in_tag_order() {
-  for (std::size_t i = 0; i < error_rows.size(); ++i)
-    if (error_rows[i].tag != i) return false;
-  return true;
-}
+// The rules, in the order each row is checked against them.
+enum class rule : std::uint8_t {
+  none,              // every row keeps every rule
+  tag_order,         // row i carries tag i
+  row_form,          // the fields of a named or an unnamed row, see row_is_well_formed
+  name_suffix,       // an L name ends in "l", an F name in "f"
+  precision_blocks,  // the L, D and F blocks of a function line up and behave alike
+  special_entries,   // store_one only at the first pow domain tags, NO_COPY_BACK only at atanh
+};
+
+// The first row that breaks a rule and the rule it breaks; {TAG_COUNT, none} when all hold.
+struct violation {
+  std::size_t tag;
+  rule broken;
+  bool operator==(const violation&) const = default;
+};
+inline constexpr violation NO_VIOLATION{TAG_COUNT, rule::none};
+
+constexpr bool is_named(const error_row& row) { return row.kind != error_kind::none; }
 
 // A named row has a precision, a NUL-terminated name and a record entry in both record
 // modes; store_one stands only in mode 1, and only where mode 0 records +0. An unnamed row
@@ -371,12 +387,6 @@ constexpr bool row_is_well_formed(const error_row& row) {
            row.mode2 == cell::dash && row.copies_back;
   return !row.name.empty() && row.name.data()[row.name.size()] == '\0' &&
          row.prec != precision::untyped && row.mode0 != cell::dash && row.mode1 != cell::dash;
-}
-
-constexpr bool all_rows_well_formed() {
-  for (const error_row& row : error_rows)
-    if (!row_is_well_formed(row)) return false;
-  return true;
 }
 
 // The name without its precision suffix: "logl" and "logf" both give "log". Returns an
@@ -396,83 +406,112 @@ constexpr bool same_behaviour(const error_row& a, const error_row& b) {
          a.copies_back == b.copies_back;
 }
 
-// The tags of one function in one precision, in table order.
-struct tag_list {
-  std::array<std::uint16_t, TAG_COUNT> tags{};
+// The rows of one function in one precision, by row index, in table order.
+struct row_list {
+  std::array<std::size_t, TAG_COUNT> rows{};
   std::size_t count = 0;
 };
 
-constexpr tag_list tags_of(std::string_view base, precision prec) {
-  tag_list out;
-  for (const error_row& row : error_rows)
-    if (is_named(row) && row.prec == prec && base_name(row) == base)
-      out.tags[out.count++] = row.tag;
+constexpr row_list rows_of(const rows_t& rows, std::string_view base, precision prec) {
+  row_list out;
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (is_named(rows[i]) && rows[i].prec == prec && base_name(rows[i]) == base)
+      out.rows[out.count++] = i;
   return out;
 }
 
-// For every function: L names end in "l" and F names in "f" around the D name; each
-// precision owns the same number of tags, consecutive, long double before double before
-// float; the i-th condition of each block sits at the same distance from the i-th of the
-// next block and behaves alike. A function with one condition owns three consecutive tags.
-constexpr bool precision_blocks_in_order() {
-  for (const error_row& row : error_rows) {
-    if (!is_named(row)) continue;
-    const std::string_view base = base_name(row);
-    if (base.empty()) return false;
-    const tag_list l = tags_of(base, precision::f80);
-    const tag_list d = tags_of(base, precision::f64);
-    const tag_list f = tags_of(base, precision::f32);
-    if (l.count == 0 || l.count != d.count || d.count != f.count) return false;
-    const int stride = d.tags[0] - l.tags[0];
-    if (stride < static_cast<int>(l.count) || (l.count == 1 && stride != 1)) return false;
-    for (std::size_t i = 0; i < l.count; ++i) {
-      if (d.tags[i] - l.tags[i] != stride || f.tags[i] - d.tags[i] != stride) return false;
-      if (i > 0 && l.tags[i] != l.tags[i - 1] + 1) return false;
-      if (!same_behaviour(error_rows[l.tags[i]], error_rows[d.tags[i]]) ||
-          !same_behaviour(error_rows[d.tags[i]], error_rows[f.tags[i]]))
-        return false;
-    }
+// For the function of a named row: each precision owns the same number of tags,
+// consecutive, long double before double before float; the i-th condition of each block
+// sits at the same distance from the i-th of the next block and behaves alike. A function
+// with one condition owns three consecutive tags.
+constexpr bool precision_blocks_hold(const rows_t& rows, std::string_view base) {
+  const row_list l = rows_of(rows, base, precision::f80);
+  const row_list d = rows_of(rows, base, precision::f64);
+  const row_list f = rows_of(rows, base, precision::f32);
+  if (l.count == 0 || l.count != d.count || d.count != f.count) return false;
+  const std::size_t stride = d.rows[0] - l.rows[0];
+  if (d.rows[0] < l.rows[0] || stride < l.count || (l.count == 1 && stride != 1)) return false;
+  for (std::size_t i = 0; i < l.count; ++i) {
+    if (d.rows[i] - l.rows[i] != stride || f.rows[i] - d.rows[i] != stride) return false;
+    if (i > 0 && l.rows[i] != l.rows[i - 1] + 1) return false;
+    if (!same_behaviour(rows[l.rows[i]], rows[d.rows[i]]) ||
+        !same_behaviour(rows[d.rows[i]], rows[f.rows[i]]))
+      return false;
   }
   return true;
 }
 
 // The direct store of 1 belongs to the first pow domain condition only, and the six atanh
 // entries alone keep the provisional result after the hook.
-constexpr bool special_entries_where_expected() {
-  for (const error_row& row : error_rows) {
-    const bool pow_domain_first = row.tag == 20 || row.tag == 26 || row.tag == 32;
-    if ((row.mode1 == cell::store_one) != pow_domain_first) return false;
-    if (pow_domain_first && (row.kind != error_kind::domain || base_name(row) != "pow"))
-      return false;
-    const bool atanh = is_named(row) && base_name(row) == "atanh";
-    if (atanh != (row.tag >= 129 && row.tag <= 134)) return false;
-    if (row.copies_back == atanh) return false;
+constexpr bool special_entry_holds(const error_row& row) {
+  const bool pow_domain_first = row.tag == 20 || row.tag == 26 || row.tag == 32;
+  if ((row.mode1 == cell::store_one) != pow_domain_first) return false;
+  if (pow_domain_first && (row.kind != error_kind::domain || base_name(row) != "pow")) return false;
+  const bool atanh = is_named(row) && base_name(row) == "atanh";
+  if (atanh != (row.tag >= 129 && row.tag <= 134)) return false;
+  return row.copies_back != atanh;
+}
+
+// Rules of a single row first, so that a row broken on its own is the one named; then the
+// blocks of each function, checked once for each run of rows with the same base name.
+constexpr violation first_violation(const rows_t& rows) {
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const error_row& row = rows[i];
+    if (row.tag != i) return {i, rule::tag_order};
+    if (!row_is_well_formed(row)) return {i, rule::row_form};
+    if (is_named(row) && base_name(row).empty()) return {i, rule::name_suffix};
   }
-  return true;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (!is_named(rows[i])) continue;
+    const std::string_view base = base_name(rows[i]);
+    const bool run_start = i == 0 || !is_named(rows[i - 1]) || base_name(rows[i - 1]) != base;
+    if (run_start && !precision_blocks_hold(rows, base)) return {i, rule::precision_blocks};
+  }
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (!special_entry_holds(rows[i])) return {i, rule::special_entries};
+  return NO_VIOLATION;
 }
 
 // How many tags take an exception-mode action: a raise of `code`, or with code 0 the
 // effect given.
-constexpr std::size_t exception_mode_count(exception_effect effect, std::uint32_t code = 0) {
+constexpr std::size_t exception_mode_count(const rows_t& rows, exception_effect effect,
+                                           std::uint32_t code = 0) {
   std::size_t n = 0;
-  for (const error_row& row : error_rows)
+  for (const error_row& row : rows)
     if (row.mode3.effect == effect && row.mode3.code == code) ++n;
   return n;
 }
 
+// Instantiated with the first violation of a table: when a rule is broken, the compiler
+// stops inside this template and prints its arguments, the first offending tag and the
+// rule, as in
+//   In instantiation of 'struct mcn::matherror::table_check::holds<37, ...::rule::row_form>'
+// (GCC) or "in instantiation of template class '...::holds<37, ...::rule::row_form>'" (Clang).
+template <std::size_t FirstBadTag, rule Broken>
+struct holds {
+  static_assert(FirstBadTag == TAG_COUNT && Broken == rule::none,
+                "a row of the error table breaks a table rule: the tag and the rule are the "
+                "arguments of table_check::holds in the instantiation above");
+  static constexpr bool value = true;
+};
+
+template <const rows_t& Rows>
+inline constexpr violation first_violation_of = first_violation(Rows);
+template <const rows_t& Rows>
+inline constexpr bool rows_hold =
+    holds<first_violation_of<Rows>.tag, first_violation_of<Rows>.broken>::value;
+
 }  // namespace table_check
 
-static_assert(table_check::rows_in_tag_order(), "error_rows must be dense and in tag order");
-static_assert(table_check::all_rows_well_formed());
-static_assert(table_check::precision_blocks_in_order());
-static_assert(table_check::special_entries_where_expected());
-static_assert(table_check::exception_mode_count(exception_effect::raise,
+static_assert(table_check::rows_hold<error_rows>);
+// The exception-mode totals: 93 + 75 + 12 + 6 + 39 = 225, so no other code is raised.
+static_assert(table_check::exception_mode_count(error_rows, exception_effect::raise,
                                                 platform::EXC_FLT_UNDERFLOW) == 93);
-static_assert(table_check::exception_mode_count(exception_effect::raise,
+static_assert(table_check::exception_mode_count(error_rows, exception_effect::raise,
                                                 platform::EXC_FLT_OVERFLOW) == 75);
-static_assert(table_check::exception_mode_count(exception_effect::raise,
+static_assert(table_check::exception_mode_count(error_rows, exception_effect::raise,
                                                 platform::EXC_FLT_DIVIDE_BY_ZERO) == 12);
-static_assert(table_check::exception_mode_count(exception_effect::store_zero) == 6);
-static_assert(table_check::exception_mode_count(exception_effect::none) == 39);
+static_assert(table_check::exception_mode_count(error_rows, exception_effect::store_zero) == 6);
+static_assert(table_check::exception_mode_count(error_rows, exception_effect::none) == 39);
 
 }  // namespace mcn::matherror

@@ -122,20 +122,29 @@ struct value_traits<x87_extended> {
     return {sig << SHIFT_TO_TOP, static_cast<std::uint16_t>(sign | (exp - FLOAT_BIAS + EXP_BIAS))};
   }
 
-  // The sign tests decide from the words as an ordered comparison would: a NaN (exponent
-  // all ones, fraction bits not all zero) is neither below nor above zero, nor is either
-  // zero. Every other encoding counts by its sign bit.
+  // The sign tests decide from the words as the processor's ordered comparison (fcomi)
+  // does. It rejects the encodings the 80-bit format leaves unsupported, an exponent field
+  // other than 0 with the integer bit clear (unnormals, pseudo-infinities, pseudo-NaNs), as
+  // invalid operands: like a NaN, they are neither below nor above zero. A pseudo-denormal
+  // (exponent field 0, integer bit set) is valid and compares as the number it denotes,
+  // never zero. Neither zero is below or above zero.
+  static constexpr bool is_unsupported(x87_extended v) noexcept {
+    return (v.sign_exponent & EXP_MASK) != 0 && (v.significand & INTEGER_BIT) == 0;
+  }
   static constexpr bool is_nan(x87_extended v) noexcept {
     return (v.sign_exponent & EXP_MASK) == EXP_MASK && (v.significand & FRACTION_MASK) != 0;
+  }
+  static constexpr bool is_unordered(x87_extended v) noexcept {
+    return is_unsupported(v) || is_nan(v);
   }
   static constexpr bool is_zero(x87_extended v) noexcept {
     return (v.sign_exponent & EXP_MASK) == 0 && v.significand == 0;
   }
   static constexpr bool below_zero(x87_extended v) noexcept {
-    return (v.sign_exponent & SIGN_BIT) != 0 && !is_nan(v) && !is_zero(v);
+    return (v.sign_exponent & SIGN_BIT) != 0 && !is_unordered(v) && !is_zero(v);
   }
   static constexpr bool above_zero(x87_extended v) noexcept {
-    return (v.sign_exponent & SIGN_BIT) == 0 && !is_nan(v) && !is_zero(v);
+    return (v.sign_exponent & SIGN_BIT) == 0 && !is_unordered(v) && !is_zero(v);
   }
 };
 
@@ -154,5 +163,8 @@ static_assert(x87_traits::below_zero({0x8000'0000'0000'0000, 0xFFFF}));   // -in
 static_assert(!x87_traits::below_zero({0, 0x8000}));                      // -0
 static_assert(x87_traits::below_zero({1, 0x8000}));                       // least -denormal
 static_assert(!x87_traits::above_zero({0x4000'0000'0000'0000, 0x7FFF}));  // pseudo-NaN
+static_assert(!x87_traits::below_zero({0, 0xFFFF}));                      // -pseudo-infinity
+static_assert(!x87_traits::below_zero({0x4000'0000'0000'0000, 0xBFFF}));  // -unnormal
+static_assert(x87_traits::below_zero({0x8000'0000'0000'0000, 0x8000}));   // -pseudo-denormal
 
 }  // namespace mcn::matherror::detail

@@ -13,9 +13,11 @@
 // products are split by Veltkamp's method), no library call, no state.
 #include "numeric/log_core.hpp"
 
+#include <atomic>
 #include <bit>
 #include <cstdint>
 
+#include "numeric/cpu_features.hpp"
 #include "numeric/double_bits.hpp"
 #include "numeric/log_table.hpp"
 
@@ -243,7 +245,8 @@ inline reduced reduce(std::uint64_t ix, int k_adjust) noexcept {
   return {static_cast<double>(k), &row, z};
 }
 
-// Zero, negative, subnormal, infinite and NaN arguments.
+}  // namespace
+
 [[gnu::noinline]] double log_special(double x) noexcept {
   const std::uint64_t ix = bits(x);
   if ((ix & MAGNITUDE_MASK) > INFINITY_BITS) return x + x;  // NaN: quieted
@@ -252,8 +255,6 @@ inline reduced reduce(std::uint64_t ix, int k_adjust) noexcept {
   if ((ix & MAGNITUDE_MASK) == 0) return from_bits(NEG_INFINITY_BITS);
   return from_bits(DEFAULT_NAN_BITS);
 }
-
-}  // namespace
 
 log_triple log_accurate(double x) noexcept {
   std::uint64_t ix = bits(x);
@@ -276,9 +277,6 @@ inline constexpr double NEG_TWO_M133 = from_bits(0xB7A0'0000'0000'0000);  // -2^
 static_assert(TWO_M66 == 0x1p-66 && NEG_TWO_M133 == -0x1p-133);
 // Clearing the low 27 bits of a double leaves 26 significant bits.
 inline constexpr std::uint64_t TOP_26_MASK = 0xFFFF'FFFF'F800'0000;
-// Rounding test factor 1 + 2^-14; see the analysis above log_positive.
-inline constexpr double ROUNDING_TEST = from_bits(0x3FF0'0040'0000'0000);  // 1.00006103515625
-static_assert(ROUNDING_TEST == 1.0 + 0x1p-14);
 
 // x truncated to its top 26 significant bits. Done with a vector AND so the value stays in
 // its floating-point register: a round trip through an integer register costs more latency.
@@ -287,17 +285,16 @@ inline double top_26_bits(double x) noexcept {
   return _mm_cvtsd_f64(_mm_and_pd(_mm_set_sd(x), _mm_set_sd(from_bits(TOP_26_MASK))));
 }
 
-// A subnormal pattern (non-zero) rewritten as if the exponent field could go below 1:
-// the significand shifted up to its leading bit at 2^52 and the field lowered by the
-// shift, in two's complement. The reduction's integer arithmetic takes it as it is.
-inline std::uint64_t normalize_subnormal(std::uint64_t ix) noexcept {
+}  // namespace
+
+std::uint64_t log_normalize_subnormal(std::uint64_t ix) noexcept {
   const int shift = std::countl_zero(ix) - (64 - 53);
   return (ix << shift) - (static_cast<std::uint64_t>(shift) << t::EXPONENT_SHIFT);
 }
 
-[[gnu::noinline]] double log_fallback(double x) noexcept { return round_triple(log_accurate(x)); }
-
-}  // namespace
+[[gnu::noinline]] double log_rounded_accurate(double x) noexcept {
+  return round_triple(log_accurate(x));
+}
 
 // Fast evaluation. With zi = z * 2^66 split as zhi + zli (zhi its top 26 bits, so that
 // |zhi| <= |zi| and |zli| < 2^-25 |zi|), zh = zhi * 2^-66 and zl = zli * 2^-66:
@@ -326,12 +323,12 @@ inline std::uint64_t normalize_subnormal(std::uint64_t ix) noexcept {
 // |yl| + eps |y| <= g (1 - 2^-14.0001) + 2^-69.1 |y| < g: y lies inside yh's rounding
 // interval, and yh = RN(y). Otherwise (about one call in 2^14) the accurate evaluation
 // decides.
-double log_positive(double x) noexcept {
+double log_positive_portable(double x) noexcept {
   std::uint64_t ix = bits(x);
   // One unsigned compare catches everything but positive normal numbers.
   if (ix - MIN_NORMAL_BITS >= INFINITY_BITS - MIN_NORMAL_BITS) [[unlikely]] {
     if (ix == 0 || ix >= INFINITY_BITS) return log_special(x);
-    ix = normalize_subnormal(ix);
+    ix = log_normalize_subnormal(ix);
   }
   const std::uint64_t u = ix - t::REDUCTION_OFFSET_BITS;
   // Arithmetic shift: k is negative below the offset.
@@ -370,8 +367,29 @@ double log_positive(double x) noexcept {
   const double lo = rest + e2;
   const double yh = s2 + lo;
   const double yl = lo - (yh - s2);
-  if (yh + yl * ROUNDING_TEST == yh) return yh;
-  return log_fallback(x);
+  if (yh + yl * LOG_ROUNDING_TEST == yh) return yh;
+  return log_rounded_accurate(x);
 }
+
+namespace {
+
+using log_variant = double (*)(double) noexcept;
+
+double log_resolve(double x) noexcept;
+
+// The chosen variant, or the resolver before the first call. Constant-initialised, so no
+// start-up code runs. Racing first calls all store the same pointer, and the pointer
+// designates code, not data that another thread must see: relaxed order suffices.
+constinit std::atomic<log_variant> log_chosen{log_resolve};
+
+double log_resolve(double x) noexcept {
+  const log_variant v = read_cpu_features().fma ? log_positive_fma : log_positive_portable;
+  log_chosen.store(v, std::memory_order_relaxed);
+  return v(x);
+}
+
+}  // namespace
+
+double log_positive(double x) noexcept { return log_chosen.load(std::memory_order_relaxed)(x); }
 
 }  // namespace mcn::numeric::detail

@@ -7,15 +7,42 @@ namespace mcn::numeric::detail {
 
 // For x > 0 (subnormals included), +infinity and NaN only: +infinity gives +infinity, a NaN
 // comes back quieted. Zero and negative arguments are the log binding's error path.
+//
+// Two variants give the same, correctly rounded, bits: a portable one (baseline x86-64, no
+// fused multiply-add) and one that uses FMA. The first call chooses the FMA variant when the
+// processor has FMA and the operating system saves the YMM state, and every later call goes
+// straight to the chosen one. Threads racing on the first call all choose the same.
 double log_positive(double x) noexcept;
+
+// The variants behind log_positive, exposed so tests can prove each of them on any machine
+// that can execute it. log_positive_fma needs a processor with FMA.
+double log_positive_portable(double x) noexcept;
+double log_positive_fma(double x) noexcept;
 
 // The accurate evaluation behind log_positive, for positive normal and subnormal x: log(x)
 // as a sum h + m + l of three non-overlapping doubles (|m| <= ulp(h), |l| <= ulp(m)) with a
-// relative error below 2^-125. log_positive uses it only when its fast evaluation cannot
-// decide the rounding; it is declared here so tests can measure its accuracy directly.
+// relative error below 2^-125. The fast evaluations use it only when their rounding test
+// cannot decide; it is declared here so tests can measure its accuracy directly.
 struct log_triple {
   double h, m, l;
 };
 log_triple log_accurate(double x) noexcept;
+
+// log_accurate(x) rounded to nearest: the result for the arguments the fast evaluations
+// leave undecided.
+double log_rounded_accurate(double x) noexcept;
+
+// Zero, negative, infinite and NaN arguments: log's results for them, without a report.
+double log_special(double x) noexcept;
+
+// The rounding test of every fast evaluation: the fast result yh + yl is accepted when
+// yh + yl * LOG_ROUNDING_TEST rounds to yh (see log_core.cpp for the bound behind it).
+inline constexpr double LOG_ROUNDING_TEST = 0x1.0004p0;  // 1 + 2^-14 = 1.00006103515625
+static_assert(LOG_ROUNDING_TEST == 1.0 + 0x1p-14);
+
+// A subnormal pattern (non-zero) rewritten as if the exponent field could go below 1: the
+// significand shifted up to its leading bit at 2^52 and the field lowered by the shift, in
+// two's complement. The reductions' integer arithmetic takes it as it is.
+std::uint64_t log_normalize_subnormal(std::uint64_t ix) noexcept;
 
 }  // namespace mcn::numeric::detail

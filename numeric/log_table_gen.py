@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Generates numeric/log_table.hpp, the constants of the logarithm core.
 
-    python3 numeric/log_table_gen.py > numeric/log_table.hpp
+    python3 numeric/log_table_gen.py | clang-format --assume-filename=numeric/log_table.hpp \
+        > numeric/log_table.hpp
 
 Everything is computed with exact rationals and fixed-point integers (no floating-point
 library): logarithms by the atanh series, then rounded to the nearest double by Python's
@@ -295,6 +296,7 @@ def main():
     w("#pragma once")
     w("")
     w("#include <array>")
+    w("#include <cstddef>")
     w("#include <cstdint>")
     w("")
     w("#include \"numeric/double_bits.hpp\"")
@@ -357,8 +359,8 @@ def main():
     m = F(dbl(c3 - h))
     l = F(dbl(c3 - h - m))
     w("inline constexpr std::array<double, 3> ACC_C3{{  // 1/3")
-    w("    from_bits(%s), from_bits(%s), from_bits(%s),  // %s, %s, %s" % (
-        hx(h), hx(m), hx(l), g(h), g(m), g(l)))
+    for part in (h, m, l):
+        w("    from_bits(%s),  // %s" % (hx(part), g(part)))
     w("}};")
     w("")
     w("struct row {")
@@ -394,22 +396,33 @@ def main():
         FAST_BUCKETS - 1, FAST_BUCKETS))
     w("")
     w("struct fast_log_r {")
+    w("  double r;      // ~1/m, at most 14 significant bits")
     w("  double t_hi;   // -log(r), multiple of 2^-42")
     w("  double t_mid;  // next 53 bits of -log(r)")
     w("};")
     w("")
+    w("// Rows from FAST_FIRST_BELOW_ONE on hold the buckets of m < 1.")
+    w("inline constexpr std::size_t FAST_FIRST_BELOW_ONE = %d;" % fast_index_offset)
+    w("")
     by_index = [frows[(i - fast_index_offset) % FAST_BUCKETS] for i in range(FAST_BUCKETS)]
-    w("// r * 2^13 (m < 1) or r * 2^14 (m >= 1).")
+    for i, fr in enumerate(by_index):
+        check((fr[6] < 1.0) == (i >= fast_index_offset), "row %d is on the wrong side of 1" % i)
     w("// clang-format off")
-    w("inline constexpr std::array<std::uint64_t, %d> FAST_R{{" % FAST_BUCKETS)
-    for i, (j, big_r, t_hi, t_mid, r, zmax, lo, hi) in enumerate(by_index):
-        w("    %d,  // %d: bucket %d, m >= %s" % (big_r, i, j, repr(lo)))
-    w("}};")
     w("inline constexpr std::array<fast_log_r, %d> FAST_T{{" % FAST_BUCKETS)
     for i, (j, big_r, t_hi, t_mid, r, zmax, lo, hi) in enumerate(by_index):
-        w("    {from_bits(%s), from_bits(%s)},  // %d" % (hx(t_hi), hx(t_mid), i))
+        w("    {%s, from_bits(%s), from_bits(%s)},  // %d: bucket %d, m >= %s" % (
+            float(r).hex(), hx(t_hi), hx(t_mid), i, j, repr(lo)))
     w("}};")
     w("// clang-format on")
+    w("")
+    w("// The same reciprocals as integers for the integer reduction: r * 2^14 (m >= 1) or")
+    w("// r * 2^13 (m < 1), so that m_int * FAST_R[i] = (m*r) * 2^66.")
+    w("inline constexpr std::array<std::uint64_t, %d> FAST_R = [] {" % FAST_BUCKETS)
+    w("  std::array<std::uint64_t, %d> out{};" % FAST_BUCKETS)
+    w("  for (std::size_t i = 0; i < out.size(); ++i)")
+    w("    out[i] = static_cast<std::uint64_t>(FAST_T[i].r * (i < FAST_FIRST_BELOW_ONE ? 0x1p14 : 0x1p13));")
+    w("  return out;")
+    w("}();")
     w("")
     w("static_assert(ROWS[%d].r == 1.0 && ROWS[%d].t_hi == 0.0, \"1.0 needs r = 1\");" % (
         one_bucket, one_bucket))

@@ -1,6 +1,8 @@
 // Parsing and formatting of eval lines: std::from_chars in, hand-written hex out.
 #include "tools/eval_protocol.hpp"
 
+#include <emmintrin.h>
+
 #include <bit>
 #include <charconv>
 #include <cstring>
@@ -66,6 +68,28 @@ std::size_t digits_of(precision p) {
   return 0;
 }
 
+// Exactly 16 hex digits at `p` as their value, in one pass with SSE2; false when one of
+// them is no hex digit, which the byte loop below then names.
+bool hex16(const char* p, std::uint64_t& out) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i lower = _mm_or_si128(v, _mm_set1_epi8(0x20));
+  const __m128i is_digit = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)),
+                                         _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1)));
+  const __m128i is_letter = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)),
+                                          _mm_cmplt_epi8(lower, _mm_set1_epi8('f' + 1)));
+  if (_mm_movemask_epi8(_mm_or_si128(is_digit, is_letter)) != 0xFFFF) return false;
+  const __m128i nibbles =
+      _mm_or_si128(_mm_and_si128(is_digit, _mm_sub_epi8(v, _mm_set1_epi8('0'))),
+                   _mm_and_si128(is_letter, _mm_sub_epi8(lower, _mm_set1_epi8('a' - 10))));
+  // Each 16-bit lane holds two digits, the more significant one in its low byte; join them
+  // into one byte, pack the eight bytes and put the first digit's byte on top.
+  const __m128i pairs = _mm_or_si128(
+      _mm_and_si128(_mm_slli_epi16(nibbles, 4), _mm_set1_epi16(0xF0)), _mm_srli_epi16(nibbles, 8));
+  const __m128i packed = _mm_packus_epi16(pairs, pairs);
+  out = __builtin_bswap64(static_cast<std::uint64_t>(_mm_cvtsi128_si64(packed)));
+  return true;
+}
+
 // A bit pattern 0x<digits> of precision `p`. Digits are counted first, so a pattern of any
 // other width is refused rather than read as a different number.
 failure parse_bits(std::string_view t, precision p, value& out) {
@@ -73,6 +97,11 @@ failure parse_bits(std::string_view t, precision p, value& out) {
     return {"a bit pattern takes no sign"};
   if (!has_hex_prefix(t)) return {"expected a bit pattern 0x..."};
   const std::string_view digits = t.substr(2);
+  if (p == precision::d && digits.size() == DOUBLE_DIGITS && hex16(digits.data(), out.bits)) {
+    out.p = p;
+    out.sign_exponent = 0;
+    return {};
+  }
   // One pass: accumulate the digits and collect the NOT_HEX bit of any byte that is none.
   std::uint64_t high = 0, low = 0;
   unsigned bad = 0;
@@ -108,6 +137,12 @@ failure parse_bits(std::string_view t, precision p, value& out) {
 // A double argument: a bit pattern, a hexadecimal literal with a binary exponent, or a
 // decimal literal (inf and nan included).
 failure parse_double(std::string_view t, value& out) {
+  // The common form first: a plain 16-digit pattern, with no sign and no 'p' to look for.
+  if (t.size() == 2 + DOUBLE_DIGITS && has_hex_prefix(t) && hex16(t.data() + 2, out.bits)) {
+    out.p = precision::d;
+    out.sign_exponent = 0;
+    return {};
+  }
   std::string_view body = t;
   const bool negative = !body.empty() && body[0] == '-';
   if (!body.empty() && (body[0] == '-' || body[0] == '+')) body.remove_prefix(1);
@@ -167,6 +202,79 @@ failure parse_int(std::string_view t, Int& out, std::string_view range_reason) {
   return {};
 }
 
+// Which bytes of a line are blanks, as bits, and whether any byte is neither printable
+// ASCII nor a tab; found 16 bytes at a time with SSE2, which every x86-64 processor has.
+// Fields are then cut at the bits, without a branch per byte whose outcome changes at
+// every field's end.
+constexpr std::size_t MASK_BITS = 64;
+constexpr std::size_t BLOCK = 16;
+using blank_bits = std::array<std::uint64_t, MAX_LINE / MASK_BITS + 1>;
+
+// Fills one word of `blank` per 64 bytes of `line` (at most MAX_LINE bytes); bits beyond
+// the end are set, as if the line went on in blanks. Returns true when a byte is not
+// printable.
+bool scan_line(std::string_view line, blank_bits& blank) {
+  const std::size_t n = line.size();
+  if (n < BLOCK) {
+    // Too short for one block: byte by byte, without branches.
+    std::uint64_t bits = ~std::uint64_t{0} << n;
+    bool unprintable = false;
+    for (std::size_t i = 0; i < n; ++i) {
+      const char c = line[i];
+      bits |= std::uint64_t{is_blank(c)} << i;
+      unprintable |= !(c >= ' ' && c <= '~') & (c != '\t');
+    }
+    blank[0] = bits;
+    return unprintable;
+  }
+  const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t');
+  const __m128i below = _mm_set1_epi8(' ' - 1), above = _mm_set1_epi8('~' + 1);
+  __m128i printable_all = _mm_set1_epi8(-1);
+  for (std::size_t w = 0; w * MASK_BITS < n; ++w) {
+    std::uint64_t bits = 0;
+    for (std::size_t k = 0; k < MASK_BITS / BLOCK; ++k) {
+      const std::size_t i = w * MASK_BITS + k * BLOCK;
+      if (i >= n) {
+        bits |= ~std::uint64_t{0} << (k * BLOCK);
+        break;
+      }
+      // The last block ends at the line's end and overlaps the one before; the bytes
+      // seen twice are dropped from the blank mask.
+      const std::size_t start = n - i >= BLOCK ? i : n - BLOCK;
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + start));
+      const __m128i is_tab = _mm_cmpeq_epi8(v, tab);
+      const __m128i is_blank_byte = _mm_or_si128(_mm_cmpeq_epi8(v, space), is_tab);
+      // Signed compares: bytes from 0x80 up are negative, so they fail the first.
+      const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(v, below), _mm_cmplt_epi8(v, above));
+      printable_all = _mm_and_si128(printable_all, _mm_or_si128(printable, is_tab));
+      const auto mask = static_cast<unsigned>(_mm_movemask_epi8(is_blank_byte)) >> (i - start);
+      bits |= std::uint64_t{mask} << (k * BLOCK);
+      if (start != i) {
+        bits |= ~std::uint64_t{0} << (k * BLOCK + (n - i));
+        break;
+      }
+    }
+    blank[w] = bits;
+  }
+  return _mm_movemask_epi8(printable_all) != 0xFFFF;
+}
+
+// The first byte at or after `from` that is a blank (`want_blank`) or is none; n if none.
+std::size_t next_byte(const blank_bits& blank, std::size_t from, std::size_t n, bool want_blank) {
+  while (from < n) {
+    std::uint64_t w = blank[from / MASK_BITS];
+    if (!want_blank) w = ~w;
+    w &= ~std::uint64_t{0} << (from % MASK_BITS);
+    if (w != 0) {
+      const std::size_t at =
+          from / MASK_BITS * MASK_BITS + static_cast<std::size_t>(std::countr_zero(w));
+      return at < n ? at : n;
+    }
+    from = from / MASK_BITS * MASK_BITS + MASK_BITS;
+  }
+  return n;
+}
+
 parsed malformed(std::string_view field, std::string_view reason) {
   parsed p;
   p.status = line_status::malformed;
@@ -180,24 +288,27 @@ parsed malformed(std::string_view field, std::string_view reason) {
 parsed parse_line(std::string_view line) noexcept {
   // A file from Windows ends its lines in CR LF; the CR is not part of the request.
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  std::size_t first = 0;
-  while (first < line.size() && is_blank(line[first])) ++first;
-  if (first == line.size() || line[first] == '#') return {};
-  if (line.size() > MAX_LINE) return malformed({}, "line too long");
-  for (char c : line)
-    if (!(c >= ' ' && c <= '~') && c != '\t')
-      return malformed({}, "line holds bytes that are not printable ASCII");
+  const std::size_t n = line.size();
+  if (n > MAX_LINE) {
+    // Only a blank line or a comment may be this long.
+    std::size_t first = 0;
+    while (first < n && is_blank(line[first])) ++first;
+    if (first == n || line[first] == '#') return {};
+    return malformed({}, "line too long");
+  }
+  blank_bits blank;
+  const bool unprintable = scan_line(line, blank);
+  const std::size_t first = next_byte(blank, 0, n, false);
+  if (first == n || line[first] == '#') return {};
+  if (unprintable) return malformed({}, "line holds bytes that are not printable ASCII");
 
   std::array<std::string_view, MAX_TOKENS> tok{};
   std::size_t count = 0;
-  for (std::size_t i = first; i < line.size();) {
-    while (i < line.size() && is_blank(line[i])) ++i;
-    if (i == line.size()) break;
-    std::size_t j = i;
-    while (j < line.size() && !is_blank(line[j])) ++j;
+  for (std::size_t i = first; i < n;) {
+    const std::size_t end = next_byte(blank, i, n, true);
     if (count == MAX_TOKENS) return malformed({}, "too many fields");
-    tok[count++] = line.substr(i, j - i);
-    i = j;
+    tok[count++] = line.substr(i, end - i);
+    i = next_byte(blank, end, n, false);
   }
 
   const command_info* info = nullptr;
@@ -295,7 +406,23 @@ char* put(char* out, std::string_view s) {
   return out + s.size();
 }
 
+// All 16 digits of v at once with SSE2: the bytes most significant first, each split
+// into its two nibbles, and each nibble turned into '0'-'9' or 'a'-'f'.
+char* put_hex16(char* out, std::uint64_t v) {
+  const __m128i bytes = _mm_cvtsi64_si128(static_cast<long long>(__builtin_bswap64(v)));
+  const __m128i low_nibble = _mm_set1_epi8(0x0F);
+  const __m128i high = _mm_and_si128(_mm_srli_epi16(bytes, 4), low_nibble);
+  const __m128i low = _mm_and_si128(bytes, low_nibble);
+  const __m128i nibbles = _mm_unpacklo_epi8(high, low);
+  const __m128i letter = _mm_cmpgt_epi8(nibbles, _mm_set1_epi8(9));
+  const __m128i ascii = _mm_add_epi8(_mm_add_epi8(nibbles, _mm_set1_epi8('0')),
+                                     _mm_and_si128(letter, _mm_set1_epi8('a' - '0' - 10)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), ascii);
+  return out + DOUBLE_DIGITS;
+}
+
 char* put_hex(char* out, std::uint64_t v, std::size_t digits) {
+  if (digits == DOUBLE_DIGITS) return put_hex16(out, v);
   for (std::size_t i = digits; i-- > 0;) {
     out[i] = HEX[v & 0xF];
     v >>= 4;

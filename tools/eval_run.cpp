@@ -12,9 +12,11 @@
 #include "matherror/math_error_support.hpp"
 #include "module/exports.hpp"
 #include "module/host_context.hpp"
+#include "numeric/constants.hpp"
 #include "numeric/exp_guarded.hpp"
 #include "numeric/log.hpp"
 #include "numeric/power.hpp"
+#include "numeric/power_array.hpp"
 #include "tools/host_memory.hpp"
 #include "tools/host_platform.hpp"
 
@@ -116,6 +118,17 @@ value from_slot(const slot& s, precision p) {
 
 double as_double(const value& v) { return std::bit_cast<double>(v.bits); }
 
+// power raises only for a negative base (unless y is a whole number within the 31-bit
+// range) and on its large-exponent path (|y| beyond that range); every other pair, NaNs
+// included, has a result and nothing else. Comparisons with NaN are false, as in power.
+bool power_cannot_raise(double x, double y) {
+  namespace c = numeric::constants;
+  return !(x < 0.0) && !(y < c::NEG_WHOLE_LIMIT) && !(y > c::WHOLE_LIMIT);
+}
+
+constexpr std::string_view RESULT_PREFIX = "result=0x";
+constexpr std::size_t RESULT_DIGITS = 16;
+
 }  // namespace
 
 void prepare() noexcept {
@@ -193,8 +206,38 @@ void session::answer(std::string_view line, out_buffer& out) {
     if (pretty_) out.commit(format_shown_line(line, out.reserve(MAX_OUTPUT)));
     return;
   }
+  if (!pretty_ && p.req.cmd == command::power &&
+      power_cannot_raise(as_double(p.req.x), as_double(p.req.y))) {
+    // The answer is result=0x<16 digits> and nothing more; the digits come with the batch.
+    power_batch& b = *powers_;
+    char* at = out.reserve(RESULT_PREFIX.size() + RESULT_DIGITS + 1);
+    std::memcpy(at, RESULT_PREFIX.data(), RESULT_PREFIX.size());
+    at += RESULT_PREFIX.size();
+    b.at[b.count] = out.view().size() + RESULT_PREFIX.size();
+    b.x[b.count] = as_double(p.req.x);
+    b.y[b.count] = as_double(p.req.y);
+    at += RESULT_DIGITS;
+    *at++ = '\n';
+    out.commit(at);
+    if (++b.count == POWER_BATCH) flush_powers(out);
+    return;
+  }
   const response resp = evaluate(p.req);
   out.commit(format_response(resp, pretty_, line, out.reserve(MAX_OUTPUT)));
+}
+
+void session::flush_powers(out_buffer& out) {
+  power_batch& b = *powers_;
+  if (b.count == 0) return;
+  prepare();
+  numeric::power_array(b.x, b.y, b.result, b.count);
+  char* base = out.data();
+  for (std::size_t i = 0; i < b.count; ++i) {
+    char digits[2 + RESULT_DIGITS];
+    format_value(of_double(b.result[i]), digits);
+    std::memcpy(base + b.at[i], digits + 2, RESULT_DIGITS);
+  }
+  b.count = 0;
 }
 
 void session::feed(std::string_view bytes, out_buffer& out) {
@@ -212,7 +255,7 @@ void session::feed(std::string_view bytes, out_buffer& out) {
     }
     if (nl == std::string_view::npos) {
       if (!overlong_) carry_.append(piece);
-      return;
+      break;
     }
     if (overlong_) {
       if (!overlong_comment_) {
@@ -233,6 +276,7 @@ void session::feed(std::string_view bytes, out_buffer& out) {
     }
     bytes.remove_prefix(nl + 1);
   }
+  flush_powers(out);
 }
 
 void session::finish(out_buffer& out) {

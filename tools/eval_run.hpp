@@ -30,6 +30,8 @@ class out_buffer {
   void commit(const char* end) { size_ = static_cast<std::size_t>(end - data_.get()); }
   void append(std::string_view s);
   std::string_view view() const { return {data_.get(), size_}; }
+  // What has been committed, for filling in room left earlier.
+  char* data() { return data_.get(); }
   void clear() { size_ = 0; }
 
  private:
@@ -38,8 +40,13 @@ class out_buffer {
   std::size_t capacity_ = 0;
 };
 
-// Splits input into lines however it arrives, answers each complete line at once, and
-// turns a line longer than MAX_LINE into one malformed line without keeping it.
+// Splits input into lines however it arrives, answers each complete line before feed()
+// returns, and turns a line longer than MAX_LINE into one malformed line without keeping it.
+//
+// Power requests that cannot raise are answered together through power_array: each one's
+// answer is written in its place with room for the result, which the batch fills in before
+// feed() returns. Such a request has no effect but its result (no raise, no hook, no
+// mode), so computing it after the lines that follow it changes nothing they see.
 class session {
  public:
   explicit session(bool pretty) : pretty_(pretty) {}
@@ -50,6 +57,17 @@ class session {
 
  private:
   void answer(std::string_view line, out_buffer& out);
+  void flush_powers(out_buffer& out);
+
+  // Enough for power_array's widest loop to run many times over; it bounds the memory
+  // a session holds, not how much input one feed() may take.
+  static constexpr std::size_t POWER_BATCH = 512;
+  struct power_batch {
+    double x[POWER_BATCH], y[POWER_BATCH], result[POWER_BATCH];
+    std::size_t at[POWER_BATCH];  // where each result's hex digits go in the output
+    std::size_t count = 0;
+  };
+  std::unique_ptr<power_batch> powers_ = std::make_unique<power_batch>();
 
   bool pretty_;
   bool any_malformed_ = false;

@@ -1,33 +1,38 @@
-// mcn info: decodes the identification records of a loaded module file.
+// mcn info: decodes the identification records of a module file.
 //
-// Every address read from the module is checked to lie inside the module's readable
-// memory before it is followed, and every entry point inside its executable memory before
-// it is called, so a damaged or foreign library gives violations, not a crash.
+// The static decode reads the file's bytes only: the records are reached through the
+// file's own relocated addresses (module_image), and every address is checked to lie in a
+// mapped region of the right kind (data for records and texts, code for entry points)
+// before anything is read through it. With --load the same field table runs over the
+// loaded module's memory, after the handshake, and the two views are compared field by
+// field.
 #include "tools/info.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string_view>
 
-#include "module/id_records.hpp"
+#include "tools/info_fields.hpp"
 #include "tools/loaded_library.hpp"
+#include "tools/module_image.hpp"
 
 namespace mcn::tools::info {
-namespace {
 
-namespace layout = mcn::module::layout;
+std::string value_text(const field& f);
+
+namespace {
 
 using mcn_main_fn = const void* (*)(void*, std::uint64_t);
 using vxvercn1_fn = std::uint64_t (*)(void*);
 using version_fn = const char* (*)();
 
-constexpr std::string_view MARKER = "QEL_Image_Information=";
-constexpr std::uint32_t BLOCK_MAGIC = 0xB0BD'EBED;
-constexpr std::uint32_t BLOCK_COUNT = 8;
-constexpr std::string_view HOTFIX_KEY = "QEL_VERSION_HOTFIX_NUMBER=";
-constexpr std::string_view DESCRIPTION_KEY = "VERCON_IMAGE_DESCRIPTION=";
-constexpr std::size_t KEYED_TEXT_LENGTH = 65;
+constexpr std::string_view HOTFIX_KEY = MCN_VERSION_HOTFIX_KEY;
+constexpr std::string_view DESCRIPTION_KEY = MCN_VERSION_DESCRIPTION_KEY;
+constexpr std::size_t KEYED_TEXT_LENGTH = MCN_VERSION_KEYED_TEXT_LENGTH;
 constexpr std::size_t TEXT_LIMIT = 1024;   // longest text read from the module
 constexpr std::size_t VERSION_GUARD = 64;  // bytes after the 208 that vxvercn1 must not touch
 constexpr unsigned char GUARD_BYTE = 0xA5;
@@ -208,225 +213,524 @@ std::string parse_time_text(std::string_view s, time_text& t) {
   return {};
 }
 
-// Reads module memory, only where the library maps readable pages.
-class reader {
+constexpr std::string_view NOT_CALLED = "not called (static decoding)";
+constexpr std::size_t CODE_WINDOW = 32;  // bytes of mcn_main decoded at most
+constexpr std::size_t READ_CHUNK = std::size_t{1} << 16;
+
+// Where the records are read from: the file's static image, or the loaded module.
+class source {
  public:
-  reader(const loaded_library& lib, report& r) : lib_(lib), r_(r) {}
+  virtual ~source() = default;
+  // The address relative to the module: "module+0x2000".
+  virtual std::string where(std::uint64_t address) const = 0;
+  // Copies `size` bytes at `address`; false unless all of them are data of the module.
+  virtual bool data(std::uint64_t address, std::size_t size, unsigned char* out) const = 0;
+  // The address held in the 8 bytes at `at` once the module is loaded; false with `why`.
+  virtual bool address(std::uint64_t at, std::uint64_t& value, std::string& why) const = 0;
+  // True when the loader changes any of these bytes.
+  virtual bool changed_at_load(std::uint64_t, std::size_t) const { return false; }
+  // True when `address` lies in the module's code.
+  virtual bool code(std::uint64_t address) const = 0;
+};
 
-  std::string where(std::uintptr_t address) const {
-    if (lib_.contains(address, 1)) return "module+" + hex(address - lib_.base());
-    return hex(address) + " (outside the module)";
+std::string relative(std::uint64_t address, std::uint64_t base) {
+  return address >= base ? "module+" + hex(address - base) : "module-" + hex(base - address);
+}
+
+class static_source final : public source {
+ public:
+  explicit static_source(const image::module_image& im) : im_(im) {}
+  std::string where(std::uint64_t address) const override { return im_.where(address); }
+  bool data(std::uint64_t address, std::size_t size, unsigned char* out) const override {
+    const image::region* r = im_.find(address, size);
+    return r != nullptr && r->readable && !r->executable && im_.bytes(address, size, out);
   }
-
-  // The NUL-terminated text at `address`; false (with a violation) when it is not wholly
-  // inside the module or runs past TEXT_LIMIT.
-  bool text(std::uintptr_t address, std::string& out, const std::string& what) {
-    out.clear();
-    if (address == 0) return violation(what + ": address is null");
-    for (std::size_t i = 0; i <= TEXT_LIMIT; ++i) {
-      if (!lib_.contains(address + i, 1))
-        return violation(what + ": text at " + where(address) + " is not inside the module");
-      const char c = *reinterpret_cast<const char*>(address + i);
-      if (c == '\0') return true;
-      out.push_back(c);
+  bool address(std::uint64_t at, std::uint64_t& value, std::string& why) const override {
+    unsigned char b[8];
+    if (!data(at, sizeof b, b)) {
+      why = "is not inside a data section";
+      return false;
     }
-    return violation(what + ": text is not terminated within " + std::to_string(TEXT_LIMIT) +
-                     " bytes");
+    const image::relocation* rel = im_.relocated(at, sizeof b);
+    if (rel != nullptr && rel->at == at) {
+      if (const std::string* open = im_.unresolved_at(at)) {
+        why = "is filled in at load with " + *open;
+        return false;
+      }
+      value = rel->value;
+      return true;
+    }
+    if (rel != nullptr) {
+      why = "is only partly covered by a relocation";
+      return false;
+    }
+    value = le(b, sizeof b);
+    if (value == 0) return true;
+    // Without a relocation the loader leaves the bytes alone, and they name the right place
+    // only where the module happens to load at its own base.
+    why = "holds " + im_.where(value) + " without a relocation";
+    return false;
+  }
+  bool changed_at_load(std::uint64_t address, std::size_t size) const override {
+    return im_.relocated(address, size) != nullptr;
+  }
+  bool code(std::uint64_t address) const override {
+    const image::region* r = im_.find(address, 1);
+    return r != nullptr && r->executable;
   }
 
-  bool violation(std::string v) {
-    r_.violations.push_back(std::move(v));
-    return false;
+ private:
+  const image::module_image& im_;
+};
+
+class live_source final : public source {
+ public:
+  explicit live_source(const loaded_library& lib) : lib_(lib) {}
+  std::string where(std::uint64_t address) const override { return relative(address, lib_.base()); }
+  bool data(std::uint64_t address, std::size_t size, unsigned char* out) const override {
+    if (!lib_.contains(static_cast<std::uintptr_t>(address), size)) return false;
+    std::memcpy(out, reinterpret_cast<const void*>(static_cast<std::uintptr_t>(address)), size);
+    return true;
+  }
+  bool address(std::uint64_t at, std::uint64_t& value, std::string& why) const override {
+    unsigned char b[8];
+    if (!data(at, sizeof b, b)) {
+      why = "is not inside the module";
+      return false;
+    }
+    value = le(b, sizeof b);
+    return true;
+  }
+  bool code(std::uint64_t address) const override {
+    return lib_.contains_code(static_cast<std::uintptr_t>(address));
   }
 
  private:
   const loaded_library& lib_;
-  report& r_;
 };
 
-struct inspector {
-  const loaded_library& lib;
-  report& r;
-  reader rd{lib, r};
+// One record's bytes and where they came from.
+struct record_bytes {
+  record_id id;
+  const char* section;
+  std::uint64_t address;  // where the record lies in the module
+  std::array<unsigned char, MCN_VERSION_RECORD_SIZE> bytes{};
+  bool copy = false;  // a copy (vxvercn1's): its addresses are read from the bytes
+};
 
-  void add(const char* section, unsigned offset, const char* key, value_kind kind, bool present,
-           std::string text, std::uint64_t number, std::string note = {}) {
-    r.fields.push_back(
-        {section, offset, key, kind, present, std::move(text), number, std::move(note)});
+std::string form_problem(text_form form, std::string_view s, std::string_view exact) {
+  const auto release_char = [](char c) { return is_digit(c) || c == '.' || is_upper(c); };
+  switch (form) {
+    case text_form::any:
+      return {};
+    case text_form::exact:
+      return s == exact ? std::string{} : "is not \"" + std::string(exact) + "\"";
+    case text_form::release_text:
+      return release_text_form(s);
+    case text_form::release_id_short:
+      return release_id_form(s, 6);
+    case text_form::release_id: {
+      std::string bad = fixed_form(s, 18, release_char, "digits, points and capital letters");
+      return bad.empty() ? release_id_form(s, 8) : bad;
+    }
+    case text_form::build_date:
+      return build_date_form(s);
+    case text_form::legal_notice:
+      if (s.empty()) return "is empty";
+      if (s[0] != ' ' || !all_of(s, [](char c) { return c >= ' ' && c <= '~'; }))
+        return "is not one line of text beginning with a blank";
+      return {};
+    case text_form::build_stream:
+      return build_stream_form(s);
+    case text_form::build_code:
+      return fixed_form(
+          s, 8, [](char c) { return is_letter(c) || is_digit(c) || c == '/'; },
+          "letters, digits and \"/\"");
+    case text_form::build_code_long:
+      return fixed_form(
+          s, 19, [](char c) { return is_letter(c) || is_digit(c) || c == '/' || c == '-'; },
+          "letters, digits, \"-\" and \"/\"");
+    case text_form::hotfix:
+      return keyed_form(s, HOTFIX_KEY);
+    case text_form::description:
+      return keyed_form(s, DESCRIPTION_KEY);
+    case text_form::platform_code:
+      return fixed_form(
+          s, 5, [](char c) { return is_lower(c) || is_digit(c); }, "lower-case letters and digits");
+    case text_form::build_time_text: {
+      time_text t{};
+      return parse_time_text(s, t);
+    }
   }
-  void check(const std::string& where, const std::string& problem) {
-    if (!problem.empty()) rd.violation(where + " " + problem);
+  return {};
+}
+
+struct inspector {
+  const source& src;
+  report& r;
+  std::uint64_t module_address = 0;
+  bool module_address_ok = false;
+  std::uint64_t accessor = 0;
+  bool accessor_ok = false;
+
+  void violation(std::string v) { r.violations.push_back(std::move(v)); }
+  // An address for the report: relative to the module, or "null".
+  std::string name(std::uint64_t address) const {
+    return address == 0 ? std::string("null") : src.where(address);
   }
-  static std::string at(const char* section, unsigned offset) {
+  void add(const char* section, unsigned offset, std::string_view key, value_kind kind,
+           bool present, std::string text, std::uint64_t number, std::string note = {}) {
+    r.fields.push_back({section, offset, std::string(key), kind, present, std::move(text), number,
+                        std::move(note)});
+  }
+  static std::string at(const char* section, std::size_t offset) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%s +0x%02x", section, offset);
+    std::snprintf(buf, sizeof buf, "%s +0x%02zx", section, offset);
     return buf;
   }
 
-  // A fixed-width text field held in place: the text up to its NUL, then zeros.
-  std::string in_place_text(const char* section, const unsigned char* rec, unsigned offset,
-                            std::size_t width, const char* key) {
-    const auto* p = reinterpret_cast<const char*>(rec + offset);
-    std::size_t len = 0;
-    while (len < width && p[len] != '\0') ++len;
-    std::string text(p, len);
-    add(section, offset, key, value_kind::text, true, text, 0);
-    if (len == width) {
-      rd.violation(at(section, offset) + " " + key + ": no NUL within its " +
-                   std::to_string(width) + " bytes");
-    } else {
-      for (std::size_t i = len; i < width; ++i)
-        if (p[i] != '\0') {
-          rd.violation(at(section, offset) + " " + key + ": bytes after the NUL are not zero");
-          break;
-        }
-    }
-    return text;
-  }
-
-  void zero_field(const char* section, const unsigned char* rec, unsigned offset, std::size_t width,
-                  const char* key) {
-    std::string hexed;
-    bool zero = true;
-    for (std::size_t i = 0; i < width; ++i) {
-      char b[3];
-      std::snprintf(b, sizeof b, "%02x", rec[offset + i]);
-      hexed += b;
-      zero = zero && rec[offset + i] == 0;
-    }
-    add(section, offset, key, value_kind::bytes, true, hexed, 0, zero ? "all zero" : "");
-    if (!zero) rd.violation(at(section, offset) + " " + key + ": not zero");
-  }
-
-  void number_field(const char* section, const unsigned char* rec, unsigned offset,
-                    std::size_t width, const char* key, std::uint64_t want, value_kind kind) {
-    const std::uint64_t v = le(rec + offset, width);
-    add(section, offset, key, kind, true, {}, v);
-    if (v != want)
-      rd.violation(at(section, offset) + " " + key + ": is " + hex(v) + ", expected " + hex(want));
-  }
-
-  // An address entry leading to a text; the text is returned ("" when unreadable).
-  std::string text_entry(const char* section, const unsigned char* rec, unsigned offset,
-                         const char* key) {
-    const std::uintptr_t address = static_cast<std::uintptr_t>(le(rec + offset, 8));
-    std::string text;
-    const bool ok = rd.text(address, text, at(section, offset) + " " + key);
-    add(section, offset, key, value_kind::text, ok, text, address, rd.where(address));
-    return ok ? text : std::string{};
-  }
-  bool text_entry_is(const char* section, const unsigned char* rec, unsigned offset,
-                     const char* key, std::string_view want) {
-    const std::size_t before = r.violations.size();
-    const std::string text = text_entry(section, rec, offset, key);
-    if (r.violations.size() != before) return false;
-    if (text != want) {
-      rd.violation(at(section, offset) + " " + key + ": is not \"" + std::string(want) + "\"");
+  // The NUL-terminated text at `address`; false (with a violation) when it is not wholly
+  // inside the module's data or runs past TEXT_LIMIT.
+  bool text(std::uint64_t address, std::string& out, const std::string& what) {
+    out.clear();
+    if (address == 0) {
+      violation(what + ": address is null");
       return false;
     }
-    return true;
+    for (std::size_t i = 0; i <= TEXT_LIMIT; ++i) {
+      unsigned char c;
+      if (address + i < address || !src.data(address + i, 1, &c)) {
+        violation(what + ": text at " + src.where(address) + " is not inside the module's data");
+        return false;
+      }
+      if (src.changed_at_load(address + i, 1)) {
+        violation(what + ": text at " + src.where(address) + " is changed by a relocation");
+        return false;
+      }
+      if (c == '\0') return true;
+      out.push_back(static_cast<char>(c));
+    }
+    violation(what + ": text is not terminated within " + std::to_string(TEXT_LIMIT) + " bytes");
+    return false;
+  }
+
+  // The fields of one record, row by row.
+  void run(const record_bytes& rec) {
+    for (const field_row& row : table) {
+      if (row.record != rec.id) continue;
+      const unsigned char* p = rec.bytes.data() + row.offset;
+      const auto offset = static_cast<unsigned>(row.offset);
+      const std::string here = at(rec.section, row.offset) + " " + std::string(row.key);
+      const bool in_place = row.kind == field_kind::in_place_text ||
+                            row.kind == field_kind::number || row.kind == field_kind::zero ||
+                            row.kind == field_kind::time_count;
+      if (in_place && !rec.copy && src.changed_at_load(rec.address + row.offset, row.width))
+        violation(here + ": is changed by a relocation");
+      std::uint64_t value = 0;
+      std::string why;
+      bool ok = true;
+      if (!in_place) {
+        if (rec.copy)
+          value = le(p, row.width);
+        else
+          ok = src.address(rec.address + row.offset, value, why);
+        if (!ok) violation(here + ": address " + why);
+      }
+      switch (row.kind) {
+        case field_kind::in_place_text: {
+          const auto* c = reinterpret_cast<const char*>(p);
+          std::size_t len = 0;
+          while (len < row.width && c[len] != '\0') ++len;
+          const std::string s(c, len);
+          add(rec.section, offset, row.key, row.shown, true, s, 0);
+          if (len == row.width) {
+            violation(here + ": no NUL within its " + std::to_string(row.width) + " bytes");
+          } else {
+            for (std::size_t i = len; i < row.width; ++i)
+              if (c[i] != '\0') {
+                violation(here + ": bytes after the NUL are not zero");
+                break;
+              }
+          }
+          if (const std::string bad = form_problem(row.form, s, row.text); !bad.empty())
+            violation(here + ": " + bad);
+          break;
+        }
+        case field_kind::number: {
+          const std::uint64_t v = le(p, row.width);
+          add(rec.section, offset, row.key, row.shown, true, {}, v);
+          if (v != row.number) violation(here + ": is " + hex(v) + ", expected " + hex(row.number));
+          break;
+        }
+        case field_kind::zero: {
+          std::string hexed;
+          bool zero = true;
+          for (std::size_t i = 0; i < row.width; ++i) {
+            char b[3];
+            std::snprintf(b, sizeof b, "%02x", p[i]);
+            hexed += b;
+            zero = zero && p[i] == 0;
+          }
+          add(rec.section, offset, row.key, row.shown, true, hexed, 0, zero ? "all zero" : "");
+          if (!zero) violation(here + ": not zero");
+          break;
+        }
+        case field_kind::time_count: {
+          const std::uint64_t v = le(p, row.width);
+          add(rec.section, offset, row.key, row.shown, true, {}, v,
+              v >> 32 == 0 ? utc_text(v) : std::string{});
+          if (v >> 32 != 0) violation(here + ": high 32 bits are not zero");
+          break;
+        }
+        case field_kind::self_address:
+          add(rec.section, offset, row.key, row.shown, ok, {}, value, ok ? name(value) : why);
+          if (ok && value != rec.address + row.number)
+            violation(here + ": does not lead to the block's own +0x" + hex(row.number).substr(2) +
+                      " entry");
+          break;
+        case field_kind::record_address:
+          add(rec.section, offset, row.key, row.shown, ok, {}, value, ok ? name(value) : why);
+          module_address = value;
+          module_address_ok = ok;
+          break;
+        case field_kind::code_address:
+          add(rec.section, offset, row.key, row.shown, ok, {}, value, ok ? name(value) : why);
+          accessor = value;
+          accessor_ok = ok;
+          break;
+        case field_kind::text_address: {
+          std::string s;
+          const bool read = ok && text(value, s, here);
+          add(rec.section, offset, row.key, row.shown, read, s, value, ok ? name(value) : why);
+          if (read)
+            if (const std::string bad = form_problem(row.form, s, row.text); !bad.empty())
+              violation(here + ": " + bad);
+          break;
+        }
+      }
+    }
+  }
+
+  // The module record, wherever the block's entry leads.
+  void module_record() {
+    record_bytes m{record_id::module_record, "module_record", module_address};
+    if (!module_address_ok) return;
+    if (!src.data(module_address, MCN_MODULE_RECORD_SIZE, m.bytes.data())) {
+      violation(at("image_information", rows::TO_MODULE_ENTRY) +
+                " module_record: does not lead to a 48-byte record inside the module's data");
+      return;
+    }
+    run(m);
+  }
+
+  void exports(std::uint64_t mcn_main, std::uint64_t vxvercn1) {
+    add("exports", 0, "mcn_main", value_kind::address, true, {}, mcn_main, src.where(mcn_main));
+    add("exports", 0, "vxvercn1", value_kind::address, true, {}, vxvercn1, src.where(vxvercn1));
   }
 };
 
-}  // namespace
+const field* find_field(const report& r, std::string_view section, std::string_view key) {
+  for (const field& f : r.fields)
+    if (f.section == section && f.key == key) return &f;
+  return nullptr;
+}
 
-bool inspect(const std::string& path, report& out, std::string& error) {
-  out = report{};
-  out.file = path;
-  loaded_library lib(path);
-  if (!lib.ok()) {
-    error = lib.error();
+// Checks that join two fields: the two release identifiers, and the build time's count
+// and text.
+void cross_checks(report& r) {
+  const field* short_field = find_field(r, "image_information", "release_id");
+  const field* long_field = find_field(r, "version_record", "release_id");
+  if (short_field != nullptr && long_field != nullptr && long_field->present) {
+    const std::string& short_id = short_field->text;
+    const std::string& long_id = long_field->text;
+    if (long_id.size() >= 8 && short_id.size() >= 6 &&
+        long_id.substr(0, long_id.size() - 8) + long_id.substr(long_id.size() - 6) != short_id)
+      r.violations.push_back("release identifiers: \"" + short_id + "\" and \"" + long_id +
+                             "\" do not name the same release");
+  }
+  const field* count = find_field(r, "version_record", "build_time");
+  const field* text = find_field(r, "version_record", "build_time_text");
+  time_text t{};
+  if (count == nullptr || text == nullptr || !text->present || count->number >> 32 != 0 ||
+      !parse_time_text(text->text, t).empty())
+    return;
+  // The text is local time and its zone is only an abbreviation: it names the same instant
+  // when it differs from the count by a zone offset, a whole number of quarter hours
+  // between -12 and +14 hours, and by none at all in UTC or GMT.
+  const std::int64_t local =
+      days_from_civil(t.year, static_cast<unsigned>(t.month), static_cast<unsigned>(t.day)) *
+          86400 +
+      t.hour * 3600 + t.minute * 60 + t.second;
+  const std::int64_t offset = local - static_cast<std::int64_t>(count->number);
+  const bool utc = t.zone == "UTC" || t.zone == "GMT";
+  if (offset % 900 != 0 || offset < -12 * 3600 || offset > 14 * 3600 || (utc && offset != 0))
+    r.violations.push_back(inspector::at("version_record", text->offset) +
+                           " build_time_text: names another instant than build_time (" +
+                           utc_text(count->number) + ")");
+}
+
+// The block that mcn_main returns, from its code: an optional endbr64, stores of a
+// register into rip-relative memory (the handshake keeping its context), then rax set by
+// `lea disp(%rip), %rax` or loaded by `mov disp(%rip), %rax` from a relocated pointer, and
+// `ret`. Nothing else is recognised; nothing is executed.
+bool block_from_code(const image::module_image& im, const static_source& src, std::uint64_t entry,
+                     std::uint64_t& block, std::string& how) {
+  const image::region* r = im.find(entry, 1);
+  if (r == nullptr || !r->executable) return false;
+  const std::uint64_t room = r->start + r->size - entry;
+  const std::size_t n = static_cast<std::size_t>(room < CODE_WINDOW ? room : CODE_WINDOW);
+  std::array<unsigned char, CODE_WINDOW> code{};
+  if (!im.bytes(entry, n, code.data())) return false;
+  constexpr unsigned char REX_W = 0x48, STORE = 0x89, LEA = 0x8D, LOAD = 0x8B, RET = 0xC3;
+  constexpr unsigned char ENDBR64[] = {0xF3, 0x0F, 0x1E, 0xFA};
+  constexpr std::size_t RIP_FORM = 7;  // REX.W, opcode, ModRM, disp32
+  bool have = false;
+  for (std::size_t i = 0; i < n;) {
+    if (n - i >= sizeof ENDBR64 && i == 0 && std::memcmp(code.data(), ENDBR64, 4) == 0) {
+      i += sizeof ENDBR64;
+      continue;
+    }
+    if (code[i] == RET) return have;
+    // ModRM with mod 00 and r/m 101: a rip-relative operand.
+    if (n - i < RIP_FORM || code[i] != REX_W || (code[i + 2] & 0xC7) != 0x05) return false;
+    const unsigned op = code[i + 1], reg = (code[i + 2] >> 3) & 7;
+    const auto disp = static_cast<std::int32_t>(static_cast<std::uint32_t>(le(&code[i + 3], 4)));
+    const std::uint64_t target = entry + i + RIP_FORM + static_cast<std::uint64_t>(disp);
+    i += RIP_FORM;
+    if (op == STORE) continue;
+    if (reg != 0) return false;  // only rax carries the result
+    if (op == LEA) {
+      block = target;
+      how = "decoding mcn_main's code (lea of the block's address)";
+    } else if (op == LOAD) {
+      std::string why;
+      if (!src.address(target, block, why)) return false;
+      how = "decoding mcn_main's code (load of the block's address from " + im.where(target) + ")";
+    } else {
+      return false;
+    }
+    have = true;
+  }
+  return false;
+}
+
+// The block by its self-reference: the one relocated entry that leads 0x18 bytes past
+// itself, from +0x58 to +0x70.
+bool block_from_self_reference(const image::module_image& im, std::uint64_t& block) {
+  constexpr std::uint64_t SELF = offsetof(::image_information, self_entry);
+  std::size_t found = 0;
+  for (const image::relocation& rel : im.relocations)
+    if (rel.value - rel.at == rows::TO_MODULE_ENTRY - SELF && im.unresolved_at(rel.at) == nullptr) {
+      block = rel.at - SELF;
+      ++found;
+    }
+  return found == 1;
+}
+
+bool inspect_image(const image::module_image& im, report& out, std::string& error) {
+  out.file_kind = std::string(im.kind_text());
+  out.decoding = "static";
+  if (!im.mcn_main.found || !im.vxvercn1.found) {
+    error = std::string("not a qodx4471 module (no ") +
+            (!im.mcn_main.found ? "mcn_main" : "vxvercn1") + " export)";
     return false;
   }
-  auto* mcn_main = reinterpret_cast<mcn_main_fn>(lib.symbol("mcn_main"));
-  auto* vxvercn1 = reinterpret_cast<vxvercn1_fn>(lib.symbol("vxvercn1"));
-  if (mcn_main == nullptr || vxvercn1 == nullptr) {
-    error = path + ": not a qodx4471 module (no " +
-            (mcn_main == nullptr ? std::string("mcn_main") : std::string("vxvercn1")) + " export)";
+  static_source src(im);
+  if (!src.code(im.mcn_main.address) || !src.code(im.vxvercn1.address)) {
+    error = "not a qodx4471 module (its exports are not code of the module)";
     return false;
   }
-  if (!lib.contains_code(reinterpret_cast<std::uintptr_t>(mcn_main)) ||
-      !lib.contains_code(reinterpret_cast<std::uintptr_t>(vxvercn1))) {
-    error = path + ": not a qodx4471 module (its exports are not code of the library)";
+  inspector in{src, out};
+  in.exports(im.mcn_main.address, im.vxvercn1.address);
+  if (im.kind == image::file_kind::pe32_plus) {
+    if (im.ordinal_1 != im.mcn_main.address) in.violation("exports: ordinal 1 is not mcn_main");
+    if (im.ordinal_2 != im.vxvercn1.address) in.violation("exports: ordinal 2 is not vxvercn1");
+  }
+
+  std::uint64_t block = 0;
+  if (block_from_code(im, src, im.mcn_main.address, block, out.block_found_how)) {
+    out.block_found_by = "mcn_main_code";
+  } else if (block_from_self_reference(im, block)) {
+    out.block_found_by = "self_reference";
+    out.block_found_how =
+        "its self-reference (+0x58 leads to +0x70); mcn_main's code is not the known pattern";
+  } else {
+    error =
+        "no image information block: mcn_main's code is not the known pattern and no "
+        "single block refers to itself";
     return false;
   }
 
-  inspector in{lib, out};
-  reader& rd = in.rd;
+  record_bytes b{record_id::image_information, "image_information", block};
+  if (!src.data(block, MCN_IMAGE_INFORMATION_SIZE, b.bytes.data())) {
+    error = "the image information block at " + src.where(block) +
+            " is not 128 bytes of the module's data";
+    return false;
+  }
+  in.add(b.section, 0, "address", value_kind::address, true, {}, block, src.where(block));
+  in.run(b);
+
+  // vxvercn1 copies the record that follows the block; it is read where it lies.
+  record_bytes v{record_id::version_record, "version_record", block + MCN_IMAGE_INFORMATION_SIZE};
+  if (src.data(v.address, MCN_VERSION_RECORD_SIZE, v.bytes.data()))
+    in.run(v);
+  else
+    in.violation(
+        "version_record: the 208 bytes after the image information block are not "
+        "the module's data");
+  in.module_record();
+
+  if (in.accessor_ok && !src.code(in.accessor))
+    in.violation(inspector::at("module_record", offsetof(::module_record, module_version)) +
+                 " module_version: is not code of the module; not called");
+  in.add("module_version", 0, "text", value_kind::text, false, {}, 0, std::string(NOT_CALLED));
+  cross_checks(out);
+  return true;
+}
+
+// The live view: the handshake, vxvercn1 and the accessor called, every address checked
+// to lie in the loaded module before it is followed.
+bool inspect_loaded(const loaded_library& lib, std::uint64_t mcn_main_address,
+                    std::uint64_t vxvercn1_address, report& out, std::string& error) {
+  live_source src(lib);
+  auto* mcn_main = reinterpret_cast<mcn_main_fn>(static_cast<std::uintptr_t>(mcn_main_address));
+  auto* vxvercn1 = reinterpret_cast<vxvercn1_fn>(static_cast<std::uintptr_t>(vxvercn1_address));
+  inspector in{src, out};
+  in.exports(mcn_main_address, vxvercn1_address);
   if (void* first = lib.ordinal(1); first != nullptr || lib.ordinal(2) != nullptr) {
     if (first != reinterpret_cast<void*>(mcn_main))
-      rd.violation("exports: ordinal 1 is not mcn_main");
+      in.violation("exports: ordinal 1 is not mcn_main");
     if (lib.ordinal(2) != reinterpret_cast<void*>(vxvercn1))
-      rd.violation("exports: ordinal 2 is not vxvercn1");
+      in.violation("exports: ordinal 2 is not vxvercn1");
   }
 
   // The handshake with a private context that nothing may write.
-  static unsigned char context[2][HOST_CONTEXT_SIZE];
-  std::memset(context, GUARD_BYTE, sizeof context);
-  const auto block_address = reinterpret_cast<std::uintptr_t>(mcn_main(context[0], 0));
-  if (reinterpret_cast<std::uintptr_t>(mcn_main(context[1], 1)) != block_address)
-    rd.violation("mcn_main: returns another address on its second call");
-  bool written = false;
-  for (const auto& c : context)
-    for (unsigned char b : c) written = written || b != GUARD_BYTE;
-  if (written) rd.violation("mcn_main: the handshake wrote into host memory");
-  if (!lib.contains(block_address, MCN_IMAGE_INFORMATION_SIZE)) {
-    error = path + ": mcn_main returned " + hex(block_address) +
+  std::array<unsigned char, HOST_CONTEXT_SIZE> context{};
+  const auto block = reinterpret_cast<std::uintptr_t>(mcn_main(context.data(), 0));
+  for (unsigned char c : context)
+    if (c != 0) {
+      in.violation("mcn_main: wrote into the host context");
+      break;
+    }
+  record_bytes b{record_id::image_information, "image_information", block};
+  if (block == 0 || !src.data(block, MCN_IMAGE_INFORMATION_SIZE, b.bytes.data())) {
+    error = "mcn_main returned " + src.where(block) +
             ", not the address of a 128-byte block inside the module";
     return false;
   }
-
-  // Image information block.
-  const char* B = "image_information";
-  const auto* block = reinterpret_cast<const unsigned char*>(block_address);
-  in.add(B, 0, "address", value_kind::address, true, {}, block_address, rd.where(block_address));
-  {
-    const std::string marker = in.in_place_text(B, block, 0x00, 24, "marker");
-    if (marker != MARKER)
-      rd.violation(in.at(B, 0x00) + " marker: is not \"QEL_Image_Information=\"");
-  }
-  in.number_field(B, block, 0x18, 4, "magic", BLOCK_MAGIC, value_kind::hex);
-  in.number_field(B, block, 0x1C, 4, "count", BLOCK_COUNT, value_kind::decimal);
-  const std::string release = in.in_place_text(B, block, 0x20, 6, "release_text");
-  in.check(in.at(B, 0x20) + " release_text:", release_text_form(release));
-  const std::string short_id = in.in_place_text(B, block, 0x26, 20, "release_id");
-  in.check(in.at(B, 0x26) + " release_id:", release_id_form(short_id, 6));
-  const std::string date = in.in_place_text(B, block, 0x3A, 12, "build_date");
-  in.check(in.at(B, 0x3A) + " build_date:", build_date_form(date));
-  in.zero_field(B, block, 0x46, 18, "zero_46");
-  {
-    const std::uintptr_t self = static_cast<std::uintptr_t>(le(block + 0x58, 8));
-    in.add(B, 0x58, "self_entry", value_kind::address, true, {}, self, rd.where(self));
-    if (self != block_address + 0x70)
-      rd.violation(in.at(B, 0x58) + " self_entry: does not lead to the block's own +0x70 entry");
-  }
-  {
-    const std::string legal = in.text_entry(B, block, 0x60, "legal_notice");
-    const bool printable = all_of(legal, [](char c) { return c >= ' ' && c <= '~'; });
-    if (!legal.empty() && (legal[0] != ' ' || !printable))
-      rd.violation(in.at(B, 0x60) +
-                   " legal_notice: is not one line of text beginning with a blank");
-    else if (legal.empty() && out.fields.back().present)
-      rd.violation(in.at(B, 0x60) + " legal_notice: is empty");
-  }
-  {
-    const std::string f68 = in.in_place_text(B, block, 0x68, 8, "field_68");
-    if (f68 != "001") rd.violation(in.at(B, 0x68) + " field_68: is not \"001\"");
-  }
-  const std::uintptr_t module_address = static_cast<std::uintptr_t>(le(block + 0x70, 8));
-  in.add(B, 0x70, "module_record", value_kind::address, true, {}, module_address,
-         rd.where(module_address));
-  in.zero_field(B, block, 0x78, 8, "zero_78");
+  in.add(b.section, 0, "address", value_kind::address, true, {}, block, src.where(block));
+  in.run(b);
 
   // Version record, as vxvercn1 copies it.
-  const char* V = "version_record";
+  record_bytes v{record_id::version_record, "version_record", 0};
+  v.copy = true;
   std::array<unsigned char, MCN_VERSION_RECORD_SIZE + VERSION_GUARD> copy;
   copy.fill(GUARD_BYTE);
   const std::uint64_t copied = vxvercn1(copy.data());
-  if (copied != 0) rd.violation("vxvercn1: returned " + hex(copied) + ", not 0");
+  if (copied != 0) in.violation("vxvercn1: returned " + hex(copied) + ", not 0");
   for (std::size_t i = MCN_VERSION_RECORD_SIZE; i < copy.size(); ++i)
     if (copy[i] != GUARD_BYTE) {
-      rd.violation("vxvercn1: wrote beyond the 208 bytes of the record");
+      in.violation("vxvercn1: wrote beyond the 208 bytes of the record");
       break;
     }
   {
@@ -435,115 +739,180 @@ bool inspect(const std::string& path, report& out, std::string& error) {
     again.fill(0);
     vxvercn1(again.data());
     if (std::memcmp(again.data(), copy.data(), MCN_VERSION_RECORD_SIZE) != 0)
-      rd.violation("vxvercn1: a second call copies other bytes");
+      in.violation("vxvercn1: a second call copies other bytes");
   }
-  const std::uintptr_t follows = block_address + MCN_IMAGE_INFORMATION_SIZE;
-  if (!lib.contains(follows, MCN_VERSION_RECORD_SIZE) ||
-      std::memcmp(reinterpret_cast<const void*>(follows), copy.data(), MCN_VERSION_RECORD_SIZE) !=
-          0)
-    rd.violation("version_record: does not follow the image information block at +0x80");
-
-  const unsigned char* v = copy.data();
-  const std::string long_id = in.text_entry(V, v, 0x00, "release_id");
-  in.check(in.at(V, 0x00) + " release_id:",
-           fixed_form(
-               long_id, 18, [](char c) { return is_digit(c) || c == '.' || is_upper(c); },
-               "digits, points and capital letters"));
-  in.check(in.at(V, 0x00) + " release_id:", release_id_form(long_id, 8));
-  if (long_id.size() >= 8 && short_id.size() >= 6 &&
-      long_id.substr(0, long_id.size() - 8) + long_id.substr(long_id.size() - 6) != short_id)
-    rd.violation("release identifiers: \"" + short_id + "\" and \"" + long_id +
-                 "\" do not name the same release");
-  in.check(in.at(V, 0x08) + " build_stream:",
-           build_stream_form(in.text_entry(V, v, 0x08, "build_stream")));
-  in.text_entry_is(V, v, 0x10, "empty_10", "");
-  const std::uint64_t build_time = le(v + 0x18, 8);
-  in.add(V, 0x18, "build_time", value_kind::decimal, true, {}, build_time,
-         build_time >> 32 == 0 ? utc_text(build_time) : std::string{});
-  if (build_time >> 32 != 0)
-    rd.violation(in.at(V, 0x18) + " build_time: high 32 bits are not zero");
-  in.text_entry_is(V, v, 0x20, "vxsforce", "vxsforce");
-  in.check(in.at(V, 0x28) + " build_code:",
-           fixed_form(
-               in.text_entry(V, v, 0x28, "build_code"), 8,
-               [](char c) { return is_letter(c) || is_digit(c) || c == '/'; },
-               "letters, digits and \"/\""));
-  in.text_entry_is(V, v, 0x30, "biltins", "biltins");
-  in.check(in.at(V, 0x38) + " build_code_long:",
-           fixed_form(
-               in.text_entry(V, v, 0x38, "build_code_long"), 19,
-               [](char c) { return is_letter(c) || is_digit(c) || c == '/' || c == '-'; },
-               "letters, digits, \"-\" and \"/\""));
-  in.text_entry_is(V, v, 0x40, "empty_40", "");
-  in.text_entry_is(V, v, 0x48, "version", "version");
-  in.text_entry_is(V, v, 0x50, "separator", "::");
-  in.text_entry_is(V, v, 0x58, "empty_58", "");
-  in.check(in.at(V, 0x60) + " hotfix:",
-           keyed_form(in.text_entry(V, v, 0x60, "hotfix"), HOTFIX_KEY));
-  in.text_entry_is(V, v, 0x68, "empty_68", "");
-  in.check(in.at(V, 0x70) + " description:",
-           keyed_form(in.text_entry(V, v, 0x70, "description"), DESCRIPTION_KEY));
-  in.check(in.at(V, 0x78) + " platform_code:",
-           fixed_form(
-               in.text_entry(V, v, 0x78, "platform_code"), 5,
-               [](char c) { return is_lower(c) || is_digit(c); }, "lower-case letters and digits"));
-  {
-    const std::size_t before = out.violations.size();
-    const std::string text = in.text_entry(V, v, 0x80, "build_time_text");
-    time_text t{};
-    const std::string bad = out.violations.size() == before ? parse_time_text(text, t) : "";
-    in.check(in.at(V, 0x80) + " build_time_text:", bad);
-    if (out.violations.size() == before && build_time >> 32 == 0) {
-      // The text is local time and its zone is only an abbreviation: it names the same
-      // instant when it differs from the count by a zone offset, a whole number of quarter
-      // hours between -12 and +14 hours, and by none at all in UTC or GMT.
-      const std::int64_t local =
-          days_from_civil(t.year, static_cast<unsigned>(t.month), static_cast<unsigned>(t.day)) *
-              86400 +
-          t.hour * 3600 + t.minute * 60 + t.second;
-      const std::int64_t offset = local - static_cast<std::int64_t>(build_time);
-      const bool utc = t.zone == "UTC" || t.zone == "GMT";
-      if (offset % 900 != 0 || offset < -12 * 3600 || offset > 14 * 3600 || (utc && offset != 0))
-        rd.violation(in.at(V, 0x80) + " build_time_text: names another instant than build_time (" +
-                     utc_text(build_time) + ")");
-    }
-  }
-  in.zero_field(V, v, 0x88, 72, "zero_88");
-
-  // Module record.
-  const char* M = "module_record";
-  if (!lib.contains(module_address, MCN_MODULE_RECORD_SIZE)) {
-    rd.violation(in.at(B, 0x70) +
-                 " module_record: does not lead to a 48-byte record inside the module");
-    return true;
-  }
-  const auto* m = reinterpret_cast<const unsigned char*>(module_address);
-  in.number_field(M, m, 0x00, 2, "u16_00", 0, value_kind::hex);
-  in.number_field(M, m, 0x02, 2, "u16_02", 0xFFFF, value_kind::hex);
-  in.number_field(M, m, 0x04, 4, "u32_04", 0x400, value_kind::hex);
-  in.number_field(M, m, 0x08, 4, "u32_08", 0x400, value_kind::hex);
-  if (in.in_place_text(M, m, 0x0C, 12, "name") != "qodx4471")
-    rd.violation(in.at(M, 0x0C) + " name: is not \"qodx4471\"");
-  const std::uintptr_t accessor = static_cast<std::uintptr_t>(le(m + 0x18, 8));
-  in.add(M, 0x18, "module_version", value_kind::address, true, {}, accessor, rd.where(accessor));
-  in.number_field(M, m, 0x20, 4, "u32_20", 1, value_kind::hex);
-  in.number_field(M, m, 0x24, 4, "u32_24", 0x25D3, value_kind::hex);
-  in.number_field(M, m, 0x28, 4, "u32_28", 0x9586BF, value_kind::hex);
-  in.number_field(M, m, 0x2C, 4, "u32_2c", 0xF, value_kind::hex);
+  std::memcpy(v.bytes.data(), copy.data(), MCN_VERSION_RECORD_SIZE);
+  std::array<unsigned char, MCN_VERSION_RECORD_SIZE> follows{};
+  if (!src.data(block + MCN_IMAGE_INFORMATION_SIZE, follows.size(), follows.data()) ||
+      follows != v.bytes)
+    in.violation("version_record: does not follow the image information block at +0x80");
+  in.run(v);
+  in.module_record();
 
   // The version accessor, called only when it is code of the module.
-  if (!lib.contains_code(accessor)) {
-    rd.violation(in.at(M, 0x18) + " module_version: is not code of the module; not called");
+  if (!in.accessor_ok) return true;
+  if (!src.code(in.accessor)) {
+    in.violation(inspector::at("module_record", offsetof(::module_record, module_version)) +
+                 " module_version: is not code of the module; not called");
     return true;
   }
-  auto* version = reinterpret_cast<version_fn>(accessor);
+  auto* version = reinterpret_cast<version_fn>(static_cast<std::uintptr_t>(in.accessor));
   const auto first = reinterpret_cast<std::uintptr_t>(version());
   if (reinterpret_cast<std::uintptr_t>(version()) != first)
-    rd.violation("module_version: returns another address on its second call");
+    in.violation("module_version: returns another address on its second call");
   std::string text;
-  const bool ok = rd.text(first, text, "module_version");
-  in.add("module_version", 0, "text", value_kind::text, ok, text, first, rd.where(first));
-  if (ok) in.check("module_version: text", release_text_form(text));
+  const bool ok = in.text(first, text, "module_version");
+  in.add("module_version", 0, "text", value_kind::text, ok, text, first, src.where(first));
+  if (ok)
+    if (const std::string bad = release_text_form(text); !bad.empty())
+      in.violation("module_version: text " + bad);
+  cross_checks(out);
+  return true;
+}
+
+}  // namespace
+
+void compare(const report& file, report& live) {
+  for (const field& f : file.fields) {
+    if (f.section == "module_version") continue;
+    const field* g = find_field(live, f.section, f.key);
+    const std::string here = f.section == "exports"
+                                 ? "exports " + f.key
+                                 : inspector::at(f.section.c_str(), f.offset) + " " + f.key;
+    if (g == nullptr) {
+      live.violations.push_back(here + ": in the file, but not read from the loaded module");
+      continue;
+    }
+    bool same = f.present == g->present && f.kind == g->kind;
+    if (same) switch (f.kind) {
+        case value_kind::text:
+          same = !f.present || (f.text == g->text && f.note == g->note);
+          break;
+        case value_kind::hex:
+        case value_kind::decimal:
+          same = f.number == g->number;
+          break;
+        case value_kind::address:
+        case value_kind::bytes:
+          same = f.note == g->note && f.text == g->text;
+          break;
+      }
+    if (!same)
+      live.violations.push_back(here + ": loaded " + value_text(*g) + ", the file holds " +
+                                value_text(f));
+  }
+  for (const std::string& v : file.violations)
+    if (std::find(live.violations.begin(), live.violations.end(), v) == live.violations.end())
+      live.violations.push_back(v);
+}
+
+bool read_module_file(const std::string& path, std::vector<unsigned char>& bytes,
+                      std::string& error) {
+  bytes.clear();
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    error = path + ": is a directory";
+    return false;
+  }
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  // The magic first, then the size, then the rest, never more than a module can be.
+  std::vector<unsigned char> chunk(READ_CHUNK);
+  bool ok = true;
+  for (;;) {
+    const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), file);
+    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
+    if (bytes.size() == got && !image::has_module_magic(bytes)) {
+      error = path + ": not an ELF or PE file";
+      ok = false;
+      break;
+    }
+    if (bytes.size() == got) {
+      const auto size = std::filesystem::file_size(path, ec);
+      if (!ec && size > image::MODULE_FILE_LIMIT) {
+        error = path + ": file too large for a module (" + std::to_string(size) +
+                " bytes, at most " + std::to_string(image::MODULE_FILE_LIMIT) + ")";
+        ok = false;
+        break;
+      }
+    }
+    if (bytes.size() > image::MODULE_FILE_LIMIT) {
+      error = path + ": file too large for a module (more than " +
+              std::to_string(image::MODULE_FILE_LIMIT) + " bytes)";
+      ok = false;
+      break;
+    }
+    if (got < chunk.size()) {
+      if (std::ferror(file)) {
+        error = path + ": read error";
+        ok = false;
+      }
+      break;
+    }
+  }
+  std::fclose(file);
+  if (!ok) bytes.clear();
+  return ok;
+}
+
+bool inspect_bytes(std::span<const unsigned char> bytes, const std::string& name, report& out,
+                   std::string& error) {
+  out = report{};
+  out.file = name;
+  image::module_image im;
+  std::string why;
+  if (!image::decode(bytes, im, why) || !inspect_image(im, out, why)) {
+    error = name + ": " + why;
+    return false;
+  }
+  return true;
+}
+
+bool inspect(const std::string& path, report& out, std::string& error, bool load) {
+  out = report{};
+  out.file = path;
+  std::vector<unsigned char> bytes;
+  if (!read_module_file(path, bytes, error)) return false;
+  if (!inspect_bytes(bytes, path, out, error)) return false;
+  if (!load) return true;
+
+  image::module_image im;
+  std::string why;
+  image::decode(bytes, im, why);
+  if ((im.kind == image::file_kind::pe32_plus) != loaded_library::loads_pe()) {
+    error = path + ": --load: a " + std::string(im.kind_text()) +
+            " cannot be loaded on this platform; without --load it is decoded";
+    return false;
+  }
+  const loaded_library lib(bytes, path);
+  if (!lib.ok()) {
+    error = lib.error();
+    return false;
+  }
+  report live;
+  live.file = path;
+  live.file_kind = out.file_kind;
+  live.decoding = "load";
+  live.block_found_by = out.block_found_by;
+  live.block_found_how = out.block_found_how;
+  const std::uint64_t base = lib.base();
+  // The exports where the decode found them, relative to where the loader put the module.
+  const auto mcn_main = reinterpret_cast<std::uintptr_t>(lib.symbol("mcn_main"));
+  const auto vxvercn1 = reinterpret_cast<std::uintptr_t>(lib.symbol("vxvercn1"));
+  if (mcn_main != base + (im.mcn_main.address - im.base) ||
+      vxvercn1 != base + (im.vxvercn1.address - im.base)) {
+    error = path + ": --load: the loader's exports are not those of the file";
+    return false;
+  }
+  if (!inspect_loaded(lib, mcn_main, vxvercn1, live, error)) {
+    error = path + ": " + error;
+    return false;
+  }
+  compare(out, live);
+  out = std::move(live);
   return true;
 }
 
@@ -568,27 +937,59 @@ std::string shown(std::string_view s, bool quoted = true) {
   return out;
 }
 
+// The length of the well-formed UTF-8 sequence at the start of `s`, or 0.
+std::size_t utf8_sequence(std::string_view s) {
+  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned lead = b(0);
+  std::size_t n = lead < 0x80                    ? 1
+                  : lead >= 0xC2 && lead <= 0xDF ? 2
+                  : lead >= 0xE0 && lead <= 0xEF ? 3
+                  : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                 : 0;
+  if (n == 0 || s.size() < n) return 0;
+  for (std::size_t i = 1; i < n; ++i)
+    if ((b(i) & 0xC0) != 0x80) return 0;
+  // No overlong forms, no surrogates, nothing above U+10FFFF.
+  if ((lead == 0xE0 && b(1) < 0xA0) || (lead == 0xED && b(1) > 0x9F) ||
+      (lead == 0xF0 && b(1) < 0x90) || (lead == 0xF4 && b(1) > 0x8F))
+    return 0;
+  return n;
+}
+
+// A JSON string: UTF-8 passes through, control characters are escaped, and a byte that
+// is no part of well-formed UTF-8 becomes U+FFFD, so the output is always valid JSON.
 std::string json_string(std::string_view s) {
   std::string out = "\"";
-  for (char c : s) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
+  for (std::size_t i = 0; i < s.size();) {
+    const auto u = static_cast<unsigned char>(s[i]);
+    const std::size_t n = utf8_sequence(s.substr(i));
+    if (u == '"' || u == '\\') {
       out.push_back('\\');
-      out.push_back(c);
-    } else if (u < 0x20 || u >= 0x7F) {
+      out.push_back(static_cast<char>(u));
+    } else if (u < 0x20 || u == 0x7F) {
       char b[8];
       std::snprintf(b, sizeof b, "\\u%04x", u);
       out += b;
+    } else if (n == 0) {
+      out += "\\ufffd";
+      ++i;
+      continue;
     } else {
-      out.push_back(c);
+      out.append(s.substr(i, n));
+      i += n;
+      continue;
     }
+    ++i;
   }
   return out + "\"";
 }
 
+}  // namespace
+
 std::string value_text(const field& f) {
   switch (f.kind) {
     case value_kind::text:
+      if (!f.present && f.note == NOT_CALLED) return f.note;
       return f.present ? "\"" + shown(f.text) + "\"" : "(unreadable)";
     case value_kind::hex:
       return hex(f.number);
@@ -602,7 +1003,10 @@ std::string value_text(const field& f) {
   return {};
 }
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 4> SECTIONS = {{
+namespace {
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 5> SECTIONS = {{
+    {"exports", "Exports"},
     {"image_information", "Image information block"},
     {"version_record", "Version record (as vxvercn1 copies it)"},
     {"module_record", "Module record"},
@@ -613,6 +1017,12 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 4> SECTIONS 
 
 std::string format_table(const report& r) {
   std::string out = "Module file: " + shown(r.file, false) + "\n";
+  out += "File kind: " + r.file_kind + "\n";
+  out += r.decoding == "load"
+             ? "Decoding: static, then loaded from a private copy and compared (--load ran the "
+               "module's code)\n"
+             : "Decoding: static, from the file's bytes (no code of the module ran)\n";
+  out += "Image information block found by " + shown(r.block_found_how, false) + "\n";
   for (const auto& [section, title] : SECTIONS) {
     bool header = false;
     for (const field& f : r.fields) {
@@ -624,7 +1034,9 @@ std::string format_table(const report& r) {
         header = true;
       }
       char head[64];
-      if (f.kind == value_kind::address && f.key == "address")
+      if (f.section == "exports")
+        std::snprintf(head, sizeof head, "         %-16s ", f.key.c_str());
+      else if (f.kind == value_kind::address && f.key == "address")
         std::snprintf(head, sizeof head, "         %-16s ", "(record at)");
       else
         std::snprintf(head, sizeof head, "  +0x%02x  %-16s ", f.offset, f.key.c_str());
@@ -646,6 +1058,9 @@ std::string format_table(const report& r) {
 
 std::string format_json(const report& r) {
   std::string out = "{\n  \"file\": " + json_string(r.file);
+  out += ",\n  \"file_kind\": " + json_string(r.file_kind);
+  out += ",\n  \"decoding\": " + json_string(r.decoding);
+  out += ",\n  \"block_found_by\": " + json_string(r.block_found_by);
   for (const auto& [section, title] : SECTIONS) {
     bool first = true;
     for (const field& f : r.fields) {

@@ -1,8 +1,14 @@
-// mcn info: loads a module file, performs the handshake with a private host context, and
-// decodes and checks every identification field that the file itself carries.
+// mcn info: decodes and checks every identification field that a module file carries.
+//
+// By default the file is only read: its bytes are decoded as the loader would map them
+// and the records are reached through the file's own relocated addresses, so none of the
+// module's code runs. With `load`, the file that was decoded is then loaded from a private
+// copy, the live records are read after the handshake, and every field is compared with
+// the static decode.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,11 +23,11 @@ enum class value_kind {
 };
 
 struct field {
-  std::string section;  // image_information, version_record, module_record, module_version
+  std::string section;  // exports, image_information, version_record, module_record, ...
   unsigned offset;      // within the section's record
   std::string key;      // snake_case name, as in the JSON output
   value_kind kind;
-  bool present;          // false when the value could not be read
+  bool present;          // false when the value could not be read (or was not asked for)
   std::string text;      // text and bytes values
   std::uint64_t number;  // hex, decimal and address values
   std::string note;      // decoded meaning: module-relative address, UTC time, ...
@@ -29,13 +35,32 @@ struct field {
 
 struct report {
   std::string file;
+  std::string file_kind;        // "ELF64 x86-64 shared object" or "PE32+ x86-64 DLL"
+  std::string decoding;         // "static" or "load"
+  std::string block_found_by;   // "mcn_main_code" or "self_reference"
+  std::string block_found_how;  // one line for the table
   std::vector<field> fields;
   std::vector<std::string> violations;  // one sentence each, "<where>: <what>"
 };
 
-// Loads `path` and fills `out`. False when the file is no such module at all (not
-// readable, not a library, missing exports); `error` then says why.
-bool inspect(const std::string& path, report& out, std::string& error);
+// Reads `path` and fills `out`; with `load`, also loads it (running its code) and compares.
+// False when the file is no such module at all (unreadable, not a decodable module, no
+// exports, no image information block); `error` then says why.
+bool inspect(const std::string& path, report& out, std::string& error, bool load = false);
+
+// The static decode of a module file's bytes, named `name` in the report.
+bool inspect_bytes(std::span<const unsigned char> bytes, const std::string& name, report& out,
+                   std::string& error);
+
+// Reads a module file once: the magic is checked in its first bytes, then at most
+// image::MODULE_FILE_LIMIT bytes are read.
+bool read_module_file(const std::string& path, std::vector<unsigned char>& bytes,
+                      std::string& error);
+
+// Every field of the file's decode against the loaded module's: each difference, and each
+// violation of the file's that the live view lacks, is added to `live`'s violations. The
+// accessor's text exists only in the live view.
+void compare(const report& file, report& live);
 
 std::string format_table(const report& r);
 std::string format_json(const report& r);

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,9 +18,16 @@ class loaded_library {
  public:
   // Opens `path`; on failure ok() is false and error() says why.
   explicit loaded_library(const std::string& path);
+  // Loads exactly `bytes` (a file already read and checked, named `name` in errors) from a
+  // private copy that nothing else can change: a sealed memory file, or an exclusively
+  // created temporary file that is removed again.
+  loaded_library(std::span<const unsigned char> bytes, const std::string& name);
   ~loaded_library();
   loaded_library(const loaded_library&) = delete;
   loaded_library& operator=(const loaded_library&) = delete;
+
+  // True where the platform loader takes PE files, false where it takes ELF files.
+  static bool loads_pe();
 
   bool ok() const { return handle_ != nullptr; }
   const std::string& error() const { return error_; }
@@ -45,6 +53,8 @@ class loaded_library {
   void find_segments();
 
   void* handle_ = nullptr;
+  std::string private_copy_;  // a temporary file to remove after unloading, if any
+  void* guard_ = nullptr;     // Windows: the copy held open against writers while loaded
   std::string error_;
   std::uintptr_t base_ = 0;
   std::vector<segment> segments_;

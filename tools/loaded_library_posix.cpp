@@ -1,6 +1,10 @@
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <link.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <span>
 
@@ -34,6 +38,40 @@ loaded_library::loaded_library(const std::string& path) {
   }
   find_segments();
 }
+
+loaded_library::loaded_library(std::span<const unsigned char> bytes, const std::string& name) {
+  // A sealed memory file: once written it can neither change nor grow, and dlopen maps
+  // exactly these bytes, whatever happens to the file `name` meanwhile.
+  const int fd = ::memfd_create("mcn-module", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (fd < 0) {
+    error_ = name + ": cannot create a private copy: " + std::strerror(errno);
+    return;
+  }
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  if (done != bytes.size() ||
+      ::fcntl(fd, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0) {
+    error_ = name + ": cannot write a private copy: " + std::strerror(errno);
+    ::close(fd);
+    return;
+  }
+  const std::string file = "/proc/self/fd/" + std::to_string(fd);
+  handle_ = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ::close(fd);  // the mapping keeps the copy alive
+  if (handle_ == nullptr) {
+    const char* why = ::dlerror();
+    error_ = name + ": " + (why != nullptr ? why : "cannot load");
+    return;
+  }
+  find_segments();
+}
+
+bool loaded_library::loads_pe() { return false; }
 
 loaded_library::~loaded_library() {
   if (handle_ != nullptr) ::dlclose(handle_);

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <cwchar>
 #include <span>
 
 #include "tools/loaded_library.hpp"
@@ -51,8 +52,71 @@ loaded_library::loaded_library(const std::string& path) {
   if (handle_ != nullptr) find_segments();
 }
 
+loaded_library::loaded_library(std::span<const unsigned char> bytes, const std::string& name) {
+  // A temporary file created exclusively (CREATE_NEW, no sharing while it is written),
+  // then held open without write sharing while it is loaded, so the loader maps exactly
+  // these bytes. It is removed after unloading.
+  wchar_t folder[MAX_PATH + 1] = {};
+  const DWORD length = GetTempPathW(MAX_PATH, folder);
+  if (length == 0 || length > MAX_PATH) {
+    error_ = name + ": no folder for a private copy";
+    return;
+  }
+  HANDLE file = INVALID_HANDLE_VALUE;
+  std::wstring path;
+  for (unsigned attempt = 0; attempt < 64 && file == INVALID_HANDLE_VALUE; ++attempt) {
+    wchar_t unique[64];
+    swprintf(unique, 64, L"mcn-module-%08lx-%08llx-%u.dll", GetCurrentProcessId(),
+             static_cast<unsigned long long>(GetTickCount64()), attempt);
+    path = std::wstring(folder) + unique;
+    file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                       FILE_ATTRIBUTE_TEMPORARY, nullptr);
+  }
+  if (file == INVALID_HANDLE_VALUE) {
+    error_ = last_error_text(name + ": cannot create a private copy");
+    return;
+  }
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const std::size_t left = bytes.size() - done;
+    DWORD wrote = 0;
+    if (!WriteFile(file, bytes.data() + done,
+                   left > 0x4000'0000 ? 0x4000'0000u : static_cast<DWORD>(left), &wrote, nullptr) ||
+        wrote == 0)
+      break;
+    done += wrote;
+  }
+  CloseHandle(file);
+  const int size = WideCharToMultiByte(CP_UTF8, 0, path.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  private_copy_.assign(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
+  if (size > 0)
+    WideCharToMultiByte(CP_UTF8, 0, path.c_str(), -1, private_copy_.data(), size, nullptr, nullptr);
+  if (!private_copy_.empty()) private_copy_.pop_back();
+  if (done != bytes.size()) {
+    error_ = name + ": cannot write a private copy";
+    return;
+  }
+  guard_ = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+  const UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  handle_ = reinterpret_cast<void*>(LoadLibraryW(path.c_str()));
+  if (handle_ == nullptr) error_ = last_error_text(name);
+  SetErrorMode(previous);
+  if (handle_ != nullptr) find_segments();
+}
+
+bool loaded_library::loads_pe() { return true; }
+
 loaded_library::~loaded_library() {
   if (handle_ != nullptr) FreeLibrary(static_cast<HMODULE>(handle_));
+  if (guard_ != nullptr && guard_ != INVALID_HANDLE_VALUE) CloseHandle(guard_);
+  if (!private_copy_.empty()) {
+    const int size = MultiByteToWideChar(CP_UTF8, 0, private_copy_.c_str(), -1, nullptr, 0);
+    std::wstring path(size > 0 ? static_cast<std::size_t>(size) : 0, L'\0');
+    if (size > 0 &&
+        MultiByteToWideChar(CP_UTF8, 0, private_copy_.c_str(), -1, path.data(), size) > 0)
+      DeleteFileW(path.c_str());
+  }
 }
 
 // The image as the loader mapped it: one segment per run of pages with one protection,

@@ -39,7 +39,9 @@ std::string main_help() {
       "usage: mcn COMMAND [OPTIONS] [ARGS]\n"
       "\n"
       "Commands:\n"
-      "  info [--json] MODULE    decode and check the identification records of a module file\n"
+      "  info [--json] [--load] MODULE\n"
+      "                          decode and check the identification records of a module file\n"
+      "                          (read only; --load also runs its code)\n"
       "  eval [--pretty] [FILE...]\n"
       "                          evaluate request lines from the files, or from stdin\n"
       "  help [COMMAND]          show this text, or COMMAND's own (as 'mcn COMMAND --help')\n"
@@ -48,21 +50,28 @@ std::string main_help() {
   h += request_list();
   h += "\n"
        "Exit status: 0 success; 1 layout violations (info) or malformed lines (eval);\n"
-       "2 usage error, a file that is not a loadable module, or unreadable input.\n";
+       "2 usage error, a file that is not a decodable module, or unreadable input.\n";
   return h;
 }
 
 constexpr std::string_view INFO_HELP =
-    "usage: mcn info [--json] MODULE\n"
+    "usage: mcn info [--json] [--load] MODULE\n"
     "\n"
-    "Loads MODULE (qodx4471.so or qodx4471.dll), performs the handshake with a private host\n"
-    "context, calls vxvercn1 and follows the records, printing every identification field\n"
-    "as the file carries it, and checks each against its layout and form.\n"
+    "Decodes MODULE (qodx4471.so or qodx4471.dll, either on any platform) from its bytes,\n"
+    "as readelf or objdump would: the records are found and followed through the file's\n"
+    "own relocated addresses, every identification field is printed as the file carries\n"
+    "it, and each is checked against its layout and form. The file is only read: none of\n"
+    "its code runs, and the version accessor is not called.\n"
     "\n"
     "  --json    print the fields and violations as one JSON object\n"
+    "  --load    also load MODULE and RUN ITS CODE: the handshake, vxvercn1 and the version\n"
+    "            accessor, from a private copy of the bytes decoded; every field of the\n"
+    "            loaded module is compared with the file's. Only for a module you trust;\n"
+    "            refused when the file does not decode.\n"
     "\n"
     "Exit status: 0 every field has its form; 1 layout violations (listed on stdout);\n"
-    "2 MODULE cannot be loaded or lacks the exports (reason on stderr), or a usage error.\n";
+    "2 MODULE cannot be read or decoded, lacks the exports or cannot be loaded (reason on\n"
+    "stderr), or a usage error.\n";
 
 std::string eval_help() {
   std::string h =
@@ -98,6 +107,7 @@ bool is_help(std::string_view a) { return a == "--help" || a == "-h"; }
 
 int run_info(const std::vector<std::string_view>& args) {
   bool json = false;
+  bool load = false;
   std::string path;
   for (std::string_view a : args) {
     if (is_help(a)) {
@@ -106,6 +116,8 @@ int run_info(const std::vector<std::string_view>& args) {
     }
     if (a == "--json") {
       json = true;
+    } else if (a == "--load") {
+      load = true;
     } else if (!a.empty() && a[0] == '-' && a != "-") {
       std::fprintf(stderr, "mcn info: unknown option %.*s\n", static_cast<int>(a.size()), a.data());
       return EXIT_USAGE;
@@ -117,12 +129,12 @@ int run_info(const std::vector<std::string_view>& args) {
     }
   }
   if (path.empty()) {
-    std::fprintf(stderr, "mcn info: no MODULE given\nusage: mcn info [--json] MODULE\n");
+    std::fprintf(stderr, "mcn info: no MODULE given\nusage: mcn info [--json] [--load] MODULE\n");
     return EXIT_USAGE;
   }
   mcn::tools::info::report report;
   std::string error;
-  if (!mcn::tools::info::inspect(path, report, error)) {
+  if (!mcn::tools::info::inspect(path, report, error, load)) {
     std::fprintf(stderr, "mcn info: %s\n", error.c_str());
     return EXIT_USAGE;
   }

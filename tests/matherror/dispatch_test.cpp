@@ -333,6 +333,52 @@ TEST_F(dispatch, ExceptionModeAcrossAllTags) {
   EXPECT_EQ(zero_stores, want_zero_stores);
 }
 
+// The choices by sign for the 80-bit encodings the processor does not order: unnormals,
+// pseudo-infinities and pseudo-NaNs are invalid operands, so every ordered comparison with
+// them is false and they choose as a NaN does (the + of "x < 0" and the - of "x > 0"),
+// whatever their sign bit; a pseudo-denormal is a number and chooses by its sign.
+TEST_F(dispatch, NonCanonicalLongDoublesChooseAsTheProcessorCompares) {
+  // Only the x87 words matter here; the float and double fields are unused.
+  constexpr value_bits NEG_UNNORMAL{0, 0, 0xBFFF, 0x4000'0000'0000'0000};
+  constexpr value_bits POS_UNNORMAL{0, 0, 0x3FFF, 0x4000'0000'0000'0000};
+  constexpr value_bits NEG_PSEUDO_INF{0, 0, 0xFFFF, 0};
+  constexpr value_bits NEG_PSEUDO_NAN{0, 0, 0xFFFF, 0x4000'0000'0000'0000};
+  constexpr value_bits NEG_PSEUDO_DENORMAL{0, 0, 0x8000, 0x8000'0000'0000'0000};
+  constexpr value_bits POS_PSEUDO_DENORMAL{0, 0, 0x0000, 0x8000'0000'0000'0000};
+  struct sign_case {
+    std::uint32_t tag;
+    std::int32_t mode;
+    value_bits x, r, want;
+    const char* why;
+  };
+  // clang-format off
+  const sign_case cases[] = {
+      {18, 1, NEG_UNNORMAL, POS_INF, POS_INF, "powl inf_by_x: a negative unnormal is not below zero"},
+      {18, 1, NEG_PSEUDO_INF, POS_INF, POS_INF, "powl inf_by_x: nor is a negative pseudo-infinity"},
+      {18, 1, NEG_PSEUDO_NAN, POS_INF, POS_INF, "powl inf_by_x: nor a negative pseudo-NaN"},
+      {18, 1, NEG_PSEUDO_DENORMAL, POS_INF, NEG_INF, "powl inf_by_x: a negative pseudo-denormal is"},
+      {18, 0, NEG_UNNORMAL, POS_INF, POS_FLT_MAX, "powl flt_max_by_x"},
+      {18, 2, THREE, NEG_UNNORMAL, POS_INF, "powl inf_by_r: r unordered"},
+      {18, 2, THREE, NEG_PSEUDO_DENORMAL, NEG_INF, "powl inf_by_r: r a negative number"},
+      {52, 2, NEG_PSEUDO_INF, THREE, POS_ZERO, "scalbl zero_by_x"},
+      {52, 2, NEG_PSEUDO_DENORMAL, THREE, NEG_ZERO, "scalbl zero_by_x, a number"},
+      {126, 2, POS_UNNORMAL, POS_INF, NEG_INF, "sinhl inf_by_x_pos: a positive unnormal is not above zero"},
+      {126, 0, POS_UNNORMAL, POS_INF, NEG_FLT_MAX, "sinhl flt_max_by_x_pos"},
+      {126, 2, POS_PSEUDO_DENORMAL, POS_INF, POS_INF, "sinhl inf_by_x_pos: a pseudo-denormal is above zero"},
+  };
+  // clang-format on
+  for (const sign_case& c : cases) {
+    SCOPED_TRACE(c.why);
+    ASSERT_EQ(matherror::error_rows[c.tag].prec, precision::f80);
+    slot x(precision::f80, c.x), y(precision::f80, HALF), r(precision::f80, c.r);
+    {
+      mode_guard mode(c.mode);
+      math_error_support(x.data(), y.data(), r.data(), c.tag);
+    }
+    EXPECT_TRUE(holds(r, c.want));
+  }
+}
+
 // Long-double values are 10 bytes: the 6 padding bytes of the caller's result slot keep
 // whatever they held, on a store of a constant, of x, and of a copied-back retval.
 TEST_F(dispatch, LongDoubleWritesTenBytesOnly) {

@@ -1,57 +1,68 @@
-// The error tag table's own rules, checked row by row so that a failure names the row.
+// The error table's checks: that each rule can fail and names the row that breaks it (the
+// table itself is held to the rules at compile time, see table_check), and the two rows the
+// module's own log reports, read field by field against what the log binding expects.
 #include "matherror/error_table.hpp"
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdint>
-#include <string>
-
 namespace mcn::matherror {
 namespace {
 
-TEST(ErrorTable, EveryRowKeepsTheTableRules) {
-  for (std::size_t i = 0; i < error_rows.size(); ++i) {
-    const error_row& row = error_rows[i];
-    SCOPED_TRACE(::testing::Message() << "tag " << i << " \"" << std::string(row.name) << "\"");
-    EXPECT_EQ(row.tag, i);
-    EXPECT_TRUE(table_check::row_is_well_formed(row));
-    if (!table_check::is_named(row)) continue;
-    const char last = row.name.back();
-    if (row.prec == precision::f80) {
-      EXPECT_EQ(last, 'l');
-    } else if (row.prec == precision::f32) {
-      EXPECT_EQ(last, 'f');
-    }
-    EXPECT_FALSE(table_check::base_name(row).empty());
-  }
-  EXPECT_TRUE(table_check::precision_blocks_in_order());
-  EXPECT_TRUE(table_check::special_entries_where_expected());
-}
+using table_check::rows_t;
+using table_check::rule;
+using table_check::violation;
 
-TEST(ErrorTable, ExceptionModeTotals) {
-  std::array<std::size_t, 5> seen{};  // 0xC0000093, 0xC0000091, 0xC000008E, zero, nothing
-  for (const error_row& row : error_rows) {
-    switch (row.mode3.effect) {
-      case exception_effect::raise:
-        if (row.mode3.code == 0xC000'0093)
-          ++seen[0];
-        else if (row.mode3.code == 0xC000'0091)
-          ++seen[1];
-        else if (row.mode3.code == 0xC000'008E)
-          ++seen[2];
-        else
-          ADD_FAILURE() << "tag " << row.tag << " raises 0x" << std::hex << row.mode3.code;
-        break;
-      case exception_effect::store_zero:
-        ++seen[3];
-        break;
-      case exception_effect::none:
-        ++seen[4];
-        break;
-    }
+// A copy of the table with one fault put in, and the violation the check must report.
+struct broken_case {
+  void (*damage)(rows_t&);
+  violation want;
+  const char* why;
+};
+
+const broken_case broken_cases[] = {
+    {[](rows_t& t) { t[40].tag = 41; }, {40, rule::tag_order}, "a row copied with its tag"},
+    {[](rows_t& t) { t[37].mode0 = cell::store_one; },
+     {37, rule::row_form},
+     "store_one outside mode 1"},
+    {[](rows_t& t) { t[44].mode2 = cell::pos_zero; },
+     {44, rule::row_form},
+     "an unnamed row with an action in mode 2"},
+    {[](rows_t& t) { t[45].name = "hypot"; },
+     {45, rule::name_suffix},
+     "a long double row with the double name"},
+    {[](rows_t& t) { t[46].mode3 = RAISE_93; },
+     {45, rule::precision_blocks},
+     "the double row no longer behaves like its long double and float rows"},
+    {[](rows_t& t) {
+       t[45].prec = precision::f64;
+       t[45].name = "hypot";
+     },
+     {45, rule::precision_blocks},
+     "a function without a long double row"},
+    {[](rows_t& t) {
+       for (std::size_t tag = 45; tag <= 47; ++tag) t[tag].copies_back = NO_COPY_BACK;
+     },
+     {45, rule::special_entries},
+     "NO_COPY_BACK outside atanh, in all three precisions alike"},
+    {[](rows_t& t) {
+       for (std::size_t tag = 45; tag <= 47; ++tag) {
+         t[tag].mode0 = cell::pos_zero;
+         t[tag].mode1 = cell::store_one;
+       }
+     },
+     {45, rule::special_entries},
+     "store_one outside the first pow domain condition"},
+};
+
+TEST(ErrorTableCheck, NamesTheFirstBrokenRowAndItsRule) {
+  for (const broken_case& c : broken_cases) {
+    SCOPED_TRACE(c.why);
+    rows_t rows = error_rows;
+    c.damage(rows);
+    const violation got = table_check::first_violation(rows);
+    EXPECT_EQ(got.tag, c.want.tag);
+    EXPECT_EQ(got.broken, c.want.broken);
   }
-  EXPECT_EQ(seen, (std::array<std::size_t, 5>{93, 75, 12, 6, 39}));
 }
 
 // The two rows the module's own log reports, field by field.

@@ -1,6 +1,6 @@
 // The recording host entry of the thunk tests, shared by the assembly entries and the C++ tests.
 //
-// The entries (host_entry_*.S, one per ABI) store every argument register, r10, r11, the
+// The entries (host_entry.S, one body for both ABIs) store every argument register, r10, r11, the
 // return address, the stack pointer and the first stack argument slots into `host_capture`,
 // then return the configured results. The byte offsets are macros because the assembly uses
 // them too; the static_asserts below tie them to the C++ layout.

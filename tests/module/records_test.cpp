@@ -20,6 +20,11 @@ using mcn_main_fn = const unsigned char* (*)(void*, std::uint64_t);
 using vxvercn1_fn = std::uint64_t (*)(void*);
 using version_fn = const char* (*)();
 
+// The layout as this test expects it, written apart from the public header on purpose: the
+// bytes of the built module are checked against these numbers, not against the header.
+constexpr std::size_t VERSION_RECORD_BYTES = 208;
+constexpr std::size_t VERSION_RECORD_AT = 0x80;  // right after the image information block
+
 std::uint32_t u32_at(const unsigned char* p) {
   std::uint32_t v;
   std::memcpy(&v, p, sizeof v);
@@ -114,7 +119,7 @@ class ModuleRecords : public ::testing::Test {
   }
 
   static std::string version_copy() {
-    unsigned char buffer[208];
+    unsigned char buffer[VERSION_RECORD_BYTES];
     EXPECT_EQ(vxvercn1(buffer), 0u);
     return std::string(reinterpret_cast<const char*>(buffer), sizeof buffer);
   }
@@ -178,7 +183,8 @@ TEST_F(ModuleRecords, ModuleRecordFieldsAndVersionAccessor) {
 
 TEST_F(ModuleRecords, VersionRecordFollowsTheBlockAndVxvercn1CopiesIt) {
   const std::string copy = version_copy();
-  EXPECT_EQ(copy, std::string(reinterpret_cast<const char*>(block + 0x80), 208))
+  EXPECT_EQ(copy, std::string(reinterpret_cast<const char*>(block + VERSION_RECORD_AT),
+                              VERSION_RECORD_BYTES))
       << "the copy equals the record that follows the block at +0x80";
   EXPECT_EQ(version_copy(), copy) << "a second call gives the same bytes";
 }
@@ -190,8 +196,8 @@ TEST_F(ModuleRecords, Vxvercn1WritesExactly208BytesAnywhere) {
     std::memset(buffer, 0x5C, sizeof buffer);
     EXPECT_EQ(vxvercn1(buffer + start), 0u);
     for (std::size_t i = 0; i < start; ++i) EXPECT_EQ(buffer[i], 0x5C);
-    EXPECT_EQ(std::memcmp(buffer + start, block + 0x80, 208), 0);
-    for (std::size_t i = start + 208; i < sizeof buffer; ++i)
+    EXPECT_EQ(std::memcmp(buffer + start, block + VERSION_RECORD_AT, VERSION_RECORD_BYTES), 0);
+    for (std::size_t i = start + VERSION_RECORD_BYTES; i < sizeof buffer; ++i)
       ASSERT_EQ(buffer[i], 0x5C) << "byte " << i - start << " was written";
   }
 }

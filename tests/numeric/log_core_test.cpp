@@ -1,5 +1,5 @@
 // Bit patterns of the logarithm core: the same rows pass natively and under Wine, so both
-// builds give the correctly rounded results (from MPFR) to the last bit.
+// builds and every variant give the correctly rounded results (from MPFR) to the last bit.
 #include "numeric/log_core.hpp"
 
 #include <gtest/gtest.h>
@@ -7,13 +7,16 @@
 #include <cstdint>
 
 #include "tests/numeric/hard_cases.hpp"
+#include "tests/numeric/log_variants.hpp"
 #include "tests/support/bits.hpp"
 
 namespace {
 
-using mcn::numeric::detail::log_positive;
 using mcn::test::as_double;
 using mcn::test::same_bits;
+
+// Every variant this processor can run gives the same, correctly rounded, bits.
+const std::vector<mcn::test::log_variant> variants = mcn::test::log_variants();
 
 struct log_case {
   std::uint64_t x;
@@ -52,14 +55,14 @@ constexpr log_case edge_cases[] = {
 TEST(LogCore, EdgesAndSeams) {
   for (const auto& c : edge_cases) {
     SCOPED_TRACE(c.why);
-    EXPECT_TRUE(same_bits(log_positive(as_double(c.x)), c.log_x));
+    for (const auto& v : variants) EXPECT_TRUE(same_bits(v.log(as_double(c.x)), c.log_x)) << v.name;
   }
 }
 
 TEST(LogCore, HardToRound) {
   for (const auto& c : mcn::test::log_hard_cases) {
     SCOPED_TRACE(::testing::Message() << std::hex << c.x);
-    EXPECT_TRUE(same_bits(log_positive(as_double(c.x)), c.log_x));
+    for (const auto& v : variants) EXPECT_TRUE(same_bits(v.log(as_double(c.x)), c.log_x)) << v.name;
   }
 }
 
@@ -77,7 +80,7 @@ constexpr log_case special_cases[] = {
 TEST(LogCore, SpecialValues) {
   for (const auto& c : special_cases) {
     SCOPED_TRACE(c.why);
-    EXPECT_TRUE(same_bits(log_positive(as_double(c.x)), c.log_x));
+    for (const auto& v : variants) EXPECT_TRUE(same_bits(v.log(as_double(c.x)), c.log_x)) << v.name;
   }
 }
 

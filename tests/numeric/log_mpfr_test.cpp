@@ -7,30 +7,36 @@
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "numeric/log_core.hpp"
 #include "numeric/log_table.hpp"
 #include "tests/numeric/hard_cases.hpp"
 #include "tests/numeric/log_arguments.hpp"
+#include "tests/numeric/log_variants.hpp"
 #include "tests/support/mpfr_reference.hpp"
 
 namespace {
 
-using mcn::numeric::detail::log_positive;
 using mcn::test::splitmix64;
 
-// Counts wrong roundings over the arguments gen() yields and prints the first few.
+const std::vector<mcn::test::log_variant> variants = mcn::test::log_variants();
+
+// Counts wrong roundings of every variant over the arguments gen() yields (the same ones for
+// each variant) and prints the first few.
 template <typename Gen>
 int wrong_roundings(int count, Gen gen) {
   int wrong = 0;
   for (int i = 0; i < count; ++i) {
     const double x = gen(i);
-    const double got = log_positive(x);
     const double want = mcn::test::mpfr_log_rn(x);
-    if (std::bit_cast<std::uint64_t>(got) != std::bit_cast<std::uint64_t>(want) && ++wrong <= 5)
-      std::printf("log(%a = 0x%016" PRIX64 "): got 0x%016" PRIX64 ", want 0x%016" PRIX64 "\n", x,
-                  std::bit_cast<std::uint64_t>(x), std::bit_cast<std::uint64_t>(got),
-                  std::bit_cast<std::uint64_t>(want));
+    for (const auto& v : variants) {
+      const double got = v.log(x);
+      if (std::bit_cast<std::uint64_t>(got) != std::bit_cast<std::uint64_t>(want) && ++wrong <= 5)
+        std::printf("%s log(%a = 0x%016" PRIX64 "): got 0x%016" PRIX64 ", want 0x%016" PRIX64 "\n",
+                    v.name, x, std::bit_cast<std::uint64_t>(x), std::bit_cast<std::uint64_t>(got),
+                    std::bit_cast<std::uint64_t>(want));
+    }
   }
   return wrong;
 }

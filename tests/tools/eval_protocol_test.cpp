@@ -41,6 +41,9 @@ constexpr exchange answers[] = {
     {"power 1 0x7ff0000000000001\n", "result=0x7ff8000000000001\n",
      "a signalling NaN reaches the routine unchanged and comes back quieted"},
     {"power -0x1p1 3\n", "result=0xc020000000000000\n", "a signed hexadecimal literal"},
+    {"power 0x0123456789ABCDEF 1\n", "result=0x0123456789abcdef\n",
+     "x^1 is x: every digit read and written in its place"},
+    {"power 0x7fedcba987654321 1\n", "result=0x7fedcba987654321\n", "and the other way round"},
     {"power +2 +3\n", "result=0x4020000000000000\n", "a plus sign, as a minus sign is taken"},
     {"power +0x1p1 +0x1.8p1\n", "result=0x4020000000000000\n", "plus-signed hex literals"},
     {"power 2 +inf\n", "result=0x7fefffffffffffff raise=0xc0000091\n", "+inf"},
@@ -289,6 +292,93 @@ TEST(EvalSession, AnswersDoNotDependOnHowInputIsSplit) {
     s.finish(out);
     EXPECT_EQ(out.view(), whole);
     EXPECT_EQ(s.any_malformed(), !whole_clean);
+  }
+}
+
+// Power lines that cannot raise are answered together through power_array, after the
+// lines around them; each keeps its own answer and every raise stays on its own line.
+TEST(EvalSession, BatchedPowersKeepTheirLinesAndRaises) {
+  EXPECT_EQ(run("power 2 0.75\n"
+                "power -2 0.5\n"
+                "bogus 1\n"
+                "# note\n"
+                "power 0x4000000000000000 0x3fe8000000000000\n"
+                "mode 1\n"
+                "log -1\n"
+                "power 2 1e10\n"
+                "power -0 -3\n"
+                "power 0x7ff4000000000000 0.3\n"
+                "power -8 1e300\n"
+                "power 2 1024.5\n"),
+            "result=0x3ffae89f995ad3ae\n"
+            "result=0x7fefffffffffffff raise=0xe0000001\n"
+            "error: unknown command bogus\n"
+            "result=0x3ffae89f995ad3ae\n"
+            "result=0xfff0000000000000 hook=d,1,log,0xbff0000000000000,0xbff0000000000000,"
+            "0xfff0000000000000\n"
+            "result=0x7fefffffffffffff raise=0xc0000091\n"
+            "result=0x0000000000000000\n"
+            "result=0x7ffc000000000000\n"
+            "result=0x7fefffffffffffff raise=0xe0000001\n"
+            "result=0xffffd10000000000\n");
+
+  // Many batches' worth of lines of every kind, against the same lines fed one at a time,
+  // which leaves every batch a single line long.
+  const char* const rows[] = {
+      "power 0x4046e6bafd04588c 0x40225ff3236f8024",  // general path
+      "power 3 0.3",
+      "power -2 0.5",           // domain error
+      "power -2 3",             // negative base, whole exponent: no raise
+      "power 2 1e10",           // large-exponent overflow
+      "power 0.5 1e10",         // large exponent, no raise
+      "power -0x1p-1074 -inf",  // domain error with an infinite exponent
+      "power nan 0.5",
+      "power 0x7ff4000000000000 2.5",  // signalling NaN
+      "power 0 -1",
+      "power 1e-300 -1.5",  // marker NaN
+      "power 2 -1074.5",    // subnormal result
+      "power 2 0x",         // malformed
+      "frobnicate",
+      "# comment",
+      "",
+      "log 0",
+      "mode 1",
+      "log -1 3",
+      "mode 3",
+      "exp_guarded 710",
+  };
+  std::mt19937 gen(4471);
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += std::string(rows[gen() % std::size(rows)]) + "\n";
+  const std::string batched = run(text);
+  mcn::tools::eval::reset_mode();
+  mcn::tools::eval::session one_by_one(false);
+  mcn::tools::eval::out_buffer out;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at) + 1;
+    one_by_one.feed(std::string_view(text).substr(at, end - at), out);
+    at = end;
+  }
+  EXPECT_EQ(batched, out.view());
+}
+
+// The 16-digit double pattern, which has a fast path, reads each digit in each place.
+TEST(EvalProtocol, DoublePatternsReadEveryDigitInEveryPlace) {
+  const std::string digits = "0123456789abcdefABCDEF";
+  for (std::size_t place = 0; place < 16; ++place) {
+    for (char d : digits + "gG/:@`~ ") {
+      std::string pattern(16, '0');
+      pattern[place] = d;
+      const auto p = mcn::tools::eval::parse_line("power 0x" + pattern + " 1");
+      const auto digit = digits.find(d);
+      if (digit == std::string::npos) {
+        EXPECT_EQ(p.status, mcn::tools::eval::line_status::malformed) << pattern;
+        continue;
+      }
+      ASSERT_EQ(p.status, mcn::tools::eval::line_status::request) << pattern;
+      const std::uint64_t value = digit < 16 ? digit : digit - 6;
+      EXPECT_EQ(p.req.x.bits, value << (4 * (15 - place))) << pattern;
+    }
   }
 }
 

@@ -1,9 +1,11 @@
 // mcn info on the built module, on a library whose records break the layout, and on files
-// that are no module at all: each bad file gives a clear error, never a crash.
+// that are no module at all: each bad file gives a clear error, never a crash. The static
+// decode runs nothing of the file; --load runs it and must agree field by field.
 #include "tools/info.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -60,10 +62,15 @@ TEST(Info, DecodesTheBuiltModule) {
       {"version_record", "build_time_text", cfg::build_time_text},
       {"version_record", "empty_58", ""},
       {"module_record", "name", "qodx4471"},
-      {"module_version", "text", cfg::module_version_text},
   };
   for (const auto& t : texts)
     EXPECT_EQ(text_of(r, t.section, t.key), t.want) << t.section << " " << t.key;
+  EXPECT_EQ(r.decoding, "static");
+  EXPECT_EQ(r.block_found_by, "mcn_main_code");
+  const info::field* accessor = find(r, "module_version", "text");
+  ASSERT_NE(accessor, nullptr);
+  EXPECT_FALSE(accessor->present);
+  EXPECT_EQ(accessor->note, "not called (static decoding)");
   const info::field* time = find(r, "version_record", "build_time");
   ASSERT_NE(time, nullptr);
   EXPECT_EQ(time->number, std::uint64_t{cfg::build_time});
@@ -75,34 +82,79 @@ TEST(Info, DecodesTheBuiltModule) {
   EXPECT_NE(json.find("\"magic\": 2965236717"), std::string::npos) << json;
 }
 
-TEST(Info, ReportsEachBrokenField) {
+// The live view reads the same fields, calls the accessor, and finds no difference.
+TEST(Info, LoadAgreesWithTheFile) {
   info::report r;
   std::string error;
-  ASSERT_TRUE(info::inspect(MCN_FAKE_MODULE_FILE, r, error)) << error;
-  const char* const expected[] = {
-      "image_information +0x18 magic: is 0xb0bdebee, expected 0xb0bdebed",
-      "image_information +0x20 release_text: is not one digit, a point and two digits",
-      "image_information +0x26 release_id: ends in digits that are not a valid date",
-      "image_information +0x3a build_date: names no valid date",
-      "image_information +0x58 self_entry: does not lead to the block's own +0x70 entry",
-      "image_information +0x60 legal_notice: is not one line of text beginning with a blank",
-      "vxvercn1: wrote beyond the 208 bytes of the record",
-      "do not name the same release",
-      "version_record +0x08 build_stream: is not two names joined by a slash",
-      "version_record +0x10 empty_10: address is null",
-      "version_record +0x60 hotfix: is not \"QEL_VERSION_HOTFIX_NUMBER=\" followed by 39 blanks",
-      "version_record +0x78 platform_code: holds characters other than lower-case letters and "
-      "digits",
-      "version_record +0x80 build_time_text: names another instant than build_time",
-      "version_record +0x88 zero_88: not zero",
-      "module_record +0x0c name: is not \"qodx4471\"",
-      "module_record +0x24 u32_24: is 0x25d4, expected 0x25d3",
-      "module_record +0x18 module_version: is not code of the module; not called",
-  };
-  std::string all;
-  for (const auto& v : r.violations) all += v + "\n";
-  for (const char* e : expected) EXPECT_NE(all.find(e), std::string::npos) << e << "\nin:\n" << all;
-  EXPECT_NE(info::format_table(r).find("Layout violations: "), std::string::npos);
+  ASSERT_TRUE(info::inspect(MCN_MODULE_FILE, r, error, true)) << error;
+  for (const auto& v : r.violations) ADD_FAILURE() << v;
+  EXPECT_EQ(r.decoding, "load");
+  EXPECT_EQ(text_of(r, "module_version", "text"), cfg::module_version_text);
+  EXPECT_EQ(text_of(r, "version_record", "build_time_text"), cfg::build_time_text);
+}
+
+// Each field that differs between the file and the loaded module is one violation.
+TEST(Info, CompareNamesEachDifference) {
+  info::report file;
+  std::string error;
+  ASSERT_TRUE(info::inspect(MCN_MODULE_FILE, file, error)) << error;
+  info::report live = file;
+  for (auto& f : live.fields) {
+    if (f.section == "version_record" && f.key == "build_stream") f.text = "mathcore/rel48";
+    if (f.section == "image_information" && f.key == "module_record") f.note = "module+0x10";
+    if (f.section == "module_version") f.text = "4.72";  // only the live view has it
+  }
+  live.fields.erase(std::find_if(live.fields.begin(), live.fields.end(), [](const info::field& f) {
+    return f.section == "module_record" && f.key == "u32_2c";
+  }));
+  info::compare(file, live);
+  ASSERT_EQ(live.violations.size(), 3u);
+  EXPECT_EQ(live.violations[0],
+            "image_information +0x70 module_record: loaded module+0x10, the file holds " +
+                find(file, "image_information", "module_record")->note);
+  EXPECT_EQ(live.violations[1],
+            "version_record +0x08 build_stream: loaded \"mathcore/rel48\", the file holds \"" +
+                std::string(cfg::build_stream) + "\"");
+  EXPECT_EQ(live.violations[2],
+            "module_record +0x2c u32_2c: in the file, but not read from the loaded module");
+}
+
+// A loaded module's faults that only running it shows: vxvercn1 writes past the record.
+const char* const LIVE_ONLY_FAULTS[] = {"vxvercn1: wrote beyond the 208 bytes of the record"};
+
+TEST(Info, ReportsEachBrokenField) {
+  for (const bool load : {false, true}) {
+    SCOPED_TRACE(load ? "--load" : "static");
+    info::report r;
+    std::string error;
+    ASSERT_TRUE(info::inspect(MCN_FAKE_MODULE_FILE, r, error, load)) << error;
+    const char* const expected[] = {
+        "image_information +0x18 magic: is 0xb0bdebee, expected 0xb0bdebed",
+        "image_information +0x20 release_text: is not one digit, a point and two digits",
+        "image_information +0x26 release_id: ends in digits that are not a valid date",
+        "image_information +0x3a build_date: names no valid date",
+        "image_information +0x58 self_entry: does not lead to the block's own +0x70 entry",
+        "image_information +0x60 legal_notice: is not one line of text beginning with a blank",
+        "do not name the same release",
+        "version_record +0x08 build_stream: is not two names joined by a slash",
+        "version_record +0x10 empty_10: address is null",
+        "version_record +0x60 hotfix: is not \"QEL_VERSION_HOTFIX_NUMBER=\" followed by 39 blanks",
+        "version_record +0x78 platform_code: holds characters other than lower-case letters and "
+        "digits",
+        "version_record +0x80 build_time_text: names another instant than build_time",
+        "version_record +0x88 zero_88: not zero",
+        "module_record +0x0c name: is not \"qodx4471\"",
+        "module_record +0x24 u32_24: is 0x25d4, expected 0x25d3",
+        "module_record +0x18 module_version: is not code of the module; not called",
+    };
+    std::string all;
+    for (const auto& v : r.violations) all += v + "\n";
+    for (const char* e : expected)
+      EXPECT_NE(all.find(e), std::string::npos) << e << "\nin:\n" << all;
+    for (const char* e : LIVE_ONLY_FAULTS)
+      EXPECT_EQ(all.find(e) != std::string::npos, load) << e << "\nin:\n" << all;
+    EXPECT_NE(info::format_table(r).find("Layout violations: "), std::string::npos);
+  }
 }
 
 // Files that are no module: inspect says why, and nothing is loaded or called.

@@ -1,0 +1,37 @@
+// libmvec's and SLEEF's 4-lane pow and log. Built for AVX2; called only when the processor
+// has it. libmvec's entries are declared by their vector-ABI names: 'd' is the AVX2 ISA
+// class, N4 four unmasked lanes, one 'v' per vector argument.
+#include <immintrin.h>
+#include <sleef.h>
+
+#include "bench/compare_vector.hpp"
+#include "bench/compare_walk.hpp"
+
+extern "C" __m256d _ZGVdN4vv_pow(__m256d x, __m256d y);
+extern "C" __m256d _ZGVdN4v_log(__m256d x);
+
+namespace mcn::bench {
+namespace {
+
+struct avx2 {
+  static constexpr std::size_t LANES = 4;
+  static __m256d load(const double* p) { return _mm256_loadu_pd(p); }
+  static void store(double* p, __m256d v) { _mm256_storeu_pd(p, v); }
+};
+
+}  // namespace
+
+void libmvec_pow_avx2(const double* x, const double* y, double* out, std::size_t n) noexcept {
+  walk<avx2>([](__m256d a, __m256d b) { return _ZGVdN4vv_pow(a, b); }, x, y, out, n);
+}
+void libmvec_log_avx2(const double* x, double* out, std::size_t n) noexcept {
+  walk<avx2>([](__m256d a) { return _ZGVdN4v_log(a); }, x, out, n);
+}
+void sleef_pow_avx2(const double* x, const double* y, double* out, std::size_t n) noexcept {
+  walk<avx2>([](__m256d a, __m256d b) { return Sleef_powd4_u10avx2(a, b); }, x, y, out, n);
+}
+void sleef_log_avx2(const double* x, double* out, std::size_t n) noexcept {
+  walk<avx2>([](__m256d a) { return Sleef_logd4_u10avx2(a); }, x, out, n);
+}
+
+}  // namespace mcn::bench

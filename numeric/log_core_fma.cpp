@@ -1,0 +1,106 @@
+// The fast evaluation of the logarithm with fused multiply-add: the FMA variant behind
+// log_positive, called only on processors that have FMA (the first call checks).
+//
+// It takes the portable variant's reduction and tables, so the two agree on every step
+// that can be exact; FMA makes z = m*r - 1 and the error of -z^2/2 one instruction each and
+// shortens the polynomial. Both variants round correctly, so their results are the same
+// bits. Only the functions marked with the fma target may contain FMA instructions: this
+// file is compiled for baseline x86-64, and what it shares with other files through headers
+// stays baseline code.
+#include <cstdint>
+
+#include "numeric/double_bits.hpp"
+#include "numeric/log_core.hpp"
+#include "numeric/log_table.hpp"
+
+namespace mcn::numeric::detail {
+namespace {
+
+namespace t = log_table;
+
+inline constexpr std::uint64_t MIN_NORMAL_BITS = 0x0010'0000'0000'0000;      // 2^-1022
+inline constexpr std::uint64_t INFINITY_BITS = 0x7FF0'0000'0000'0000;        // +infinity
+inline constexpr std::uint64_t EXPONENT_FIELD_MASK = 0xFFF0'0000'0000'0000;  // sign + exponent
+inline constexpr double NEG_HALF = -0.5;
+inline constexpr double NEG_ONE = -1.0;
+
+// a * b + c rounded once. With the fma target the builtin is the instruction itself, never
+// a library call (the audit of the objects shows it).
+[[gnu::target("fma")]] inline double fused(double a, double b, double c) noexcept {
+  return __builtin_fma(a, b, c);
+}
+
+}  // namespace
+
+// The reduction is the portable variant's: x = 2^k * m, m in [0.708, 1.416), the bucket i
+// from bits 43..51 of x, r = FAST_T[i].r with z = m*r - 1 exactly a double (|z| <= 2^-9),
+// and -log(r) = t_hi + t_mid. Then
+//   a = k*LN2_HI + t_hi       exact (42-bit constant times an 11-bit integer, then a sum
+//                             of multiples of 2^-42 below 2^10; the FMA rounds it once);
+//   s + e1 = a + z            exact (Fast2Sum: a = 0, or |a| >= |z|, checked by the
+//                             generator);
+//   hz + ehz = -z^2/2         exact (nz = -z/2 is exact, ehz = fused(nz, z, -hz));
+//   s2 + e2 = s + hz          exact (Fast2Sum: |hz| <= z^2/2 <= 2^-10 |z|, and s = z when
+//                             a = 0; the generator checks |s| >= |hz| in the other buckets);
+//   c = RN(k*LN2_FAST_LO + t_mid), p = RN(z^3 q(z) + ehz), q = FAST_Q by Estrin's scheme;
+//   lo = ((c + e1) + p) + e2,  yh + yl = s2 + lo exactly (Fast2Sum).
+// Absolute errors of yh + yl against log x, for |z| <= 2^-9 and |k| <= 1075:
+//   c: below 2^-84.5 (LN2_FAST_LO and t_mid, below 2^-96 each, times at most 1075 for the
+//   first, and one rounding of a value below 2^-33.9), 0 when k = 0 and r = 1;
+//   q against (log1p(z) - z + z^2/2)/z^3 (the generator's bound): below 2^-71.1 |z|;
+//   the evaluation of z^3 q: z2 = RN(z^2), z3 = RN(z2 z) and q within 1.1 * 2^-53 |q| (its
+//   leading coefficient is 1/3, the rest below 2^-9.9 of it), 3.2 * 2^-53 of |z^3 q| <=
+//   2^-19.5 |z|: below 2^-70.8 |z|; the rounding of p (|p| <= 2^-19.5 |z| + 2^-63 |z|):
+//   below 2^-72.5 |z|;
+//   the three additions of lo, each below 2^-53 of a partial sum at most |c| + |e1| + |p|
+//   + |e2| <= 2^-33.9 + 2^-52 |y| + 2^-19.4 |z|: below 2^-85.3 + 2^-101 |y| + 2^-70.8 |z|.
+// In all below 2^-69.1 |z| + 2^-83.9 + 2^-101 |y|. With |z| <= 1.0015 |y| (r = 1:
+// |log1p(z)| >= |z| - z^2/2, and the constant terms vanish), |z| <= |y| (k = 0, r != 1: the
+// generator; then |y| >= 2^-10, so 2^-83.9 <= 2^-73.9 |y|) and |z| <= 2^-7.4 |y| (k != 0,
+// |y| >= 0.34): the exact sum yh + yl is within eps = 2^-69 |y| of y = log x.
+//
+// Rounding test: yh = RN(yh + yl), so |yl| is at most the half gap g from yh to its
+// neighbour on yl's side, and g >= 2^-54 |yh|. If RN(yh + yl * E) == yh with E = 1 + 2^-14
+// (one rounding), then |yl| E <= g, so |y - yh| <= |yl| + eps <= g / E + 2^-69 |y| < g:
+// y lies strictly inside yh's rounding interval and yh = RN(y). Otherwise, when |yl| is
+// within about 2^-14 g of g (one call in 2^14 or so), the accurate evaluation decides.
+[[gnu::target("fma")]] double log_positive_fma(double x) noexcept {
+  std::uint64_t ix = bits(x);
+  // One unsigned compare catches everything but positive normal numbers.
+  if (ix - MIN_NORMAL_BITS >= INFINITY_BITS - MIN_NORMAL_BITS) [[unlikely]] {
+    if (ix == 0 || ix >= INFINITY_BITS) return log_special(x);
+    ix = log_normalize_subnormal(ix);
+  }
+  const std::uint64_t u = ix - t::REDUCTION_OFFSET_BITS;
+  // Arithmetic shift: k is negative below the offset.
+  const double k = static_cast<double>(static_cast<std::int64_t>(u) >> t::EXPONENT_SHIFT);
+  const t::fast_log_r& row = t::FAST_T[(ix >> t::FAST_INDEX_SHIFT) & t::FAST_INDEX_MASK];
+  const double m = from_bits(ix - (u & EXPONENT_FIELD_MASK));
+
+  const double z = fused(m, row.r, NEG_ONE);
+  const double a = fused(k, t::LN2_HI, row.t_hi);
+  const double s = a + z;
+  const double e1 = z - (s - a);
+  const double nz = z * NEG_HALF;
+  const double hz = nz * z;
+  const double ehz = fused(nz, z, -hz);
+  const double s2 = s + hz;
+  const double e2 = hz - (s2 - s);
+
+  const double z2 = z * z;
+  const double q01 = fused(t::FAST_Q[1], z, t::FAST_Q[0]);
+  const double q23 = fused(t::FAST_Q[3], z, t::FAST_Q[2]);
+  const double q24 = fused(t::FAST_Q[4], z2, q23);
+  const double q = fused(q24, z2, q01);
+  const double z3 = z2 * z;
+  const double p = fused(z3, q, ehz);
+
+  const double c = fused(k, t::LN2_FAST_LO, row.t_mid);
+  const double lo = ((c + e1) + p) + e2;
+  const double yh = s2 + lo;
+  const double yl = lo - (yh - s2);
+  if (fused(yl, LOG_ROUNDING_TEST, yh) == yh) return yh;
+  return log_rounded_accurate(x);
+}
+
+}  // namespace mcn::numeric::detail

@@ -1,0 +1,88 @@
+// The static view of a module file: its bytes decoded as the platform loader would map
+// them, without loading or running anything.
+//
+// Both file kinds decode on every platform: an ELF64 x86-64 shared object (program
+// headers, dynamic section, dynamic symbols found through their hash table, RELA
+// relocations) and a PE32+ x86-64 DLL (section table, export directory, base relocations).
+// The image is placed at its own base (the PE image base, 0 for ELF), so every address in
+// it is what the file itself states once its relocations are applied. Every offset, count
+// and address taken from the file is checked before it is followed; a file that cannot be
+// decoded is refused with one sentence saying why. Work is bounded by the file's size.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mcn::tools::image {
+
+enum class file_kind { elf64, pe32_plus };
+
+// One mapped range of the image: a PT_LOAD segment, a PE section, or the PE headers.
+struct region {
+  std::uint64_t start;        // address of the first byte
+  std::uint64_t size;         // bytes mapped
+  std::uint64_t file_offset;  // where the file-backed bytes begin
+  std::uint64_t file_size;    // bytes backed by the file; the rest reads as zero
+  bool readable, writable, executable;
+  std::string name;  // section name, or "segment N"
+};
+
+// What the loader writes at `at` (8 bytes) when it applies the file's relocations. Kept
+// small: a PE file holds one relocation in two bytes.
+struct relocation {
+  std::uint64_t at;
+  std::uint64_t value;  // the address written, when resolved
+};
+
+// A relocation whose value needs another library or running code.
+struct unresolved_relocation {
+  std::uint64_t at;
+  std::string why;
+};
+
+struct exported {
+  bool found = false;
+  std::uint64_t address = 0;
+  bool has_ordinal = false;  // PE exports have ordinals, ELF symbols do not
+  std::uint32_t ordinal = 0;
+};
+
+struct module_image {
+  file_kind kind{};
+  std::span<const unsigned char> file;
+  std::uint64_t base = 0;                         // address the module is counted from
+  std::vector<region> regions;                    // sorted by address, disjoint
+  std::vector<relocation> relocations;            // sorted by address, disjoint
+  std::vector<unresolved_relocation> unresolved;  // sorted by address; each also in `relocations`
+  exported mcn_main, vxvercn1;
+  std::uint64_t ordinal_1 = 0, ordinal_2 = 0;  // PE: the exports with ordinals 1 and 2, or 0
+
+  std::string_view kind_text() const;
+  // "module+0x2000", or "module-0x10" below the base: never an absolute address.
+  std::string where(std::uint64_t address) const;
+  // The region holding all `size` bytes at `address`, or nullptr.
+  const region* find(std::uint64_t address, std::uint64_t size) const;
+  // The relocation whose 8 bytes overlap [address, address + size), or nullptr.
+  const relocation* relocated(std::uint64_t address, std::uint64_t size) const;
+  // What the relocation at `at` depends on when it cannot be resolved, or nullptr.
+  const std::string* unresolved_at(std::uint64_t at) const;
+  // Copies `size` mapped bytes as the file holds them (no relocation applied); false when
+  // they do not lie in one readable region.
+  bool bytes(std::uint64_t address, std::uint64_t size, unsigned char* out) const;
+};
+
+// Decodes `file` (which must outlive the result). False with `error` set when the file is
+// no decodable x86-64 module: the reason is one sentence without a trailing period.
+bool decode(std::span<const unsigned char> file, module_image& out, std::string& error);
+
+// Recognises the magic of either file kind in the first bytes of a file.
+bool has_module_magic(std::span<const unsigned char> head);
+
+// The most bytes a module file may have; a longer file is refused before it is read.
+inline constexpr std::size_t MODULE_FILE_LIMIT = std::size_t{16} << 20;
+
+}  // namespace mcn::tools::image
