@@ -21,24 +21,23 @@
 #include "module/exports.hpp"
 #include "numeric/log.hpp"
 #include "numeric/power.hpp"
+#include "numeric/special_bits.hpp"
 #include "platform/raise.hpp"
+#include "tests/support/bits.hpp"
 #include "tests/support/raise_capture.hpp"
 #include "tools/host_memory.hpp"
 
 namespace mcn::test {
 namespace {
 
+using numeric::MAX_FINITE_BITS;
+using numeric::NEG_INF_BITS;
+using numeric::POS_INF_BITS;
+using numeric::QUIET_NAN_BITS;
+
 constexpr int THREADS = 16;
 constexpr int ROUNDS = 256;
 constexpr std::int32_t INFINITE_RECORD_MODE = 1;
-
-double as_double(std::uint64_t b) { return std::bit_cast<double>(b); }
-std::uint64_t bits_of(double d) { return std::bit_cast<std::uint64_t>(d); }
-
-constexpr std::uint64_t POS_INF = 0x7FF0'0000'0000'0000;
-constexpr std::uint64_t NEG_INF = 0xFFF0'0000'0000'0000;
-constexpr std::uint64_t LARGEST = 0x7FEF'FFFF'FFFF'FFFF;  // after a continued raise
-constexpr std::uint64_t QNAN = 0x7FF8'0000'0000'0000;
 
 struct log_case {
   std::uint64_t x, want;
@@ -50,12 +49,12 @@ constexpr log_case log_cases[] = {
     {0x3FE0'0000'0000'0000, 0xBFE6'2E42'FEFA'39EF},  // 0.5
     {0x3FF0'0000'0000'0000, 0x0000'0000'0000'0000},  // 1
     {0x0000'0000'0000'0001, 0xC087'4385'446D'71C3},  // 5e-324
-    {0x7FEF'FFFF'FFFF'FFFF, 0x4086'2E42'FEFA'39EF},  // largest double
+    {MAX_FINITE_BITS, 0x4086'2E42'FEFA'39EF},        // largest double
     {0x3FF0'0000'0000'0001, 0x3CAF'FFFF'FFFF'FFFF},  // 1 + 2^-52
     {0x3FB9'9999'9999'999A, 0xC002'6BB1'BBB5'5515},  // 0.1
     {0x7E37'E43C'8800'759C, 0x4085'9634'47F8'7FB5},  // 1e300
-    {POS_INF, POS_INF},
-    {QNAN, QNAN},
+    {POS_INF_BITS, POS_INF_BITS},
+    {QUIET_NAN_BITS, QUIET_NAN_BITS},
 };
 
 struct power_case {
@@ -66,20 +65,22 @@ struct power_case {
 constexpr power_case power_cases[] = {
     {0x0000'0000'0000'0000, 0x0000'0000'0000'0000, 0x3FF0'0000'0000'0000, 0, "zero base"},
     {0x8000'0000'0000'0000, 0xC008'0000'0000'0000, 0x0000'0000'0000'0000, 0, "zero base"},
-    {0x0000'0000'0000'0000, QNAN, 0x0000'0000'0000'0000, 0, "zero base, NaN y"},
+    {0x0000'0000'0000'0000, QUIET_NAN_BITS, 0x0000'0000'0000'0000, 0, "zero base, NaN y"},
     {0x4000'0000'0000'0000, 0x4008'0000'0000'0000, 0x4020'0000'0000'0000, 0, "whole"},
     {0xC000'0000'0000'0000, 0x4008'0000'0000'0000, 0xC020'0000'0000'0000, 0, "whole, odd"},
     {0x4024'0000'0000'0000, 0xC000'0000'0000'0000, 0x3F84'7AE1'47AE'147C, 0, "whole, reciprocal"},
-    {0x4024'0000'0000'0000, 0x4079'0000'0000'0000, POS_INF, 0, "whole, overflow"},
+    {0x4024'0000'0000'0000, 0x4079'0000'0000'0000, POS_INF_BITS, 0, "whole, overflow"},
     {0xBFF0'0000'0000'0000, 0x41DF'FFFF'FFC0'0000, 0xBFF0'0000'0000'0000, 0, "whole, 31 halvings"},
-    {0x4000'0000'0000'0000, 0x4202'A05F'2000'0000, LARGEST, platform::EXC_FLT_OVERFLOW, "large"},
+    {0x4000'0000'0000'0000, 0x4202'A05F'2000'0000, MAX_FINITE_BITS, platform::EXC_FLT_OVERFLOW,
+     "large"},
     {0x3FE0'0000'0000'0000, 0x4202'A05F'2000'0000, 0x0000'0000'0000'0000, 0, "large, underflow"},
     {0x3FF0'0000'0000'0000, 0x41E6'5A0B'C000'0000, 0x3FF0'0000'0000'0000, 0, "large, log 1"},
-    {0x4000'0000'0000'0000, NEG_INF, 0x0000'0000'0000'0000, 0, "large, -infinity"},
+    {0x4000'0000'0000'0000, NEG_INF_BITS, 0x0000'0000'0000'0000, 0, "large, -infinity"},
     {0x3FF0'0000'0006'DF38, 0x41E6'5A0B'C000'0000, 0x3FF5'9905'9589'4041, 0, "large, exp_guarded"},
-    {0xC000'0000'0000'0000, 0x3FE0'0000'0000'0000, LARGEST, platform::EXC_POWER_DOMAIN,
+    {0xC000'0000'0000'0000, 0x3FE0'0000'0000'0000, MAX_FINITE_BITS, platform::EXC_POWER_DOMAIN,
      "negative base"},
-    {0xC008'0000'0000'0000, QNAN, LARGEST, platform::EXC_POWER_DOMAIN, "negative base, NaN y"},
+    {0xC008'0000'0000'0000, QUIET_NAN_BITS, MAX_FINITE_BITS, platform::EXC_POWER_DOMAIN,
+     "negative base, NaN y"},
     {0x4000'0000'0000'0000, 0x3FE0'0000'0000'0000, 0x3FF6'A09E'667F'3BCD, 0, "general, sqrt"},
     {0x4000'0000'0000'0000, 0xBFE0'0000'0000'0000, 0x3FE6'A09E'667F'3BCC, 0, "general"},
     {0x4008'0000'0000'0000, 0x3FD3'3333'3333'3333, 0x3FF6'3F08'B6F3'82AE, 0, "general"},
@@ -175,7 +176,7 @@ void run_thread(int t, start_gate& start, thread_report& r) {
     // from the host; neither raises.
     capture.clear();
     const std::uint64_t zero = bits_of(numeric::log(0.0));
-    if (zero != NEG_INF) note(r, "log record mode", 0, 0, zero, NEG_INF);
+    if (zero != NEG_INF_BITS) note(r, "log record mode", 0, 0, zero, NEG_INF_BITS);
     const std::uint64_t neg = bits_of(numeric::log(own));
     if (neg != bits_of(own * 2)) note(r, "log record mode", bits_of(own), 0, neg, bits_of(own * 2));
     if (!capture.codes().empty()) note(r, "log record mode raised:", 0, 0, capture.codes()[0], 0);

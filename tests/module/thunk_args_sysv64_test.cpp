@@ -7,9 +7,16 @@
 #include <cstdint>
 
 #include "module/exports.hpp"
+#include "numeric/special_bits.hpp"
 #include "tests/module/host_entry.hpp"
 
 namespace {
+
+using mcn::numeric::MAX_FINITE_BITS;
+using mcn::numeric::NEG_INF_BITS;
+using mcn::numeric::POS_INF_BITS;
+using mcn::numeric::QUIET_NAN_BITS;
+using mcn::numeric::SIGNALING_NAN_BITS;
 
 using mcn::test::ENTRY_FIRST;
 using mcn::test::fake_host;
@@ -34,12 +41,12 @@ struct argument_set {
 constexpr argument_set argument_sets[] = {
     {{0x0123'4567'89AB'CDEF, 0xFFFF'FFFF'FFFF'FFFF, 0x8000'0000'0000'0000, 0x0000'0000'0000'0001,
       0xDEAD'BEEF'0000'0000, 0x0000'0000'FFFF'FFFF},
-     {0x7FF0'0000'0000'0001,   // signalling NaN: any conversion on the way would quiet it
+     {SIGNALING_NAN_BITS,      // signalling NaN: any conversion on the way would quiet it
       0x8000'0000'0000'0000,   // -0.0
       0x0000'0000'0000'0001,   // least subnormal
-      0x7FF0'0000'0000'0000,   // +infinity
+      POS_INF_BITS,            // +infinity
       0xFFF8'0000'0000'BEEF,   // negative quiet NaN with a payload
-      0x7FEF'FFFF'FFFF'FFFF,   // largest finite
+      MAX_FINITE_BITS,         // largest finite
       0x3FF0'0000'0000'0000,   // 1.0
       0xC000'0000'0000'0001},  // just below -2.0
      {0xFEDC'BA98'7654'3210, 0x7FF4'0000'0000'0000, 0x1111'2222'3333'4444, 0x800F'FFFF'FFFF'FFFF,
@@ -47,7 +54,7 @@ constexpr argument_set argument_sets[] = {
      "special values in every place"},
     {{0xFEDC'BA98'7654'3210, 0x0000'0000'0000'0000, 0x7FFF'FFFF'FFFF'FFFF, 0xFFFF'FFFF'FFFF'FFFE,
       0x0000'0000'DEAD'BEEF, 0xFFFF'FFFF'0000'0000},
-     {0x8000'0000'0000'0001, 0x0000'0000'0000'0000, 0xFFF0'0000'0000'0000, 0x7FF8'0000'0000'0000,
+     {0x8000'0000'0000'0001, 0x0000'0000'0000'0000, NEG_INF_BITS, QUIET_NAN_BITS,
       0x4000'0000'0000'0000, 0xBFF0'0000'0000'0000, 0x0010'0000'0000'0000, 0x3CA0'0000'0000'0000},
      {0x0123'4567'89AB'CDEF, 0xFFF0'0000'0000'0001, 0xAAAA'5555'AAAA'5555, 0x000F'FFFF'FFFF'FFFF,
       0x4444'3333'2222'1111, 0x8010'0000'0000'0000},

@@ -8,9 +8,16 @@
 #include <cstdint>
 
 #include "module/exports.hpp"
+#include "numeric/special_bits.hpp"
 #include "tests/module/host_entry.hpp"
 
 namespace {
+
+using mcn::numeric::MAX_FINITE_BITS;
+using mcn::numeric::NEG_INF_BITS;
+using mcn::numeric::POS_INF_BITS;
+using mcn::numeric::QUIET_NAN_BITS;
+using mcn::numeric::SIGNALING_NAN_BITS;
 
 using mcn::test::ENTRY_FIRST;
 using mcn::test::fake_host;
@@ -36,7 +43,7 @@ struct argument_set {
 constexpr argument_set integer_sets[] = {
     {{0x0123'4567'89AB'CDEF, 0xFFFF'FFFF'FFFF'FFFF, 0x8000'0000'0000'0000, 0x0000'0000'0000'0001},
      {0xFEDC'BA98'7654'3210, 0x7FF4'0000'0000'0000, 0x1111'2222'3333'4444, 0x800F'FFFF'FFFF'FFFF,
-      0x5555'AAAA'5555'AAAA, 0x7FF0'0000'0000'0001},
+      0x5555'AAAA'5555'AAAA, SIGNALING_NAN_BITS},
      "full-width integers; a signalling NaN on the stack"},
     {{0xFEDC'BA98'7654'3210, 0x0000'0000'0000'0000, 0x7FFF'FFFF'FFFF'FFFF, 0xFFFF'FFFF'0000'0000},
      {0x0123'4567'89AB'CDEF, 0x8000'0000'0000'0000, 0xAAAA'5555'AAAA'5555, 0x0000'0000'0000'0001,
@@ -45,14 +52,14 @@ constexpr argument_set integer_sets[] = {
 };
 
 constexpr argument_set vector_sets[] = {
-    {{0x7FF0'0000'0000'0001,   // signalling NaN: any conversion on the way would quiet it
+    {{SIGNALING_NAN_BITS,      // signalling NaN: any conversion on the way would quiet it
       0x8000'0000'0000'0000,   // -0.0
       0x0000'0000'0000'0001,   // least subnormal
       0xFFF8'0000'0000'BEEF},  // negative quiet NaN with a payload
-     {0x7FF0'0000'0000'0000, 0x0123'4567'89AB'CDEF, 0x7FEF'FFFF'FFFF'FFFF, 0xFFFF'FFFF'FFFF'FFFF,
+     {POS_INF_BITS, 0x0123'4567'89AB'CDEF, MAX_FINITE_BITS, 0xFFFF'FFFF'FFFF'FFFF,
       0x3FF0'0000'0000'0000, 0x8000'0000'0000'0000},
      "special values in xmm0-xmm3 and on the stack"},
-    {{0xFFF0'0000'0000'0000, 0x7FF8'0000'0000'0000, 0x0010'0000'0000'0000, 0xBFF0'0000'0000'0000},
+    {{NEG_INF_BITS, QUIET_NAN_BITS, 0x0010'0000'0000'0000, 0xBFF0'0000'0000'0000},
      {0x8000'0000'0000'0001, 0xFEDC'BA98'7654'3210, 0xFFF0'0000'0000'0001, 0x0000'0000'0000'0000,
       0x000F'FFFF'FFFF'FFFF, 0x7FFF'FFFF'FFFF'FFFF},
      "other values, so no stale capture can pass"},

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "numeric/special_bits.hpp"
 #include "tests/support/bits.hpp"
 
 namespace mcn::numeric {
@@ -27,10 +28,10 @@ TEST(DoubleBits, TruncateToInt32IsDefinedEverywhere) {
       {0x4005'CCCC'CCCC'CCCD, 2, "2.7 toward zero"},
       {0xC005'CCCC'CCCC'CCCD, -2, "-2.7 toward zero"},
       {0x8000'0000'0000'0000, 0, "-0"},
-      {0x7FF0'0000'0000'0000, INDEFINITE, "+infinity"},
-      {0xFFF0'0000'0000'0000, INDEFINITE, "-infinity"},
-      {0x7FF8'0000'0000'0000, INDEFINITE, "quiet NaN"},
-      {0x7FF0'0000'0000'0001, INDEFINITE, "signalling NaN"},
+      {POS_INF_BITS, INDEFINITE, "+infinity"},
+      {NEG_INF_BITS, INDEFINITE, "-infinity"},
+      {QUIET_NAN_BITS, INDEFINITE, "quiet NaN"},
+      {SIGNALING_NAN_BITS, INDEFINITE, "signalling NaN"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
@@ -41,15 +42,14 @@ TEST(DoubleBits, TruncateToInt32IsDefinedEverywhere) {
 TEST(DoubleBits, SqrtRoundedIsTheCorrectlyRoundedRoot) {
   EXPECT_TRUE(test::same_bits(sqrt_rounded(2.0), 0x3FF6'A09E'667F'3BCD));
   EXPECT_TRUE(test::same_bits(sqrt_rounded(as_double(1)), 0x1E60'0000'0000'0000));
-  EXPECT_TRUE(
-      test::same_bits(sqrt_rounded(as_double(0x7FF0'0000'0000'0000)), 0x7FF0'0000'0000'0000));
+  EXPECT_TRUE(test::same_bits(sqrt_rounded(as_double(POS_INF_BITS)), POS_INF_BITS));
 }
 
 // The register forms must be exactly the word operations they replace, on every pattern:
 // signs, NaNs (never quieted: these are bit operations), subnormals, carries across words.
 TEST(DoubleBits, RegisterFormsMatchTheWordOperations) {
   constexpr std::uint64_t patterns[] = {
-      0x3FF0'0000'0000'0000, 0xBFF8'0000'0000'0001, 0x7FF0'0000'0000'0001, 0xFFF8'0000'DEAD'BEEF,
+      0x3FF0'0000'0000'0000, 0xBFF8'0000'0000'0001, SIGNALING_NAN_BITS,    0xFFF8'0000'DEAD'BEEF,
       0x0000'0000'0000'0001, 0x800F'FFFF'FFFF'FFFF, 0x4340'0000'FFFF'FFFF, 0x0000'0000'0000'0000,
   };
   for (std::uint64_t a : patterns) {

@@ -6,11 +6,16 @@
 
 #include <cstdint>
 
+#include "numeric/special_bits.hpp"
 #include "tests/numeric/hard_cases.hpp"
 #include "tests/numeric/log_variants.hpp"
 #include "tests/support/bits.hpp"
 
 namespace {
+
+using mcn::numeric::POS_INF_BITS;
+using mcn::numeric::QUIET_NAN_BITS;
+using mcn::numeric::SIGNALING_NAN_BITS;
 
 using mcn::test::as_double;
 using mcn::test::same_bits;
@@ -70,9 +75,9 @@ TEST(LogCore, HardToRound) {
 // their payload and the quiet bit set, signalling ones included.
 constexpr log_case special_cases[] = {
     {0x3FF0'0000'0000'0000, 0x0000'0000'0000'0000, "1: +0"},
-    {0x7FF0'0000'0000'0000, 0x7FF0'0000'0000'0000, "+infinity"},
-    {0x7FF8'0000'0000'0000, 0x7FF8'0000'0000'0000, "quiet NaN"},
-    {0x7FF0'0000'0000'0001, 0x7FF8'0000'0000'0001, "signalling NaN: quieted"},
+    {POS_INF_BITS, POS_INF_BITS, "+infinity"},
+    {QUIET_NAN_BITS, QUIET_NAN_BITS, "quiet NaN"},
+    {SIGNALING_NAN_BITS, 0x7FF8'0000'0000'0001, "signalling NaN: quieted"},
     {0xFFF0'0000'0000'0001, 0xFFF8'0000'0000'0001, "negative signalling NaN: quieted"},
     {0xFFFF'FFFF'FFFF'FFFF, 0xFFFF'FFFF'FFFF'FFFF, "negative quiet NaN, full payload"},
 };

@@ -10,10 +10,17 @@
 
 #include "numeric/log_core.hpp"
 #include "numeric/power.hpp"
+#include "numeric/special_bits.hpp"
 #include "tests/numeric/log_arguments.hpp"
 #include "tests/support/raise_capture.hpp"
 
 namespace {
+
+using mcn::numeric::INDEFINITE_BITS;
+using mcn::numeric::NEG_INF_BITS;
+using mcn::numeric::POS_INF_BITS;
+using mcn::numeric::QUIET_NAN_BITS;
+using mcn::numeric::SIGNALING_NAN_BITS;
 
 // Changes whenever any result or raised code changes; update it only for a deliberate
 // change of results, after checking the new results against MPFR.
@@ -66,10 +73,9 @@ pair_xy power_argument(generator& g, int kind) {
     case 7:  // general path, moderate values
       return {g.uniform(0.0, 100.0), g.uniform(-30.0, 30.0)};
     default: {  // infinities and NaNs
-      constexpr std::uint64_t specials[] = {0x7FF0'0000'0000'0000, 0xFFF0'0000'0000'0000,
-                                            0x7FF8'0000'0000'0000, 0xFFF8'0000'0000'0000,
-                                            0x7FF0'0000'0000'0001, 0x3FF0'0000'0000'0000,
-                                            0xBFF0'0000'0000'0000, 0x3FE0'0000'0000'0000};
+      constexpr std::uint64_t specials[] = {
+          POS_INF_BITS,       NEG_INF_BITS,          QUIET_NAN_BITS,        INDEFINITE_BITS,
+          SIGNALING_NAN_BITS, 0x3FF0'0000'0000'0000, 0xBFF0'0000'0000'0000, 0x3FE0'0000'0000'0000};
       return {std::bit_cast<double>(specials[g.next() % 8]),
               std::bit_cast<double>(specials[g.next() % 8])};
     }

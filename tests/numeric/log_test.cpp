@@ -11,6 +11,7 @@
 
 #include "matherror/math_error_support.hpp"
 #include "module/host_context.hpp"
+#include "numeric/special_bits.hpp"
 #include "platform/raise.hpp"
 #include "tests/support/bits.hpp"
 #include "tests/support/raise_capture.hpp"
@@ -24,8 +25,6 @@ using test::as_double;
 using test::bits_of;
 using test::same_bits;
 
-constexpr std::uint64_t NEG_INF = 0xFFF0'0000'0000'0000;
-constexpr std::uint64_t DEFAULT_NAN = 0xFFF8'0000'0000'0000;
 constexpr std::uint64_t NEG_FLT_MAX = 0xC7EF'FFFF'E000'0000;  // mode 0's substitute
 constexpr std::uint64_t HOOK_ANSWER = 0x4045'0000'0000'0000;  // 42.0, written by the fake host
 
@@ -72,11 +71,11 @@ struct error_case {
 };
 
 constexpr error_case error_cases[] = {
-    {0x0000'0000'0000'0000, 2, platform::EXC_FLT_DIVIDE_BY_ZERO, NEG_INF, "+0: tag 2"},
-    {0x8000'0000'0000'0000, 2, platform::EXC_FLT_DIVIDE_BY_ZERO, NEG_INF, "-0: tag 2 too"},
-    {0xBFF0'0000'0000'0000, 1, platform::EXC_FLT_UNDERFLOW, DEFAULT_NAN, "-1: tag 3"},
-    {0x8000'0000'0000'0001, 1, platform::EXC_FLT_UNDERFLOW, DEFAULT_NAN, "least negative"},
-    {0xFFF0'0000'0000'0000, 1, platform::EXC_FLT_UNDERFLOW, DEFAULT_NAN, "-infinity: tag 3"},
+    {0x0000'0000'0000'0000, 2, platform::EXC_FLT_DIVIDE_BY_ZERO, NEG_INF_BITS, "+0: tag 2"},
+    {0x8000'0000'0000'0000, 2, platform::EXC_FLT_DIVIDE_BY_ZERO, NEG_INF_BITS, "-0: tag 2 too"},
+    {0xBFF0'0000'0000'0000, 1, platform::EXC_FLT_UNDERFLOW, INDEFINITE_BITS, "-1: tag 3"},
+    {0x8000'0000'0000'0001, 1, platform::EXC_FLT_UNDERFLOW, INDEFINITE_BITS, "least negative"},
+    {NEG_INF_BITS, 1, platform::EXC_FLT_UNDERFLOW, INDEFINITE_BITS, "-infinity: tag 3"},
 };
 
 // The load value: the tag's exception is raised and continued, the preset stands.
@@ -105,7 +104,7 @@ TEST_F(LogBinding, ResultModeStoresMinusInfinity) {
   matherror::lib_version_mode = 2;
   for (const auto& c : error_cases) {
     SCOPED_TRACE(c.why);
-    EXPECT_TRUE(same_bits(log(as_double(c.x)), NEG_INF));
+    EXPECT_TRUE(same_bits(log(as_double(c.x)), NEG_INF_BITS));
   }
   EXPECT_TRUE(fake_host::seen.empty());
 }
@@ -115,7 +114,7 @@ TEST_F(LogBinding, ResultModeStoresMinusInfinity) {
 TEST_F(LogBinding, RecordModesHandTheArgumentTwiceAndReturnTheHookAnswer) {
   for (std::int32_t mode : {0, 1, 7}) {
     matherror::lib_version_mode = mode;
-    const std::uint64_t substitute = mode == 0 ? NEG_FLT_MAX : NEG_INF;
+    const std::uint64_t substitute = mode == 0 ? NEG_FLT_MAX : NEG_INF_BITS;
     for (const auto& c : error_cases) {
       SCOPED_TRACE(c.why);
       SCOPED_TRACE(mode);
@@ -140,11 +139,11 @@ TEST_F(LogBinding, NanInfinityAndOneMakeNoReport) {
     std::uint64_t x, want;
     const char* why;
   } const cases[] = {
-      {0x7FF8'0000'0000'0000, 0x7FF8'0000'0000'0000, "quiet NaN"},
-      {0x7FF0'0000'0000'0001, 0x7FF8'0000'0000'0001, "signalling NaN is quieted"},
+      {QUIET_NAN_BITS, QUIET_NAN_BITS, "quiet NaN"},
+      {SIGNALING_NAN_BITS, 0x7FF8'0000'0000'0001, "signalling NaN is quieted"},
       {0xFFF0'0000'0000'0002, 0xFFF8'0000'0000'0002, "negative signalling NaN"},
       {0xFFF8'0000'0000'1234, 0xFFF8'0000'0000'1234, "negative NaN with payload"},
-      {0x7FF0'0000'0000'0000, 0x7FF0'0000'0000'0000, "+infinity"},
+      {POS_INF_BITS, POS_INF_BITS, "+infinity"},
       {0x3FF0'0000'0000'0000, 0x0000'0000'0000'0000, "log(1) = +0"},
   };
   for (std::int32_t mode : {3, 1}) {

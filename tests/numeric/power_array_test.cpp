@@ -68,11 +68,11 @@ constexpr std::uint64_t edge_x[] = {
     0x3FF8'0000'0000'0000, 0x4000'0000'0000'0000,  // 1.5, 2
     0x4008'0000'0000'0000, 0x4024'0000'0000'0000,  // 3, 10
     0x3FB9'9999'9999'999A, 0x01A5'6E1F'C2F8'F359,  // 0.1, 1e-300
-    0x7E37'E43C'8800'759C, 0x7FEF'FFFF'FFFF'FFFF,  // 1e300, largest finite
-    0x7FF0'0000'0000'0000, 0xFFF0'0000'0000'0000,  // infinities
+    0x7E37'E43C'8800'759C, MAX_FINITE_BITS,        // 1e300, largest finite
+    POS_INF_BITS,          NEG_INF_BITS,           // infinities
     0xC000'0000'0000'0000, 0xBFF0'0000'0000'0000,  // -2, -1: raise unless y is whole
     0xBFE0'0000'0000'0000, 0x8000'0000'0000'0001,  // -0.5, least negative subnormal
-    0x7FF8'0000'0000'0000, 0x7FF0'0000'0000'0001,  // quiet and signalling NaN
+    QUIET_NAN_BITS,        SIGNALING_NAN_BITS,     // quiet and signalling NaN
     0xFFF8'0000'0000'1234, 0xFFF0'0000'0000'0002,  // negative NaNs with payloads
 };
 constexpr std::uint64_t edge_y[] = {
@@ -94,11 +94,11 @@ constexpr std::uint64_t edge_y[] = {
     0x41DF'FFFF'FFE0'0000, 0xC1DF'FFFF'FFC0'0000,  // 2147483647.5 large, -2147483647 whole
     0xC1E0'0000'0000'0000, 0x41E6'5A0B'C000'0000,  // -2^31 large, 3e9
     0xC1E6'5A0B'C000'0000, 0x4202'A05F'2000'0000,  // -3e9, 1e10
-    0x7FF0'0000'0000'0000, 0xFFF0'0000'0000'0000,  // ±infinity
+    POS_INF_BITS,          NEG_INF_BITS,           // ±infinity
     0x3BC7'9CA1'0C92'4223, 0xBBC7'9CA1'0C92'4223,  // ±1e-20: z far below 0.5
     0x408F'E400'0000'0000, 0xC08F'E400'0000'0000,  // ±1020.5, ±1021.5: either side of where
     0x408F'EC00'0000'0000, 0xC08F'EC00'0000'0000,  // the vector code leaves z to the scalar
-    0x7FF8'0000'0000'0000, 0x7FF0'0000'0000'0001,  // quiet and signalling NaN
+    QUIET_NAN_BITS,        SIGNALING_NAN_BITS,     // quiet and signalling NaN
     0xFFF0'0000'0000'0003, 0x0000'0000'0000'0001,  // negative signalling NaN, 5e-324
 };
 
@@ -195,7 +195,7 @@ TEST_P(PowerArray, RaisesInElementOrderWithinOneVector) {
   const std::vector<double> x{as_double(0x4000'0000'0000'0000), as_double(0xC000'0000'0000'0000),
                               as_double(0x4008'0000'0000'0000), as_double(0xC000'0000'0000'0000)};
   const std::vector<double> y{as_double(0x4202'A05F'2000'0000), as_double(0x3FE0'0000'0000'0000),
-                              as_double(0x3FD3'3333'3333'3333), as_double(0x7FF8'0000'0000'0000)};
+                              as_double(0x3FD3'3333'3333'3333), as_double(QUIET_NAN_BITS)};
   const outcome want = run_scalar(x, y);
   ASSERT_EQ(want.raised,
             (std::vector<std::uint32_t>{platform::EXC_FLT_OVERFLOW, platform::EXC_POWER_DOMAIN,

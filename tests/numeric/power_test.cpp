@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "numeric/special_bits.hpp"
 #include "platform/raise.hpp"
 #include "tests/support/bits.hpp"
 #include "tests/support/raise_capture.hpp"
@@ -21,22 +22,12 @@ constexpr std::uint32_t NONE = 0;
 constexpr std::uint32_t DOMAIN = platform::EXC_POWER_DOMAIN;
 constexpr std::uint32_t OVERFLOW = platform::EXC_FLT_OVERFLOW;
 
-constexpr std::uint64_t POS_ZERO = 0x0000'0000'0000'0000;
-constexpr std::uint64_t NEG_ZERO = 0x8000'0000'0000'0000;
-constexpr std::uint64_t ONE = 0x3FF0'0000'0000'0000;
 constexpr std::uint64_t NEG_ONE = 0xBFF0'0000'0000'0000;
 constexpr std::uint64_t TWO = 0x4000'0000'0000'0000;
 constexpr std::uint64_t NEG_TWO = 0xC000'0000'0000'0000;
 constexpr std::uint64_t HALF = 0x3FE0'0000'0000'0000;
 constexpr std::uint64_t NEG_HALF = 0xBFE0'0000'0000'0000;
 constexpr std::uint64_t TEN = 0x4024'0000'0000'0000;
-constexpr std::uint64_t POS_INF = 0x7FF0'0000'0000'0000;
-constexpr std::uint64_t NEG_INF = 0xFFF0'0000'0000'0000;
-constexpr std::uint64_t LARGEST = 0x7FEF'FFFF'FFFF'FFFF;  // the result after a continued raise
-constexpr std::uint64_t LEAST_SUBNORMAL = 0x0000'0000'0000'0001;  // 5e-324
-constexpr std::uint64_t DEFAULT_NAN = 0xFFF8'0000'0000'0000;      // 0 * infinity on x86-64
-constexpr std::uint64_t QNAN = 0x7FF8'0000'0000'0000;
-constexpr std::uint64_t SNAN = 0x7FF0'0000'0000'0001;
 constexpr std::uint64_t SNAN_QUIETED = 0x7FF8'0000'0000'0001;
 constexpr std::uint64_t NEG_SNAN = 0xFFF0'0000'0000'0002;
 constexpr std::uint64_t NEG_SNAN_QUIETED = 0xFFF8'0000'0000'0002;
@@ -62,103 +53,103 @@ struct power_case {
 
 constexpr power_case zero_and_whole_cases[] = {
     // Zero base: 1 or +0, never infinity, never -0.
-    {POS_ZERO, POS_ZERO, ONE, NONE, "0^0"},
-    {NEG_ZERO, POS_ZERO, ONE, NONE, "-0^0"},
-    {POS_ZERO, NEG_ZERO, ONE, NONE, "0^-0"},
-    {POS_ZERO, NEG_ONE, POS_ZERO, NONE, "0^-1 is +0, not infinity"},
-    {NEG_ZERO, 0x4008'0000'0000'0000, POS_ZERO, NONE, "-0^3 is +0"},
-    {NEG_ZERO, 0xC008'0000'0000'0000, POS_ZERO, NONE, "-0^-3 is +0"},
-    {POS_ZERO, QNAN, POS_ZERO, NONE, "0^NaN"},
-    {NEG_ZERO, SNAN, POS_ZERO, NONE, "-0^sNaN"},
-    {POS_ZERO, NEG_INF, POS_ZERO, NONE, "0^-inf"},
+    {POS_ZERO_BITS, POS_ZERO_BITS, ONE_BITS, NONE, "0^0"},
+    {NEG_ZERO_BITS, POS_ZERO_BITS, ONE_BITS, NONE, "-0^0"},
+    {POS_ZERO_BITS, NEG_ZERO_BITS, ONE_BITS, NONE, "0^-0"},
+    {POS_ZERO_BITS, NEG_ONE, POS_ZERO_BITS, NONE, "0^-1 is +0, not infinity"},
+    {NEG_ZERO_BITS, 0x4008'0000'0000'0000, POS_ZERO_BITS, NONE, "-0^3 is +0"},
+    {NEG_ZERO_BITS, 0xC008'0000'0000'0000, POS_ZERO_BITS, NONE, "-0^-3 is +0"},
+    {POS_ZERO_BITS, QUIET_NAN_BITS, POS_ZERO_BITS, NONE, "0^NaN"},
+    {NEG_ZERO_BITS, SIGNALING_NAN_BITS, POS_ZERO_BITS, NONE, "-0^sNaN"},
+    {POS_ZERO_BITS, NEG_INF_BITS, POS_ZERO_BITS, NONE, "0^-inf"},
     // y = ±0 gives 1 for every x.
-    {QNAN, POS_ZERO, ONE, NONE, "NaN^0"},
-    {SNAN, NEG_ZERO, ONE, NONE, "sNaN^-0"},
-    {POS_INF, POS_ZERO, ONE, NONE, "inf^0"},
-    {NEG_INF, NEG_ZERO, ONE, NONE, "-inf^-0"},
-    {NEG_TWO, POS_ZERO, ONE, NONE, "negative base, y = 0: no domain error"},
+    {QUIET_NAN_BITS, POS_ZERO_BITS, ONE_BITS, NONE, "NaN^0"},
+    {SIGNALING_NAN_BITS, NEG_ZERO_BITS, ONE_BITS, NONE, "sNaN^-0"},
+    {POS_INF_BITS, POS_ZERO_BITS, ONE_BITS, NONE, "inf^0"},
+    {NEG_INF_BITS, NEG_ZERO_BITS, ONE_BITS, NONE, "-inf^-0"},
+    {NEG_TWO, POS_ZERO_BITS, ONE_BITS, NONE, "negative base, y = 0: no domain error"},
     // Whole-number path: repeated squaring, no overflow test.
     {TWO, 0x4008'0000'0000'0000, 0x4020'0000'0000'0000, NONE, "2^3"},
     {NEG_TWO, 0x4008'0000'0000'0000, 0xC020'0000'0000'0000, NONE, "-2^3"},
-    {NEG_INF, 0x4008'0000'0000'0000, NEG_INF, NONE, "-inf^3"},
-    {NEG_INF, 0xC008'0000'0000'0000, NEG_ZERO, NONE, "-inf^-3"},
-    {NEG_INF, TWO, POS_INF, NONE, "-inf^2"},
-    {POS_INF, NEG_ONE, POS_ZERO, NONE, "inf^-1"},
+    {NEG_INF_BITS, 0x4008'0000'0000'0000, NEG_INF_BITS, NONE, "-inf^3"},
+    {NEG_INF_BITS, 0xC008'0000'0000'0000, NEG_ZERO_BITS, NONE, "-inf^-3"},
+    {NEG_INF_BITS, TWO, POS_INF_BITS, NONE, "-inf^2"},
+    {POS_INF_BITS, NEG_ONE, POS_ZERO_BITS, NONE, "inf^-1"},
     {TEN, 0xC000'0000'0000'0000, 0x3F84'7AE1'47AE'147C, NONE, "10^-2 squares the rounded 0.1"},
-    {TEN, 0x4079'0000'0000'0000, POS_INF, NONE, "10^400 overflows without a raise"},
-    {TEN, 0xC079'0000'0000'0000, POS_ZERO, NONE, "10^-400 underflows without a raise"},
-    {TWO, 0xC090'C800'0000'0000, LEAST_SUBNORMAL, NONE, "2^-1074: exact subnormal product"},
+    {TEN, 0x4079'0000'0000'0000, POS_INF_BITS, NONE, "10^400 overflows without a raise"},
+    {TEN, 0xC079'0000'0000'0000, POS_ZERO_BITS, NONE, "10^-400 underflows without a raise"},
+    {TWO, 0xC090'C800'0000'0000, MIN_SUBNORMAL_BITS, NONE, "2^-1074: exact subnormal product"},
     {NEG_ONE, INT_LIMIT, NEG_ONE, NONE, "-1^2147483647: 31 halvings"},
     {NEG_ONE, NEG_INT_LIMIT, NEG_ONE, NONE, "-1^-2147483647"},
-    {TWO, INT_LIMIT, POS_INF, NONE, "2^2147483647 is whole, overflows"},
-    {HALF, INT_LIMIT, POS_ZERO, NONE, "0.5^2147483647 underflows to +0"},
-    {NEG_TWO, NEG_INT_LIMIT, NEG_ZERO, NONE, "-2^-2147483647: reciprocal first, -0"},
-    {SNAN, ONE, SNAN_QUIETED, NONE, "sNaN^1: 1.0 * x is computed"},
-    {SNAN, TWO, SNAN_QUIETED, NONE, "sNaN^2"},
+    {TWO, INT_LIMIT, POS_INF_BITS, NONE, "2^2147483647 is whole, overflows"},
+    {HALF, INT_LIMIT, POS_ZERO_BITS, NONE, "0.5^2147483647 underflows to +0"},
+    {NEG_TWO, NEG_INT_LIMIT, NEG_ZERO_BITS, NONE, "-2^-2147483647: reciprocal first, -0"},
+    {SIGNALING_NAN_BITS, ONE_BITS, SNAN_QUIETED, NONE, "sNaN^1: 1.0 * x is computed"},
+    {SIGNALING_NAN_BITS, TWO, SNAN_QUIETED, NONE, "sNaN^2"},
     {NEG_SNAN, NEG_ONE, NEG_SNAN_QUIETED, NONE, "sNaN^-1: the reciprocal"},
 };
 
 constexpr power_case large_cases[] = {
-    {NEG_TWO, THREE_E9, LARGEST, DOMAIN, "-2^3e9"},
-    {NEG_TWO, POS_INF, LARGEST, DOMAIN, "-2^inf"},
-    {NEG_TWO, NEG_TWO31, LARGEST, DOMAIN, "-2147483648.0 counts as large"},
-    {NEG_INF, THREE_E9, LARGEST, DOMAIN, "-inf^3e9"},
-    {NEG_ONE, JUST_ABOVE_LIMIT, LARGEST, DOMAIN, "-1^2147483647.5"},
-    {TWO, ONE_E10, LARGEST, OVERFLOW, "2^1e10"},
-    {TWO, POS_INF, LARGEST, OVERFLOW, "2^inf"},
-    {HALF, NEG_INF, LARGEST, OVERFLOW, "0.5^-inf"},
-    {POS_INF, THREE_E9, LARGEST, OVERFLOW, "inf^3e9"},
-    {HALF, ONE_E10, POS_ZERO, NONE, "0.5^1e10"},
-    {TWO, NEG_INF, POS_ZERO, NONE, "2^-inf"},
-    {HALF, POS_INF, POS_ZERO, NONE, "0.5^inf"},
-    {POS_INF, NEG_THREE_E9, POS_ZERO, NONE, "inf^-3e9"},
-    {TWO, NEG_TWO31, POS_ZERO, NONE, "2^-2147483648"},
-    {ONE, THREE_E9, ONE, NONE, "1^3e9: log(1)*y = 0"},
-    {ONE, NEG_TWO31, ONE, NONE, "1^-2147483648: exp_guarded(-0)"},
-    {ONE, JUST_ABOVE_LIMIT, ONE, NONE, "1^2147483647.5"},
-    {ONE, POS_INF, DEFAULT_NAN, NONE, "1^inf: the NaN of 0 * inf"},
-    {ONE, NEG_INF, DEFAULT_NAN, NONE, "1^-inf"},
-    {SNAN, THREE_E9, SNAN_QUIETED, NONE, "sNaN^3e9: x quieted"},
-    {NEG_QNAN_PAYLOAD, NEG_INF, NEG_QNAN_PAYLOAD, NONE, "NaN^-inf: x with its payload"},
+    {NEG_TWO, THREE_E9, MAX_FINITE_BITS, DOMAIN, "-2^3e9"},
+    {NEG_TWO, POS_INF_BITS, MAX_FINITE_BITS, DOMAIN, "-2^inf"},
+    {NEG_TWO, NEG_TWO31, MAX_FINITE_BITS, DOMAIN, "-2147483648.0 counts as large"},
+    {NEG_INF_BITS, THREE_E9, MAX_FINITE_BITS, DOMAIN, "-inf^3e9"},
+    {NEG_ONE, JUST_ABOVE_LIMIT, MAX_FINITE_BITS, DOMAIN, "-1^2147483647.5"},
+    {TWO, ONE_E10, MAX_FINITE_BITS, OVERFLOW, "2^1e10"},
+    {TWO, POS_INF_BITS, MAX_FINITE_BITS, OVERFLOW, "2^inf"},
+    {HALF, NEG_INF_BITS, MAX_FINITE_BITS, OVERFLOW, "0.5^-inf"},
+    {POS_INF_BITS, THREE_E9, MAX_FINITE_BITS, OVERFLOW, "inf^3e9"},
+    {HALF, ONE_E10, POS_ZERO_BITS, NONE, "0.5^1e10"},
+    {TWO, NEG_INF_BITS, POS_ZERO_BITS, NONE, "2^-inf"},
+    {HALF, POS_INF_BITS, POS_ZERO_BITS, NONE, "0.5^inf"},
+    {POS_INF_BITS, NEG_THREE_E9, POS_ZERO_BITS, NONE, "inf^-3e9"},
+    {TWO, NEG_TWO31, POS_ZERO_BITS, NONE, "2^-2147483648"},
+    {ONE_BITS, THREE_E9, ONE_BITS, NONE, "1^3e9: log(1)*y = 0"},
+    {ONE_BITS, NEG_TWO31, ONE_BITS, NONE, "1^-2147483648: exp_guarded(-0)"},
+    {ONE_BITS, JUST_ABOVE_LIMIT, ONE_BITS, NONE, "1^2147483647.5"},
+    {ONE_BITS, POS_INF_BITS, INDEFINITE_BITS, NONE, "1^inf: the NaN of 0 * inf"},
+    {ONE_BITS, NEG_INF_BITS, INDEFINITE_BITS, NONE, "1^-inf"},
+    {SIGNALING_NAN_BITS, THREE_E9, SNAN_QUIETED, NONE, "sNaN^3e9: x quieted"},
+    {NEG_QNAN_PAYLOAD, NEG_INF_BITS, NEG_QNAN_PAYLOAD, NONE, "NaN^-inf: x with its payload"},
 };
 
 constexpr power_case general_cases[] = {
-    {NEG_TWO, HALF, LARGEST, DOMAIN, "-2^0.5"},
-    {0xC008'0000'0000'0000, QNAN, LARGEST, DOMAIN, "-3^NaN"},
-    {0xC008'0000'0000'0000, SNAN, LARGEST, DOMAIN, "-3^sNaN"},
-    {NEG_INF, HALF, LARGEST, DOMAIN, "-inf^0.5"},
-    {NEG_ONE, JUST_BELOW_LIMIT, LARGEST, DOMAIN, "-1^2147483646.5"},
+    {NEG_TWO, HALF, MAX_FINITE_BITS, DOMAIN, "-2^0.5"},
+    {0xC008'0000'0000'0000, QUIET_NAN_BITS, MAX_FINITE_BITS, DOMAIN, "-3^NaN"},
+    {0xC008'0000'0000'0000, SIGNALING_NAN_BITS, MAX_FINITE_BITS, DOMAIN, "-3^sNaN"},
+    {NEG_INF_BITS, HALF, MAX_FINITE_BITS, DOMAIN, "-inf^0.5"},
+    {NEG_ONE, JUST_BELOW_LIMIT, MAX_FINITE_BITS, DOMAIN, "-1^2147483646.5"},
     // Special values.
     {TWO, HALF, 0x3FF6'A09E'667F'3BCD, NONE, "2^0.5: the square root"},
     {TWO, NEG_HALF, 0x3FE6'A09E'667F'3BCC, NONE, "2^-0.5 is not special"},
     {0x4010'0000'0000'0000, HALF, TWO, NONE, "4^0.5"},
-    {POS_INF, HALF, POS_INF, NONE, "inf^0.5"},
-    {POS_INF, TWO_AND_HALF, POS_INF, NONE, "inf^2.5"},
-    {POS_INF, NEG_TWO_AND_HALF, POS_ZERO, NONE, "inf^-2.5"},
-    {ONE, TWO_AND_HALF, ONE, NONE, "1^2.5"},
-    {ONE, NEG_HALF, ONE, NONE, "1^-0.5: 1/x"},
-    {ONE, JUST_BELOW_LIMIT, ONE, NONE, "1^2147483646.5"},
+    {POS_INF_BITS, HALF, POS_INF_BITS, NONE, "inf^0.5"},
+    {POS_INF_BITS, TWO_AND_HALF, POS_INF_BITS, NONE, "inf^2.5"},
+    {POS_INF_BITS, NEG_TWO_AND_HALF, POS_ZERO_BITS, NONE, "inf^-2.5"},
+    {ONE_BITS, TWO_AND_HALF, ONE_BITS, NONE, "1^2.5"},
+    {ONE_BITS, NEG_HALF, ONE_BITS, NONE, "1^-0.5: 1/x"},
+    {ONE_BITS, JUST_BELOW_LIMIT, ONE_BITS, NONE, "1^2147483646.5"},
     // Logarithm, product and exponential steps.
     {0x4008'0000'0000'0000, 0x3FD3'3333'3333'3333, 0x3FF6'3F08'B6F3'82AE, NONE, "3^0.3"},
-    {LEAST_SUBNORMAL, HALF, 0x1E60'0000'0000'0000, NONE, "subnormal base, square root"},
-    {LEAST_SUBNORMAL, NEG_HALF, 0x6180'0000'0000'0000, NONE, "subnormal base, log step"},
-    {LEAST_SUBNORMAL, 0x3FF8'0000'0000'0000, POS_ZERO, NONE, "subnormal base underflows"},
+    {MIN_SUBNORMAL_BITS, HALF, 0x1E60'0000'0000'0000, NONE, "subnormal base, square root"},
+    {MIN_SUBNORMAL_BITS, NEG_HALF, 0x6180'0000'0000'0000, NONE, "subnormal base, log step"},
+    {MIN_SUBNORMAL_BITS, 0x3FF8'0000'0000'0000, POS_ZERO_BITS, NONE, "subnormal base underflows"},
     {TWO, 0x408F'FC00'0000'0000, 0x7FE6'A09E'667F'3BCC, NONE, "2^1023.5"},
     {TWO, 0x4090'0200'0000'0000, MARKER_NAN_BITS, NONE, "2^1024.5 overflows to the marker"},
     {TEN, 0x4079'0800'0000'0000, MARKER_NAN_BITS, NONE, "10^400.5"},
     {0x01A5'6E1F'C2F8'F359, 0xBFF8'0000'0000'0000, MARKER_NAN_BITS, NONE, "1e-300^-1.5"},
-    {TEN, 0xC079'0800'0000'0000, POS_ZERO, NONE, "10^-400.5"},
+    {TEN, 0xC079'0800'0000'0000, POS_ZERO_BITS, NONE, "10^-400.5"},
     {TWO, JUST_BELOW_LIMIT, MARKER_NAN_BITS, NONE, "2^2147483646.5: general path"},
-    {TWO, 0xC090'C600'0000'0000, LEAST_SUBNORMAL, NONE, "2^-1073.5: subnormal scaling"},
-    {TWO, 0xC090'CA00'0000'0000, LEAST_SUBNORMAL, NONE, "2^-1074.5"},
-    {TWO, 0xC090'CE00'0000'0000, POS_ZERO, NONE, "2^-1075.5"},
+    {TWO, 0xC090'C600'0000'0000, MIN_SUBNORMAL_BITS, NONE, "2^-1073.5: subnormal scaling"},
+    {TWO, 0xC090'CA00'0000'0000, MIN_SUBNORMAL_BITS, NONE, "2^-1074.5"},
+    {TWO, 0xC090'CE00'0000'0000, POS_ZERO_BITS, NONE, "2^-1075.5"},
     // y = fl(1024/3) lies below 1024/3: z rounds to exactly 1024 yet the exact product is
     // below, so the result is finite (the correctly rounded 8^y); the next y is above.
     {0x4020'0000'0000'0000, 0x4075'5555'5555'5555, 0x7FEF'FFFF'FFFF'FE9D, NONE, "z = 1024, below"},
     {0x4020'0000'0000'0000, 0x4075'5555'5555'5556, MARKER_NAN_BITS, NONE, "z = 1024, above"},
     // The same at the underflow edge: z = -1075 exactly, the exact product on either side.
-    {0x3FC0'0000'0000'0000, 0x4076'6555'5555'5555, LEAST_SUBNORMAL, NONE, "z = -1075, above"},
-    {0x3FC0'0000'0000'0000, 0x4076'6555'5555'5556, POS_ZERO, NONE, "z = -1075, below"},
+    {0x3FC0'0000'0000'0000, 0x4076'6555'5555'5555, MIN_SUBNORMAL_BITS, NONE, "z = -1075, above"},
+    {0x3FC0'0000'0000'0000, 0x4076'6555'5555'5556, POS_ZERO_BITS, NONE, "z = -1075, below"},
     // Every interval of the log step (k = 0, k = 1, the top interval that moves to the next
     // binade), with n = 0 in the exponential step, subnormal x and subnormal results. These
     // bits agree with a second, separate transcription of the steps and lie within 1.25 ulp
@@ -178,14 +169,14 @@ constexpr power_case general_cases[] = {
     {0x0000'3848'4C8E'21D5, 0x3FF0'4708'35C6'4718, 0x0000'0000'0FD2'DC33, NONE,
      "both, top interval"},
     // NaNs: x first, then y; never an ordinary-looking number.
-    {SNAN, TWO_AND_HALF, SNAN_QUIETED, NONE, "sNaN^2.5"},
+    {SIGNALING_NAN_BITS, TWO_AND_HALF, SNAN_QUIETED, NONE, "sNaN^2.5"},
     {NEG_QNAN_PAYLOAD, TWO_AND_HALF, NEG_QNAN_PAYLOAD, NONE, "NaN^2.5 keeps the payload"},
-    {SNAN, HALF, SNAN_QUIETED, NONE, "sNaN^0.5"},
-    {NEG_SNAN, SNAN, NEG_SNAN_QUIETED, NONE, "NaN^NaN: x wins"},
-    {TWO, SNAN, SNAN_QUIETED, NONE, "2^sNaN"},
+    {SIGNALING_NAN_BITS, HALF, SNAN_QUIETED, NONE, "sNaN^0.5"},
+    {NEG_SNAN, SIGNALING_NAN_BITS, NEG_SNAN_QUIETED, NONE, "NaN^NaN: x wins"},
+    {TWO, SIGNALING_NAN_BITS, SNAN_QUIETED, NONE, "2^sNaN"},
     {HALF, NEG_SNAN, NEG_SNAN_QUIETED, NONE, "0.5^-sNaN"},
-    {ONE, QNAN, QNAN, NONE, "1^NaN: NaN check before the special values"},
-    {POS_INF, SNAN, SNAN_QUIETED, NONE, "inf^sNaN"},
+    {ONE_BITS, QUIET_NAN_BITS, QUIET_NAN_BITS, NONE, "1^NaN: NaN check before the special values"},
+    {POS_INF_BITS, SIGNALING_NAN_BITS, SNAN_QUIETED, NONE, "inf^sNaN"},
 };
 
 void check(const power_case& c) {

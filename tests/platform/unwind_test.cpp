@@ -16,19 +16,20 @@
 #include "numeric/exp_guarded.hpp"
 #include "numeric/log.hpp"
 #include "numeric/power.hpp"
+#include "numeric/special_bits.hpp"
 #include "platform/raise.hpp"
+#include "tests/support/bits.hpp"
 #include "tests/support/raise_capture.hpp"
 #include "tools/host_memory.hpp"
 
 namespace mcn::test {
 namespace {
 
-constexpr std::uint64_t LARGEST = 0x7FEF'FFFF'FFFF'FFFF;  // result after a continued raise
-constexpr std::uint64_t POS_INF = 0x7FF0'0000'0000'0000;
-constexpr std::int32_t EXCEPTION_MODE = 3;
+using numeric::MAX_FINITE_BITS;
+using numeric::NEG_INF_BITS;
+using numeric::POS_INF_BITS;
 
-double as_double(std::uint64_t b) { return std::bit_cast<double>(b); }
-std::uint64_t bits_of(double d) { return std::bit_cast<std::uint64_t>(d); }
+constexpr std::int32_t EXCEPTION_MODE = 3;
 
 struct raising_case {
   const char* what;
@@ -38,14 +39,15 @@ struct raising_case {
 };
 constexpr raising_case raising_cases[] = {
     {"power, negative base", 0xC000'0000'0000'0000, 0x3FE0'0000'0000'0000,
-     platform::EXC_POWER_DOMAIN, LARGEST},
+     platform::EXC_POWER_DOMAIN, MAX_FINITE_BITS},
     {"power, negative base and large y", 0xC000'0000'0000'0000, 0x41E6'5A0B'C000'0000,
-     platform::EXC_POWER_DOMAIN, LARGEST},
+     platform::EXC_POWER_DOMAIN, MAX_FINITE_BITS},
     {"power, large-exponent overflow", 0x4000'0000'0000'0000, 0x4202'A05F'2000'0000,
-     platform::EXC_FLT_OVERFLOW, LARGEST},
-    {"power, +infinity to a large y", POS_INF, 0x41E6'5A0B'C000'0000, platform::EXC_FLT_OVERFLOW,
-     LARGEST},
-    {"exp_guarded above its limit", 0x4086'3000'0000'0000, 0, platform::EXC_FLT_OVERFLOW, POS_INF},
+     platform::EXC_FLT_OVERFLOW, MAX_FINITE_BITS},
+    {"power, +infinity to a large y", POS_INF_BITS, 0x41E6'5A0B'C000'0000,
+     platform::EXC_FLT_OVERFLOW, MAX_FINITE_BITS},
+    {"exp_guarded above its limit", 0x4086'3000'0000'0000, 0, platform::EXC_FLT_OVERFLOW,
+     POS_INF_BITS},
 };
 
 struct call {
@@ -157,7 +159,7 @@ TEST(Unwind, LogErrorPathDoesNotReturn) {
       {0.0, platform::EXC_FLT_DIVIDE_BY_ZERO},
       {-0.0, platform::EXC_FLT_DIVIDE_BY_ZERO},
       {-1.0, platform::EXC_FLT_UNDERFLOW},
-      {as_double(0xFFF0'0000'0000'0000), platform::EXC_FLT_UNDERFLOW},
+      {as_double(NEG_INF_BITS), platform::EXC_FLT_UNDERFLOW},
   };
   for (const auto& [x, code] : cases) {
     log_call k{x, false};
@@ -187,9 +189,9 @@ struct record_case {
   const char* why;
 };
 constexpr record_case record_cases[] = {
-    {2, 1, 0xFFF0'0000'0000'0000, 0, 8, "log pole: -inf stored before the call-out"},
+    {2, 1, NEG_INF_BITS, 0, 8, "log pole: -inf stored before the call-out"},
     {2, 0, 0xC7EF'FFFF'E000'0000, 0, 8, "finite record mode: -FLT_MAX"},
-    {3, 5, 0xFFF0'0000'0000'0000, 0, 8, "mode 5 is the infinite record mode"},
+    {3, 5, NEG_INF_BITS, 0, 8, "mode 5 is the infinite record mode"},
     {0, 1, 0x8000'0000'0000'0000, 0xFFFF, 10, "logl: long double -inf"},
     {4, 0, 0xFF7F'FFFF, 0, 4, "logf: float -FLT_MAX"},
     {131, 1, 0xA5A5'A5A5'A5A5'A5A5, 0, 8, "atanh: r is not stored, the slot keeps its value"},

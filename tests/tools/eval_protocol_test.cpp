@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <random>
 #include <string>
 
+#include "tests/support/random.hpp"
 #include "tools/eval_run.hpp"
 
 namespace {
@@ -347,9 +347,9 @@ TEST(EvalSession, BatchedPowersKeepTheirLinesAndRaises) {
       "mode 3",
       "exp_guarded 710",
   };
-  std::mt19937 gen(4471);
+  mcn::test::splitmix64 gen{4471};
   std::string text;
-  for (int i = 0; i < 3000; ++i) text += std::string(rows[gen() % std::size(rows)]) + "\n";
+  for (int i = 0; i < 3000; ++i) text += std::string(rows[gen.next() % std::size(rows)]) + "\n";
   const std::string batched = run(text);
   mcn::tools::eval::reset_mode();
   mcn::tools::eval::session one_by_one(false);
@@ -384,14 +384,14 @@ TEST(EvalProtocol, DoublePatternsReadEveryDigitInEveryPlace) {
 
 // Random bytes: no crash, and never more than one answer per line.
 TEST(EvalSession, RandomBytesGiveAtMostOneLinePerLine) {
-  std::mt19937 gen(4471);
+  mcn::test::splitmix64 gen{4471};
   const char alphabet[] = "power exp_guarded scale_by_pow2 log error mode 0x1p-.e# \t\r\n\xff";
   for (int round = 0; round < 200; ++round) {
     std::string text;
-    const std::size_t length = gen() % 2000;
+    const std::size_t length = gen.next() % 2000;
     for (std::size_t i = 0; i < length; ++i)
-      text.push_back(gen() % 4 == 0 ? static_cast<char>(gen())
-                                    : alphabet[gen() % (sizeof alphabet - 1)]);
+      text.push_back(gen.next() % 4 == 0 ? static_cast<char>(gen.next())
+                                         : alphabet[gen.next() % (sizeof alphabet - 1)]);
     mcn::tools::eval::reset_mode();
     std::string out;
     evaluate_text(text, false, out);

@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <random>
 #include <string>
 
 #include "mcn/build_config.hpp"
+#include "tests/support/random.hpp"
 
 namespace {
 
@@ -161,9 +161,9 @@ TEST(Info, ReportsEachBrokenField) {
 TEST(Info, RejectsFilesThatAreNoModule) {
   const std::string module = read_bytes(MCN_MODULE_PATH);
   ASSERT_GT(module.size(), 4096u);
-  std::mt19937 gen(4471);
+  mcn::test::splitmix64 gen{4471};
   std::string random(8192, '\0');
-  for (char& c : random) c = static_cast<char>(gen());
+  for (char& c : random) c = static_cast<char>(gen.next());
   std::string fake_header = module.substr(0, 64) + random;
 
   const struct {
