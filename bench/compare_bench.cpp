@@ -29,6 +29,7 @@
 #include "module/exports.hpp"
 #include "numeric/exp_guarded.hpp"
 #include "numeric/log.hpp"
+#include "numeric/log_array.hpp"
 #include "numeric/log_core.hpp"
 #include "numeric/power.hpp"
 #include "numeric/power_array.hpp"
@@ -307,11 +308,13 @@ void register_log(const std::vector<input_set>& sets) {
   else
     scalar_pair<sleef_log>("log", "sleef", sets);
 
-  // Over arrays: ours is the scalar log in a loop until an array form exists.
+  // Over arrays: ours is log_array as chosen at run time, and its AVX2 variant.
   describe("routine/log_array", "over arrays, ns per element");
   describe_sets("log_array", sets);
   const set_list on = all_of(sets);
-  array_one("log_array", "mcn_loop", on, unary_array{scalar_loop<mcn_log>});
+  array_one("log_array", "mcn", on, unary_array{numeric::log_array});
+  if (has_avx2() && has_fma())
+    array_one("log_array", "mcn_avx2", on, unary_array{numeric::detail::log_array_avx2});
   array_one("log_array", "glibc_loop", on, unary_array{scalar_loop<glibc_log>});
   if (has_avx2()) {
     array_one("log_array", "libmvec_avx2", on, unary_array{libmvec_log_avx2});

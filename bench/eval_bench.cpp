@@ -1,5 +1,6 @@
 // mcn eval throughput: lines per second through the same session the tool runs, on a file
-// of power requests and on a mixed file of every command, comments and a malformed line.
+// of power requests, one of log requests, and a mixed file of every command, comments and
+// a malformed line.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -29,6 +30,20 @@ std::string power_file() {
   for (int i = 0; i < LINES; ++i) {
     const double base = gen.uniform(0.01, 50);
     text += "power " + hex_double(base) + " " + hex_double(gen.uniform(-30, 30)) + "\n";
+  }
+  return text;
+}
+
+// log requests of positive arguments from every binade, as bit patterns.
+std::string log_file() {
+  mcn::test::splitmix64 gen{4471};
+  constexpr std::uint64_t POSITIVE_FINITE = 0x7FEF'FFFF'FFFF'FFFF;  // clears the sign and inf
+  std::string text;
+  char line[32];
+  for (int i = 0; i < LINES; ++i) {
+    std::snprintf(line, sizeof line, "log 0x%016llx\n",
+                  static_cast<unsigned long long>(gen.next() & POSITIVE_FINITE));
+    text += line;
   }
   return text;
 }
@@ -71,6 +86,7 @@ void run_lines(benchmark::State& state, const std::string& text) {
 }
 
 void BM_EvalPowerLines(benchmark::State& state) { run_lines(state, power_file()); }
+void BM_EvalLogLines(benchmark::State& state) { run_lines(state, log_file()); }
 void BM_EvalMixedLines(benchmark::State& state) { run_lines(state, mixed_file()); }
 
 // The parser alone, to tell its share from the routines'.
@@ -89,6 +105,7 @@ void BM_ParsePowerLines(benchmark::State& state) {
 }
 
 BENCHMARK(BM_EvalPowerLines);
+BENCHMARK(BM_EvalLogLines);
 BENCHMARK(BM_EvalMixedLines);
 BENCHMARK(BM_ParsePowerLines);
 

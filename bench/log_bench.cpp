@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "numeric/log_array.hpp"
 #include "numeric/log_core.hpp"
 #include "tests/support/random.hpp"
 
@@ -67,6 +68,19 @@ void throughput(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(INPUTS));
 }
 
+// log_array over the whole input array, per element.
+template <void (*F)(const double*, double*, std::size_t) noexcept>
+void array(benchmark::State& state) {
+  const auto in = make_inputs(static_cast<range>(state.range(0)));
+  std::array<double, INPUTS> out{};
+  for (auto _ : state) {
+    F(in.data(), out.data(), INPUTS);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(INPUTS));
+}
+
 void ranges(benchmark::internal::Benchmark* b) {
   b->ArgName("range");  // 0 wide, 1 near_one, 2 unit, 3 subnormal
   for (int r = 0; r < 4; ++r) b->Arg(r);
@@ -76,6 +90,10 @@ BENCHMARK(latency<ours>)->Name("latency/mcn_log")->Apply(ranges);
 BENCHMARK(latency<platform>)->Name("latency/platform_log")->Apply(ranges);
 BENCHMARK(throughput<ours>)->Name("throughput/mcn_log")->Apply(ranges);
 BENCHMARK(throughput<platform>)->Name("throughput/platform_log")->Apply(ranges);
+BENCHMARK(array<mcn::numeric::log_array>)->Name("array/mcn_log_array")->Apply(ranges);
+BENCHMARK(array<mcn::numeric::detail::log_array_avx2>)
+    ->Name("array/mcn_log_array_avx2")
+    ->Apply(ranges);
 
 }  // namespace
 

@@ -2,10 +2,12 @@
 //
 // Input: a chunk size byte, then the bytes of the stream. The stream is fed to an eval
 // session in chunks of that size, as a pipe may deliver it, so lines split across reads are
-// covered too. Every line that holds a request must give exactly one output line, which is
-// either an answer ("result=...") or an "error: ..." line; blank lines, comments and mode
-// requests give none. The output is plain printable ASCII. Nothing may crash, hang or leak,
-// whatever the request asks of the core (any mode, tag, precision and bit pattern).
+// covered too, and the answers must not change when each line is fed on its own (no batch
+// then holds two requests). Every line that holds a request must give exactly one output
+// line, which is either an answer ("result=...") or an "error: ..." line; blank lines,
+// comments and mode requests give none. The output is plain printable ASCII. Nothing may
+// crash, hang or leak, whatever the request asks of the core (any mode, tag, precision and
+// bit pattern).
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -58,6 +60,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t at = 0; at < text.size(); at += chunk) s.feed(text.substr(at, chunk), out);
   s.finish(out);
   ev::reset_mode();
+
+  // The same lines fed one at a time, so that no request is answered in a batch with
+  // others: the answers must be the same bytes.
+  ev::session single(false);
+  ev::out_buffer single_out;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t nl = text.find('\n', at);
+    const std::size_t end = nl == std::string_view::npos ? text.size() : nl + 1;
+    single.feed(text.substr(at, end - at), single_out);
+    at = end;
+  }
+  single.finish(single_out);
+  ev::reset_mode();
+  if (single_out.view() != out.view()) fail("eval: answers depend on how the lines are batched");
 
   std::string_view rest = out.view();
   long lines = 0;

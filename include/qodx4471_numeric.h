@@ -2,7 +2,8 @@
  *
  * Link qodx4471::numeric (libqodx4471_numeric.a) and nothing else. Each routine gives the
  * same bits on every x86-64 processor, on Windows and on Linux: the formulas are evaluated
- * as written, each operation rounded once, with no fused multiply-add.
+ * as written, each operation rounded once, with no fused multiply-add. The logarithm is
+ * correctly rounded, so its variants for processors with FMA give the same bits too.
  *
  * Some inputs raise a continuable exception with one of the codes of qodx4471.h. On Windows
  * it is an operating-system exception (RaiseException, no flags, no parameters) that a
@@ -51,6 +52,12 @@ double mcn_scale_by_pow2(double x, int32_t n) MCN_NUMERIC_NOEXCEPT;
  * element order, using the widest vector unit the processor has. out may be x or y
  * itself; no other overlap is allowed. */
 void mcn_power_array(const double* x, const double* y, double* out, size_t n) MCN_NUMERIC_NOEXCEPT;
+
+/* out[i] = mcn_log(x[i]) for i < n, bit for bit, using the widest vector unit the processor
+ * has. The elements that raise go through mcn_log itself in element order, so the
+ * exceptions come in the order a loop over mcn_log raises them. out may be x itself; no
+ * other overlap is allowed. */
+void mcn_log_array(const double* x, double* out, size_t n) MCN_NUMERIC_NOEXCEPT;
 
 #ifndef _WIN32
 /* The stand-in for vectored exception handling where the system has none: one process-wide

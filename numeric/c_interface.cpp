@@ -1,6 +1,7 @@
 // The C interface of the numeric library, declared in include/qodx4471_numeric.h.
 #include "numeric/exp_guarded.hpp"
 #include "numeric/log.hpp"
+#include "numeric/log_array.hpp"
 #include "numeric/power.hpp"
 #include "numeric/power_array.hpp"
 #include "qodx4471_numeric.h"
@@ -18,4 +19,8 @@ extern "C" double mcn_scale_by_pow2(double x, std::int32_t n) noexcept {
 extern "C" void mcn_power_array(const double* x, const double* y, double* out,
                                 std::size_t n) noexcept {
   mcn::numeric::power_array(x, y, out, n);
+}
+
+extern "C" void mcn_log_array(const double* x, double* out, std::size_t n) noexcept {
+  mcn::numeric::log_array(x, out, n);
 }

@@ -358,7 +358,8 @@ inline constexpr std::array<row, 256> ROWS{{
 inline constexpr int FAST_INDEX_SHIFT = 43;
 inline constexpr std::uint64_t FAST_INDEX_MASK = 0x1FF;  // 512 buckets
 
-struct fast_log_r {
+// 32 bytes, aligned: the vector kernels load a row with one 256-bit load.
+struct alignas(32) fast_log_r {
   double r;      // ~1/m, at most 14 significant bits
   double t_hi;   // -log(r), multiple of 2^-42
   double t_mid;  // next 53 bits of -log(r)

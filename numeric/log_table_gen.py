@@ -395,7 +395,8 @@ def main():
     w("inline constexpr std::uint64_t FAST_INDEX_MASK = 0x%X;  // %d buckets" % (
         FAST_BUCKETS - 1, FAST_BUCKETS))
     w("")
-    w("struct fast_log_r {")
+    w("// 32 bytes, aligned: the vector kernels load a row with one 256-bit load.")
+    w("struct alignas(32) fast_log_r {")
     w("  double r;      // ~1/m, at most 14 significant bits")
     w("  double t_hi;   // -log(r), multiple of 2^-42")
     w("  double t_mid;  // next 53 bits of -log(r)")

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a fresh prefix, configures and builds both examples out of tree
-# against that prefix alone, runs them (under Wine for Windows) and checks what they print.
+# against that prefix alone, runs them (under Wine for Windows) and checks what they print;
+# natively the numeric example is also built through the package's pkg-config file.
 #
 #   check_examples.sh linux|windows SOURCE BUILD WORK GENERATOR CONSUMER_ARGS [RUN]
 set -euo pipefail
@@ -36,6 +37,15 @@ run_example "$work/numeric" numeric_example >"$work/numeric.out"
 if ! diff -u "$here/numeric_example.expected" "$work/numeric.out"; then
   echo "FAIL: numeric_example prints other bits than expected"
   exit 1
+fi
+
+# A build without CMake takes the same library through pkg-config.
+if [ "$platform" = linux ]; then
+  # shellcheck disable=SC2046  # pkg-config answers with a list of options
+  cc -std=c11 -Wall -Wextra -Werror "$src/examples/numeric/numeric_example.c" -o "$work/numeric_pc" \
+    $(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs qodx4471)
+  "$work/numeric_pc" | diff -u "$here/numeric_example.expected" - \
+    || { echo "FAIL: numeric_example built through pkg-config"; exit 1; }
 fi
 
 run_example "$work/host" host_example >"$work/host.out"

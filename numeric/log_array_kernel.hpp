@@ -1,0 +1,128 @@
+// The fast evaluation of the logarithm with FMA on a vector of lanes, written once over a
+// small set of vector operations that each instruction set's file supplies.
+//
+// Each lane runs log_positive_fma's sequence of operations unchanged, on the same tables,
+// so a lane that passes the rounding test holds that routine's result, which is the
+// correctly rounded logarithm. Lanes that the kernel does not finish (arguments that are
+// not positive normal numbers, and those whose rounding the test leaves undecided) go
+// through the scalar log, in element order, so its reports come in the order of a loop over
+// log; no element after a lane that goes to the scalar log is written before that call.
+//
+// Only for inclusion by the per-instruction-set files: everything here has internal
+// linkage, so each file gets its own copy compiled for its own instruction set and no copy
+// can be chosen for another file by the linker.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "numeric/double_bits.hpp"
+#include "numeric/log.hpp"
+#include "numeric/log_core.hpp"
+#include "numeric/log_table.hpp"
+
+namespace mcn::numeric {
+namespace {
+namespace log_kernel {
+
+namespace t = detail::log_table;
+
+inline constexpr double MIN_NORMAL = 0x1p-1022;
+inline constexpr double INFINITY_VALUE = from_bits(0x7FF0'0000'0000'0000);
+inline constexpr std::uint64_t EXPONENT_FIELD_MASK = 0xFFF0'0000'0000'0000;  // sign + exponent
+inline constexpr double NEG_HALF = -0.5;
+inline constexpr double NEG_ONE = -1.0;
+// k as a double without a 64-bit conversion: (k + 2^11) mod 2^12 is k + 2^11 for every
+// exponent here (|k| <= 1075), written below the significand of 2^52.
+inline constexpr std::uint64_t K_BIAS = 0x800;
+inline constexpr std::uint64_t TWO52_BITS = 0x4330'0000'0000'0000;  // 2^52
+inline constexpr double TWO52_PLUS_K_BIAS = 0x1p52 + 0x800;
+static_assert(from_bits(TWO52_BITS) == 0x1p52);
+// A row is r, t_hi, t_mid and a pad: one 256-bit load, transposed into the lanes (a gather
+// per column costs several times more on the processors at hand).
+static_assert(sizeof(t::fast_log_r) == 4 * sizeof(double) && alignof(t::fast_log_r) == 32);
+static_assert(offsetof(t::fast_log_r, r) == 0 && offsetof(t::fast_log_r, t_hi) == 8 &&
+              offsetof(t::fast_log_r, t_mid) == 16);
+
+// The row of each lane's bucket: the bucket index is in bits 0..8 of each 64-bit lane of
+// `bucket` (the bits above are masked here).
+template <std::size_t W, class Vi>
+inline void row_addresses(Vi bucket, const double* (&p)[W]) noexcept {
+  alignas(64) std::uint64_t b[W];
+  static_assert(sizeof(Vi) == sizeof b);
+  __builtin_memcpy(b, &bucket, sizeof b);
+  for (std::size_t j = 0; j < W; ++j) p[j] = &t::FAST_T[b[j] & t::FAST_INDEX_MASK].r;
+}
+
+// The fast evaluation on V::WIDTH lanes: the results, and a mask of the lanes that hold
+// the correctly rounded logarithm.
+template <class V>
+inline typename V::vd log_lanes(typename V::vd x, unsigned& done) noexcept {
+  using vd = typename V::vd;
+  using vi = typename V::vi;
+  const vi ix = V::as_int(x);
+  const vi u = V::sub64(ix, V::splat64(t::REDUCTION_OFFSET_BITS));
+  const vi kb =
+      V::or64(V::xor64(V::srl64(u, t::EXPONENT_SHIFT), V::splat64(K_BIAS)), V::splat64(TWO52_BITS));
+  const vd k = V::sub(V::as_double(kb), V::set1(TWO52_PLUS_K_BIAS));
+  const vi bucket = V::srl64(ix, t::FAST_INDEX_SHIFT);
+  vd r, t_hi, t_mid;
+  V::rows(bucket, r, t_hi, t_mid);
+  const vd m = V::as_double(V::sub64(ix, V::and64(u, V::splat64(EXPONENT_FIELD_MASK))));
+
+  const vd z = V::fma(m, r, V::set1(NEG_ONE));
+  const vd a = V::fma(k, V::set1(t::LN2_HI), t_hi);
+  const vd s = V::add(a, z);
+  const vd e1 = V::sub(z, V::sub(s, a));
+  const vd nz = V::mul(z, V::set1(NEG_HALF));
+  const vd hz = V::mul(nz, z);
+  const vd ehz = V::fms(nz, z, hz);
+  const vd s2 = V::add(s, hz);
+  const vd e2 = V::sub(hz, V::sub(s2, s));
+
+  const vd z2 = V::mul(z, z);
+  const vd q01 = V::fma(V::set1(t::FAST_Q[1]), z, V::set1(t::FAST_Q[0]));
+  const vd q23 = V::fma(V::set1(t::FAST_Q[3]), z, V::set1(t::FAST_Q[2]));
+  const vd q24 = V::fma(V::set1(t::FAST_Q[4]), z2, q23);
+  const vd q = V::fma(q24, z2, q01);
+  const vd z3 = V::mul(z2, z);
+  const vd p = V::fma(z3, q, ehz);
+
+  const vd c = V::fma(k, V::set1(t::LN2_FAST_LO), t_mid);
+  const vd lo = V::add(V::add(V::add(c, e1), p), e2);
+  const vd yh = V::add(s2, lo);
+  const vd yl = V::sub(lo, V::sub(yh, s2));
+  const auto decided = V::cmp_eq(V::fma(yl, V::set1(detail::LOG_ROUNDING_TEST), yh), yh);
+  // Positive normal numbers only: the ordered compares are false for NaNs.
+  const auto normal =
+      V::mask_and(V::cmp_ge(x, V::set1(MIN_NORMAL)), V::cmp_lt(x, V::set1(INFINITY_VALUE)));
+  done = V::mask_bits(V::mask_and(decided, normal));
+  return yh;
+}
+
+template <class V>
+inline void log_array_loop(const double* x, double* out, std::size_t n) noexcept {
+  constexpr std::size_t W = V::WIDTH;
+  constexpr unsigned ALL = (1u << W) - 1;
+  std::size_t i = 0;
+  for (; i + W <= n; i += W) {
+    const typename V::vd vx = V::load(x + i);
+    unsigned done;
+    const typename V::vd y = log_lanes<V>(vx, done);
+    if (done == ALL) {
+      V::store(out + i, y);
+      continue;
+    }
+    // The arguments are kept from the load, so out may be x itself.
+    double xs[W], ys[W];
+    V::store(xs, vx);
+    V::store(ys, y);
+    for (std::size_t j = 0; j < W; ++j) out[i + j] = (done >> j & 1) != 0 ? ys[j] : log(xs[j]);
+  }
+  for (; i < n; ++i) out[i] = log(x[i]);
+}
+
+}  // namespace log_kernel
+}  // namespace
+}  // namespace mcn::numeric
