@@ -285,6 +285,8 @@ void register_power(const std::vector<input_set>& sets) {
   array_one("power_array", "mcn_sse2", on, binary_array{numeric::detail::power_array_sse2});
   if (has_avx2())
     array_one("power_array", "mcn_avx2", on, binary_array{numeric::detail::power_array_avx2});
+  if (has_avx512())
+    array_one("power_array", "mcn_avx512", on, binary_array{numeric::detail::power_array_avx512});
   array_one("power_array", "glibc_loop", on, binary_array{scalar_loop<glibc_pow>});
   if (has_avx2()) {
     array_one("power_array", "libmvec_avx2", on, binary_array{libmvec_pow_avx2});

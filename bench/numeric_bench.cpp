@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/bench_inputs.hpp"
+#include "numeric/cpu_features.hpp"
 #include "numeric/exp_guarded.hpp"
 #include "numeric/log.hpp"
 #include "numeric/power.hpp"
@@ -98,10 +99,18 @@ void power_throughput(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(INPUTS));
 }
 
-// The array entry (and its baseline variant, whatever the processor) against the platform
+// The array entry and each of its variants that the processor runs, against the platform
 // pow in a loop that stores into an array as well.
-template <void (*F)(const double*, const double*, double*, std::size_t) noexcept>
+enum class needs { nothing, avx2, avx512 };
+
+template <void (*F)(const double*, const double*, double*, std::size_t) noexcept,
+          needs N = needs::nothing>
 void array_ours(benchmark::State& state) {
+  const numeric::cpu_features cpu = numeric::read_cpu_features();
+  if ((N == needs::avx2 && !cpu.avx2) || (N == needs::avx512 && !cpu.avx512)) {
+    state.SkipWithError("the processor lacks the instruction set");
+    return;
+  }
   const pairs in = make_power_inputs(static_cast<power_case>(state.range(0)));
   std::vector<double> out(INPUTS);
   for (auto _ : state) {
@@ -203,6 +212,12 @@ BENCHMARK(power_throughput<platform_power>)->Name("throughput/platform_power")->
 BENCHMARK(array_ours<numeric::power_array>)->Name("throughput/mcn_power_array")->Apply(array_cases);
 BENCHMARK(array_ours<numeric::detail::power_array_sse2>)
     ->Name("throughput/mcn_power_array_sse2")
+    ->Apply(array_cases);
+BENCHMARK(array_ours<numeric::detail::power_array_avx2, needs::avx2>)
+    ->Name("throughput/mcn_power_array_avx2")
+    ->Apply(array_cases);
+BENCHMARK(array_ours<numeric::detail::power_array_avx512, needs::avx512>)
+    ->Name("throughput/mcn_power_array_avx512")
     ->Apply(array_cases);
 BENCHMARK(array_platform)->Name("throughput/platform_power_array")->Apply(array_cases);
 BENCHMARK(unary_latency<ours_exp>)->Name("latency/mcn_exp")->Apply(exp_cases);

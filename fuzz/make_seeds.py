@@ -198,7 +198,20 @@ LOG = {
     "e": d(2.718281828459045),
 }
 
-TARGETS = {"power": POWER, "log": LOG, "exp": EXP, "matherror": MATHERROR, "eval": EVAL}
+# info: module files. The crafted fixtures and the built modules are written at build time
+# (fuzz/info_seeds.cpp); these are the headers that stop early.
+ELF_HEAD = b"\x7fELF" + bytes([2, 1, 1]) + bytes(9) + struct.pack("<HHI", 3, 62, 1)
+INFO = {
+    "elf_magic": b"\x7fELF",
+    "mz_magic": b"MZ",
+    "elf_header_no_phdrs": ELF_HEAD + bytes(64 - len(ELF_HEAD)),
+    "elf_class_32": b"\x7fELF" + bytes([1, 1, 1]) + bytes(57),
+    "pe_no_signature": b"MZ" + bytes(0x3A) + struct.pack("<I", 0x40) + b"NE\0\0" + bytes(20),
+    "pe_lfanew_huge": b"MZ" + bytes(0x3A) + struct.pack("<I", 0xFFFFFFF0),
+}
+
+TARGETS = {"power": POWER, "log": LOG, "exp": EXP, "matherror": MATHERROR, "eval": EVAL,
+           "info": INFO}
 
 
 def main():

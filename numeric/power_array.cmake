@@ -1,11 +1,17 @@
 # power over arrays: a library of its own for the tools, tests and benchmarks, never linked
-# into the module. The AVX2 file is built for AVX2 without FMA and only called after the
-# run-time check; the rest is baseline x86-64.
-add_library(mcn_power_array STATIC power_array.cpp power_array_sse2.cpp power_array_avx2.cpp)
+# into the module. The AVX2 and AVX-512 files are built for their instruction sets and only
+# called after the run-time check; the rest is baseline x86-64. No file may fuse a multiply
+# and an add: contraction is off for all of them (mcn_core_flags), -mno-fma keeps the AVX2
+# file from the VEX encodings as well (AVX-512 carries its own FMA, which -mno-fma does not
+# remove and Clang does not allow to drop), and the no-FMA audit disassembles every object.
+add_library(mcn_power_array STATIC power_array.cpp power_array_sse2.cpp power_array_avx2.cpp
+  power_array_avx512.cpp)
 add_library(mcn::power_array ALIAS mcn_power_array)
 target_link_libraries(mcn_power_array PUBLIC mcn_numeric PRIVATE mcn_core_flags)
 target_include_directories(mcn_power_array PUBLIC ${PROJECT_SOURCE_DIR})
 set_source_files_properties(power_array_avx2.cpp PROPERTIES COMPILE_OPTIONS "-mavx2;-mno-fma")
+set_source_files_properties(power_array_avx512.cpp PROPERTIES COMPILE_OPTIONS
+  "-mavx512f;-mavx512dq;-mavx512bw;-mavx512vl")
 
 # log over arrays, beside power_array in the same library. The AVX2 and AVX-512 files use
 # FMA (their results are correctly rounded, the same bits as the scalar log) and run only

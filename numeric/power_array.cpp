@@ -17,10 +17,25 @@ namespace {
 
 using variant = void (*)(const double*, const double*, double*, std::size_t) noexcept;
 
-enum class choice : std::uint8_t { unknown, sse2, avx2 };
+enum class choice : std::uint8_t { unknown, sse2, avx2, avx512 };
 constinit std::atomic<choice> chosen{choice::unknown};
 
-choice best_variant() noexcept { return read_cpu_features().avx2 ? choice::avx2 : choice::sse2; }
+choice best_variant() noexcept {
+  const cpu_features f = read_cpu_features();
+  if (f.avx512) return choice::avx512;
+  return f.avx2 ? choice::avx2 : choice::sse2;
+}
+
+variant variant_of(choice c) noexcept {
+  switch (c) {
+    case choice::avx512:
+      return power_array_avx512;
+    case choice::avx2:
+      return power_array_avx2;
+    default:
+      return power_array_sse2;
+  }
+}
 
 }  // namespace
 
@@ -36,9 +51,7 @@ void power_array(const double* x, const double* y, double* out, std::size_t n) n
     c = detail::best_variant();
     detail::chosen.store(c, std::memory_order_relaxed);
   }
-  const detail::variant run =
-      c == detail::choice::avx2 ? detail::power_array_avx2 : detail::power_array_sse2;
-  run(x, y, out, n);
+  detail::variant_of(c)(x, y, out, n);
 }
 
 }  // namespace mcn::numeric

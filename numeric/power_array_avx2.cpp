@@ -9,8 +9,14 @@
 namespace mcn::numeric {
 namespace {
 
-struct avx2_ops : kernel::int32x4_ops {
+// Five vectors in flight: enough to overlap the lanes' long dependency chains, few enough
+// that the sixteen vector registers do not spill on every step (measured: four and six are
+// slower).
+inline constexpr std::size_t CHAINS = 5;
+
+struct avx2_ops {
   using vd = __m256d;
+  using mask = __m256d;  // all ones or all zeros per lane
   static constexpr std::size_t WIDTH = 4;
 
   static vd load(const double* p) { return _mm256_loadu_pd(p); }
@@ -22,41 +28,46 @@ struct avx2_ops : kernel::int32x4_ops {
   static vd div(vd a, vd b) { return _mm256_div_pd(a, b); }
   static vd and_(vd a, vd b) { return _mm256_and_pd(a, b); }
   static vd or_(vd a, vd b) { return _mm256_or_pd(a, b); }
-  static vd andnot(vd a, vd b) { return _mm256_andnot_pd(a, b); }  // ~a & b
-  static vd blend(vd mask, vd a, vd b) { return _mm256_blendv_pd(b, a, mask); }
-  static vd cmp_eq(vd a, vd b) { return _mm256_cmp_pd(a, b, _CMP_EQ_OQ); }
-  static vd cmp_neq(vd a, vd b) { return _mm256_cmp_pd(a, b, _CMP_NEQ_UQ); }
-  static vd cmp_lt(vd a, vd b) { return _mm256_cmp_pd(a, b, _CMP_LT_OS); }
-  static vd cmp_le(vd a, vd b) { return _mm256_cmp_pd(a, b, _CMP_LE_OS); }
-  static vd cmp_gt(vd a, vd b) { return _mm256_cmp_pd(a, b, _CMP_GT_OS); }
-  static vd cmp_ge(vd a, vd b) { return _mm256_cmp_pd(a, b, _CMP_GE_OS); }
-  static int movemask(vd a) { return _mm256_movemask_pd(a); }
-  static vd clear_lo(vd a) { return _mm256_and_pd(a, _mm256_set1_pd(kernel::HI_WORD)); }
+  static vd xor_(vd a, vd b) { return _mm256_xor_pd(a, b); }
+  static mask cmp_eq(vd a, vd b) { return _mm256_cmp_pd(a, b, _CMP_EQ_OQ); }
+  static mask cmp_neq(vd a, vd b) { return _mm256_cmp_pd(a, b, _CMP_NEQ_UQ); }
+  static mask cmp_lt(vd a, vd b) { return _mm256_cmp_pd(a, b, _CMP_LT_OQ); }
+  static mask cmp_le(vd a, vd b) { return _mm256_cmp_pd(a, b, _CMP_LE_OQ); }
+  static mask cmp_gt(vd a, vd b) { return _mm256_cmp_pd(a, b, _CMP_GT_OQ); }
+  static mask cmp_ge(vd a, vd b) { return _mm256_cmp_pd(a, b, _CMP_GE_OQ); }
+  static mask mask_and(mask a, mask b) { return _mm256_and_pd(a, b); }
+  static mask mask_or(mask a, mask b) { return _mm256_or_pd(a, b); }
+  static mask mask_andnot(mask a, mask b) { return _mm256_andnot_pd(a, b); }  // ~a & b
+  static unsigned lane_bits(mask m) { return static_cast<unsigned>(_mm256_movemask_pd(m)); }
+  static vd select(mask m, vd a, vd b) { return _mm256_blendv_pd(b, a, m); }
+  static vd keep(mask m, vd a) { return _mm256_and_pd(m, a); }  // +0.0 where m is clear
 
-  // High words as the four 32-bit lanes of a 128-bit vector.
-  static __m128i hi_words(vd a) {
-    const __m256i odd = _mm256_setr_epi32(1, 3, 5, 7, 1, 3, 5, 7);
-    return _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_castpd_si256(a), odd));
+  // Whole-lane integer arithmetic on the patterns.
+  static vd add64(vd a, vd b) {
+    return _mm256_castsi256_pd(_mm256_add_epi64(_mm256_castpd_si256(a), _mm256_castpd_si256(b)));
   }
-  // Doubles whose high words are the lanes of h and whose low words are 0.
-  static vd from_hi(__m128i h) {
-    return _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_cvtepu32_epi64(h), HI_WORD_SHIFT));
+  template <int S>
+  static vd shr64(vd a) {
+    return _mm256_castsi256_pd(_mm256_srli_epi64(_mm256_castpd_si256(a), S));
   }
-  static vd with_hi(vd a, __m128i h) {
-    return _mm256_or_pd(_mm256_and_pd(a, _mm256_set1_pd(kernel::LO_WORD)), from_hi(h));
+  template <int S>
+  static vd shl64(vd a) {
+    return _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_castpd_si256(a), S));
   }
-  // A 32-bit lane mask widened to the four double lanes.
-  static vd widen(__m128i m) { return _mm256_castsi256_pd(_mm256_cvtepi32_epi64(m)); }
-  static vd to_double(__m128i v) { return _mm256_cvtepi32_pd(v); }
-  // Toward zero; NaNs and values beyond the int32 range give 0x80000000.
-  static __m128i truncate(vd a) { return _mm256_cvttpd_epi32(a); }
+  // Toward zero, for every value.
+  static vd truncate(vd a) { return _mm256_round_pd(a, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
+  // Lanes whose top twelve bits, read as a signed number, are at least 1.
+  static mask field_positive(vd a) {
+    const __m256i below = _mm256_set1_epi64x(static_cast<long long>(EXP_LOW_BIT - 1));
+    return _mm256_castsi256_pd(_mm256_cmpgt_epi64(_mm256_castpd_si256(a), below));
+  }
 };
 
 }  // namespace
 
 void detail::power_array_avx2(const double* x, const double* y, double* out,
                               std::size_t n) noexcept {
-  kernel::power_array_loop<kernel::pair_ops<kernel::pair_ops<avx2_ops>>>(x, y, out, n);
+  kernel::power_array_loop<kernel::group<avx2_ops, CHAINS>, avx2_ops>(x, y, out, n);
 }
 
 }  // namespace mcn::numeric

@@ -4,20 +4,25 @@
 // Each lane runs the scalar general path's sequence of double operations unchanged: the
 // same operations on the same operands in the same order, so every result is bit for bit
 // the scalar one. Branches of the scalar code become masks: both sides are computed and the
-// lane's own side is kept. Lanes that the general path's main computation does not serve
-// (zero, negative, infinite, NaN or unit x; NaN, whole, large or one-half y) are reported
-// in the mask and computed by the scalar power, in element order, so they raise exactly
-// what the scalar routine raises.
+// lane's own side is kept. Word arithmetic is done on whole 64-bit lanes, which needs no
+// shuffles between double and 32-bit lanes: the served lanes hold positive numbers, so a
+// high-word threshold is a comparison of the whole value, and small integers (the exponent,
+// n) are formed and converted exactly with 2^52 + 2^51.
+//
+// Lanes that the main computation does not serve are computed by the scalar power, in
+// element order, so they raise exactly what the scalar routine raises: those the general
+// path does not reach (zero, negative, infinite, NaN or unit x; NaN, whole, large or
+// one-half y), and the rare ones whose branches the vector code leaves out: a subnormal x,
+// and a y·log2(x) large enough to overflow, underflow or give a subnormal result.
 //
 // Only for inclusion by the per-instruction-set files: everything here has internal
 // linkage, so each file gets its own copy compiled for its own instruction set and no
 // copy can be chosen for another file by the linker.
 #pragma once
 
-#include <emmintrin.h>
-
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "numeric/constants.hpp"
 #include "numeric/double_bits.hpp"
@@ -29,134 +34,219 @@ namespace kernel {
 
 using namespace constants;
 
-// Lane forms of the word masks.
-inline constexpr double LO_WORD = from_bits(~HI_WORD_MASK);
+// Lane forms of the word masks and patterns, as doubles.
 inline constexpr double HI_WORD = from_bits(HI_WORD_MASK);
 inline constexpr double MAGNITUDE = from_bits(~SIGN_MASK);  // all but the sign
-inline constexpr int SIGN_SHIFT = 31;  // arithmetic shift of a high word: 0 or -1 by the sign
+inline constexpr double MAGNITUDE_HI_WORD = from_bits(HI_WORD_MASK & ~SIGN_MASK);
+inline constexpr double SIGN = from_bits(SIGN_MASK);
+inline constexpr double FRACTION = from_bits(FRACTION_MASK);
+inline constexpr double EXP_LOW = from_bits(EXP_LOW_BIT);
+inline constexpr double MIN_NORMAL = from_bits(MIN_NORMAL_BITS);
+inline constexpr double T_H_K0 = from_bits(T_H_BASE);
+inline constexpr double T_H_K1_BASE = from_bits(T_H_BASE | T_H_K1);
+// A whole number w with |w| < 2^51 plus ROUND_MAGIC is exact, and the low bits of the sum
+// are w in two's complement. An exponent field e in the low bits of FIELD_MAGIC's pattern
+// makes the double FIELD_MAGIC + e, so M_OFFSET turns the field into m exactly.
+inline constexpr double ROUND_MAGIC = 0x1.8p52;  // 2^52 + 2^51
+inline constexpr double FIELD_MAGIC = 0x1p52;
+inline constexpr double M_OFFSET = FIELD_MAGIC + EXP_BIAS;
+static_assert((bits(FIELD_MAGIC) & FRACTION_MASK) == 0);
+// While |z| with its low word cleared is below Z_SAFE, |z| < 1021.001: no overflow, no
+// underflow, and n and f's exponent field (1022 or 1023) sum to between 1 and 2046, a
+// normal result. Lanes beyond it are left to the scalar routine.
+inline constexpr double Z_SAFE = 1021.0;
 
-// Integer operations on 32-bit lanes holding high words; both instruction sets keep four
-// of them in one 128-bit register.
-struct int32x4_ops {
-  using vi = __m128i;
-  static vi isplat(int v) { return _mm_set1_epi32(v); }
-  static vi iadd(vi a, vi b) { return _mm_add_epi32(a, b); }
-  static vi isub(vi a, vi b) { return _mm_sub_epi32(a, b); }
-  static vi iand(vi a, vi b) { return _mm_and_si128(a, b); }
-  static vi ior(vi a, vi b) { return _mm_or_si128(a, b); }
-  static vi ixor(vi a, vi b) { return _mm_xor_si128(a, b); }
-  static vi iandnot(vi a, vi b) { return _mm_andnot_si128(a, b); }  // ~a & b
-  static vi icmpgt(vi a, vi b) { return _mm_cmpgt_epi32(a, b); }
-  static vi icmplt(vi a, vi b) { return _mm_cmplt_epi32(a, b); }
-  static vi israi(vi a, int n) { return _mm_srai_epi32(a, n); }
-  static vi islli(vi a, int n) { return _mm_slli_epi32(a, n); }
-};
-
-// Two vectors of an instruction set's operations as one: every step is issued for both
-// halves, which are independent, so the processor overlaps their long dependency chains.
-template <class B>
-struct pair_ops {
-  struct vd {
-    typename B::vd a, b;
-  };
-  struct vi {
-    typename B::vi a, b;
-  };
-  static constexpr std::size_t WIDTH = 2 * B::WIDTH;
-
-  static vd load(const double* p) { return {B::load(p), B::load(p + B::WIDTH)}; }
-  static void store(double* p, vd v) {
-    B::store(p, v.a);
-    B::store(p + B::WIDTH, v.b);
-  }
-  static int movemask(vd v) {
-    return B::movemask(v.a) | B::movemask(v.b) << static_cast<int>(B::WIDTH);
-  }
-  static vd set1(double v) { return {B::set1(v), B::set1(v)}; }
-  static vi isplat(int v) { return {B::isplat(v), B::isplat(v)}; }
-
-  static vd add(vd x, vd y) { return {B::add(x.a, y.a), B::add(x.b, y.b)}; }
-  static vd sub(vd x, vd y) { return {B::sub(x.a, y.a), B::sub(x.b, y.b)}; }
-  static vd mul(vd x, vd y) { return {B::mul(x.a, y.a), B::mul(x.b, y.b)}; }
-  static vd div(vd x, vd y) { return {B::div(x.a, y.a), B::div(x.b, y.b)}; }
-  static vd and_(vd x, vd y) { return {B::and_(x.a, y.a), B::and_(x.b, y.b)}; }
-  static vd or_(vd x, vd y) { return {B::or_(x.a, y.a), B::or_(x.b, y.b)}; }
-  static vd andnot(vd x, vd y) { return {B::andnot(x.a, y.a), B::andnot(x.b, y.b)}; }
-  static vd cmp_eq(vd x, vd y) { return {B::cmp_eq(x.a, y.a), B::cmp_eq(x.b, y.b)}; }
-  static vd cmp_neq(vd x, vd y) { return {B::cmp_neq(x.a, y.a), B::cmp_neq(x.b, y.b)}; }
-  static vd cmp_lt(vd x, vd y) { return {B::cmp_lt(x.a, y.a), B::cmp_lt(x.b, y.b)}; }
-  static vd cmp_le(vd x, vd y) { return {B::cmp_le(x.a, y.a), B::cmp_le(x.b, y.b)}; }
-  static vd cmp_gt(vd x, vd y) { return {B::cmp_gt(x.a, y.a), B::cmp_gt(x.b, y.b)}; }
-  static vd cmp_ge(vd x, vd y) { return {B::cmp_ge(x.a, y.a), B::cmp_ge(x.b, y.b)}; }
-  static vi iadd(vi x, vi y) { return {B::iadd(x.a, y.a), B::iadd(x.b, y.b)}; }
-  static vi isub(vi x, vi y) { return {B::isub(x.a, y.a), B::isub(x.b, y.b)}; }
-  static vi iand(vi x, vi y) { return {B::iand(x.a, y.a), B::iand(x.b, y.b)}; }
-  static vi ior(vi x, vi y) { return {B::ior(x.a, y.a), B::ior(x.b, y.b)}; }
-  static vi ixor(vi x, vi y) { return {B::ixor(x.a, y.a), B::ixor(x.b, y.b)}; }
-  static vi iandnot(vi x, vi y) { return {B::iandnot(x.a, y.a), B::iandnot(x.b, y.b)}; }
-  static vi icmpgt(vi x, vi y) { return {B::icmpgt(x.a, y.a), B::icmpgt(x.b, y.b)}; }
-  static vi icmplt(vi x, vi y) { return {B::icmplt(x.a, y.a), B::icmplt(x.b, y.b)}; }
-  static vd clear_lo(vd x) { return {B::clear_lo(x.a), B::clear_lo(x.b)}; }
-  static vi hi_words(vd x) { return {B::hi_words(x.a), B::hi_words(x.b)}; }
-  static vd from_hi(vi x) { return {B::from_hi(x.a), B::from_hi(x.b)}; }
-  static vd widen(vi x) { return {B::widen(x.a), B::widen(x.b)}; }
-  static vd to_double(vi x) { return {B::to_double(x.a), B::to_double(x.b)}; }
-  static vi truncate(vd x) { return {B::truncate(x.a), B::truncate(x.b)}; }
-  static vd blend(vd m, vd x, vd y) { return {B::blend(m.a, x.a, y.a), B::blend(m.b, x.b, y.b)}; }
-  static vd with_hi(vd x, vi h) { return {B::with_hi(x.a, h.a), B::with_hi(x.b, h.b)}; }
-  static vi israi(vi x, int n) { return {B::israi(x.a, n), B::israi(x.b, n)}; }
-  static vi islli(vi x, int n) { return {B::islli(x.a, n), B::islli(x.b, n)}; }
-};
-
-// Lanes the general path's main computation serves: 0 < x < infinity, x != 1; y not NaN,
-// not beyond the whole-number limit, not whole, not 0.5. Every comparison is false for a
-// NaN lane.
+// Steps that some instruction sets do in one instruction and the others compose: an
+// instruction set's file defines the member to replace the composition. Each gives the same
+// bits either way.
 template <class O>
-typename O::vd served_lanes(typename O::vd x, typename O::vd y) {
-  using vd = typename O::vd;
-  const vd y_whole = O::cmp_eq(O::to_double(O::truncate(y)), y);
-  vd served = O::and_(O::cmp_gt(x, O::set1(0.0)), O::cmp_lt(x, O::set1(POSITIVE_INFINITY)));
-  served = O::and_(served, O::cmp_neq(x, O::set1(ONE)));
-  served = O::and_(served, O::cmp_ge(y, O::set1(NEG_WHOLE_LIMIT)));
-  served = O::and_(served, O::cmp_le(y, O::set1(WHOLE_LIMIT)));
-  served = O::andnot(y_whole, served);
-  return O::andnot(O::cmp_eq(y, O::set1(HALF)), served);
+typename O::vd mantissa(typename O::vd x) {  // 1.fraction of a positive normal x
+  if constexpr (requires { O::mantissa(x); })
+    return O::mantissa(x);
+  else
+    return O::or_(O::and_(x, O::set1(FRACTION)), O::set1(ONE));
 }
+template <class O>
+typename O::vd exponent(typename O::vd x) {  // field - 1023 of a positive normal x, exactly
+  if constexpr (requires { O::exponent(x); })
+    return O::exponent(x);
+  else
+    return O::sub(O::or_(O::template shr64<EXP_SHIFT>(x), O::set1(FIELD_MAGIC)), O::set1(M_OFFSET));
+}
+template <class O>
+typename O::vd xor_where(typename O::mask m, typename O::vd a, typename O::vd c) {
+  if constexpr (requires { O::xor_where(m, a, c); })
+    return O::xor_where(m, a, c);
+  else
+    return O::xor_(a, O::keep(m, c));
+}
+// a + c where m is set, a elsewhere; a must not be -0.0 (the composition adds +0.0).
+template <class O>
+typename O::vd add_where(typename O::mask m, typename O::vd a, typename O::vd c) {
+  if constexpr (requires { O::add_where(m, a, c); })
+    return O::add_where(m, a, c);
+  else
+    return O::add(a, O::keep(m, c));
+}
+// a - c where m is set, a elsewhere (a - +0.0 is a, -0.0 included).
+template <class O>
+typename O::vd sub_where(typename O::mask m, typename O::vd a, typename O::vd c) {
+  if constexpr (requires { O::sub_where(m, a, c); })
+    return O::sub_where(m, a, c);
+  else
+    return O::sub(a, O::keep(m, c));
+}
+// a + c where m is set, +0.0 elsewhere.
+template <class O>
+typename O::vd keep_add(typename O::mask m, typename O::vd a, typename O::vd c) {
+  if constexpr (requires { O::keep_add(m, a, c); })
+    return O::keep_add(m, a, c);
+  else
+    return O::keep(m, O::add(a, c));
+}
+// a with the sign bit of z put on it (a's own sign bit clear).
+template <class O>
+typename O::vd or_sign(typename O::vd a, typename O::vd z) {
+  if constexpr (requires { O::or_sign(a, z); })
+    return O::or_sign(a, z);
+  else
+    return O::or_(a, O::and_(z, O::set1(SIGN)));
+}
+
+// N vectors of an instruction set's operations as one: every step is issued for each of
+// them, and they are independent, so the processor overlaps their long dependency chains.
+template <class B, std::size_t N>
+struct group {
+  struct vd {
+    typename B::vd v[N];
+  };
+  struct mask {
+    typename B::mask v[N];
+  };
+  static constexpr std::size_t WIDTH = N * B::WIDTH;
+
+  template <std::size_t I, auto F, class... A>
+  static auto at(const A&... a) {
+    return F(a.v[I]...);
+  }
+  // The base operation F on the vectors of each position.
+  template <class R, auto F, class... A>
+  static R lift(const A&... a) {
+    return [&]<std::size_t... I>(std::index_sequence<I...>) { return R{{at<I, F>(a...)...}}; }
+    (std::make_index_sequence<N>{});
+  }
+
+  static vd load(const double* p) {
+    return [&]<std::size_t... I>(std::index_sequence<I...>) {
+      return vd{{B::load(p + I * B::WIDTH)...}};
+    }
+    (std::make_index_sequence<N>{});
+  }
+  static void store(double* p, vd v) {
+    for (std::size_t i = 0; i < N; ++i) B::store(p + i * B::WIDTH, v.v[i]);
+  }
+  static std::uint64_t lane_bits(mask m) {
+    std::uint64_t r = 0;
+    for (std::size_t i = 0; i < N; ++i) r |= std::uint64_t{B::lane_bits(m.v[i])} << (i * B::WIDTH);
+    return r;
+  }
+  static vd set1(double c) {
+    const typename B::vd v = B::set1(c);
+    return [&]<std::size_t... I>(std::index_sequence<I...>) {
+      return vd{{(static_cast<void>(I), v)...}};
+    }
+    (std::make_index_sequence<N>{});
+  }
+
+  static vd add(vd a, vd b) { return lift<vd, &B::add>(a, b); }
+  static vd sub(vd a, vd b) { return lift<vd, &B::sub>(a, b); }
+  static vd mul(vd a, vd b) { return lift<vd, &B::mul>(a, b); }
+  static vd div(vd a, vd b) { return lift<vd, &B::div>(a, b); }
+  static vd and_(vd a, vd b) { return lift<vd, &B::and_>(a, b); }
+  static vd or_(vd a, vd b) { return lift<vd, &B::or_>(a, b); }
+  static vd xor_(vd a, vd b) { return lift<vd, &B::xor_>(a, b); }
+  static vd add64(vd a, vd b) { return lift<vd, &B::add64>(a, b); }
+  static vd truncate(vd a) { return lift<vd, &B::truncate>(a); }
+  static mask cmp_eq(vd a, vd b) { return lift<mask, &B::cmp_eq>(a, b); }
+  static mask cmp_neq(vd a, vd b) { return lift<mask, &B::cmp_neq>(a, b); }
+  static mask cmp_lt(vd a, vd b) { return lift<mask, &B::cmp_lt>(a, b); }
+  static mask cmp_le(vd a, vd b) { return lift<mask, &B::cmp_le>(a, b); }
+  static mask cmp_gt(vd a, vd b) { return lift<mask, &B::cmp_gt>(a, b); }
+  static mask cmp_ge(vd a, vd b) { return lift<mask, &B::cmp_ge>(a, b); }
+  static mask field_positive(vd a) { return lift<mask, &B::field_positive>(a); }
+  static mask mask_and(mask a, mask b) { return lift<mask, &B::mask_and>(a, b); }
+  static mask mask_or(mask a, mask b) { return lift<mask, &B::mask_or>(a, b); }
+  static mask mask_andnot(mask a, mask b) { return lift<mask, &B::mask_andnot>(a, b); }
+  static vd select(mask m, vd a, vd b) { return lift<vd, &B::select>(m, a, b); }
+  static vd keep(mask m, vd a) { return lift<vd, &B::keep>(m, a); }
+  static vd mantissa(vd a) { return lift<vd, &kernel::mantissa<B>>(a); }
+  static vd exponent(vd a) { return lift<vd, &kernel::exponent<B>>(a); }
+  static vd xor_where(mask m, vd a, vd c) { return lift<vd, &kernel::xor_where<B>>(m, a, c); }
+  static vd add_where(mask m, vd a, vd c) { return lift<vd, &kernel::add_where<B>>(m, a, c); }
+  static vd sub_where(mask m, vd a, vd c) { return lift<vd, &kernel::sub_where<B>>(m, a, c); }
+  static vd keep_add(mask m, vd a, vd c) { return lift<vd, &kernel::keep_add<B>>(m, a, c); }
+  static vd or_sign(vd a, vd z) { return lift<vd, &kernel::or_sign<B>>(a, z); }
+  template <int S>
+  static vd shr64(vd a) {
+    return lift<vd, &B::template shr64<S>>(a);
+  }
+  template <int S>
+  static vd shl64(vd a) {
+    return lift<vd, &B::template shl64<S>>(a);
+  }
+};
+
+// Lanes the general path's main computation serves: x normal and positive, x != 1; y not
+// NaN, not beyond the whole-number limit, not whole, not 0.5. Every comparison is false for
+// a NaN lane. Within the limit, truncation toward zero is exact on every instruction set, so
+// a whole y is one that truncation leaves unchanged. A subnormal x is rare and left to the
+// scalar routine.
+template <class O>
+typename O::mask served_lanes(typename O::vd x, typename O::vd y) {
+  using mask = typename O::mask;
+  mask served =
+      O::mask_and(O::cmp_ge(x, O::set1(MIN_NORMAL)), O::cmp_lt(x, O::set1(POSITIVE_INFINITY)));
+  served = O::mask_and(served, O::cmp_neq(x, O::set1(ONE)));
+  served = O::mask_and(served, O::cmp_le(O::and_(y, O::set1(MAGNITUDE)), O::set1(WHOLE_LIMIT)));
+  const mask y_whole = O::cmp_eq(O::truncate(y), y);
+  served = O::mask_andnot(y_whole, served);
+  return O::mask_andnot(O::cmp_eq(y, O::set1(HALF)), served);
+}
+
+template <class O>
+struct general_result {
+  typename O::vd value;
+  typename O::mask rare;  // lanes whose value is not the scalar one; the scalar routine redoes them
+};
 
 // The general path for lanes that served_lanes accepts; other lanes get unspecified values.
 template <class O>
-typename O::vd general_path(typename O::vd x, typename O::vd y) {
+general_result<O> general_path(typename O::vd x, typename O::vd y) {
   using vd = typename O::vd;
-  using vi = typename O::vi;
+  using mask = typename O::mask;
   const vd one = O::set1(ONE);
 
-  // Logarithm step: log2(x) = t1 + t2. A subnormal x is scaled by 2^53 first.
-  const vi subnormal = O::icmplt(O::hi_words(x), O::isplat(MIN_NORMAL_HI));
-  vd ax = O::blend(O::widen(subnormal), O::mul(x, O::set1(TWO53)), x);
-  const vi hx = O::hi_words(ax);
-  vi m = O::iand(subnormal, O::isplat(-TWO53_EXPONENT));
-  m = O::isub(O::iadd(m, O::israi(hx, EXP_SHIFT_HI)), O::isplat(EXP_BIAS));
-  const vi j = O::iand(hx, O::isplat(FRACTION_MASK_HI));
-  const vi above_half = O::icmpgt(j, O::isplat(SQRT3_HALF_FRACTION));
-  const vi wrap = O::iandnot(O::icmplt(j, O::isplat(SQRT3_FRACTION)), O::isplat(-1));
-  const vi k1 = O::iandnot(wrap, above_half);
-  // wrap: ax moves down one binade and m up by one (m - (-1)).
-  m = O::isub(m, wrap);
-  const vi ax_hi = O::isub(O::ior(j, O::isplat(ONE_HI)), O::iand(wrap, O::isplat(EXP_UNIT_HI)));
-  ax = O::with_hi(ax, ax_hi);
-  const vd k1_mask = O::widen(k1);
-  const vd bp = O::blend(k1_mask, O::set1(BP1), one);
-  const vd dp_h = O::and_(k1_mask, O::set1(DP_H1));  // dp_h[0] = dp_l[0] = +0.0
-  const vd dp_l = O::and_(k1_mask, O::set1(DP_L1));
+  // Logarithm step: log2(x) = t1 + t2. ax1 = 1.fraction; its interval gives k and whether
+  // ax moves down one binade (wrap).
+  const vd ax1 = mantissa<O>(x);
+  const mask wrap = O::cmp_ge(ax1, O::set1(WRAP_FROM));
+  const mask k1 = O::mask_andnot(wrap, O::cmp_ge(ax1, O::set1(K1_FROM)));
+  // Clearing the lowest exponent bit of ax1 (field 0x3FF) halves it exactly.
+  const vd ax = xor_where<O>(wrap, ax1, O::set1(EXP_LOW));
+  // m = field - 1023 (+ 1 on a wrap), exact in doubles.
+  const vd dm = add_where<O>(wrap, exponent<O>(x), one);
+  const vd bp = O::select(k1, O::set1(BP1), one);
+  const vd dp_h = O::keep(k1, O::set1(DP_H1));  // dp_h[0] = dp_l[0] = +0.0
+  const vd dp_l = O::keep(k1, O::set1(DP_L1));
+  // t_h: (hi(ax) >> 1 | T_H_EXPONENT_HI) + T_H_LEADING_HI + (k << T_H_K_SHIFT), low word 0;
+  // bit 29 of hi(ax) >> 1 is clear, so the OR is an addition.
+  vd t_h = O::add64(O::and_(O::template shr64<1>(ax), O::set1(HI_WORD)),
+                    O::select(k1, O::set1(T_H_K1_BASE), O::set1(T_H_K0)));
 
   vd u = O::sub(ax, bp);
   vd v = O::div(one, O::add(ax, bp));
   const vd ss = O::mul(u, v);
-  const vd s_h = O::clear_lo(ss);
-  const vi t_h_hi = O::iadd(
-      O::iadd(O::ior(O::israi(ax_hi, 1), O::isplat(T_H_EXPONENT_HI)), O::isplat(T_H_LEADING_HI)),
-      O::iand(k1, O::isplat(T_H_K1_HI)));
-  vd t_h = O::from_hi(t_h_hi);
+  const vd s_h = O::and_(ss, O::set1(HI_WORD));
   vd t_l = O::sub(ax, O::sub(t_h, bp));
   const vd s_l = O::mul(v, O::sub(O::sub(u, O::mul(s_h, t_h)), O::mul(s_h, t_l)));
   vd s2 = O::mul(ss, ss);
@@ -169,43 +259,31 @@ typename O::vd general_path(typename O::vd x, typename O::vd y) {
   r = O::add(r, O::mul(s_l, O::add(s_h, ss)));
   s2 = O::mul(s_h, s_h);
   const vd three = O::set1(THREE);
-  t_h = O::clear_lo(O::add(O::add(three, s2), r));
+  t_h = O::and_(O::add(O::add(three, s2), r), O::set1(HI_WORD));
   t_l = O::sub(r, O::sub(O::sub(t_h, three), s2));
   u = O::mul(s_h, t_h);
   v = O::add(O::mul(s_l, t_h), O::mul(t_l, ss));
-  const vd p_hl = O::clear_lo(O::add(u, v));
+  const vd p_hl = O::and_(O::add(u, v), O::set1(HI_WORD));
   const vd p_ll = O::sub(v, O::sub(p_hl, u));
   const vd z_h = O::mul(O::set1(CP_H), p_hl);
   const vd z_l = O::add(O::add(O::mul(O::set1(CP_L), p_hl), O::mul(p_ll, O::set1(CP))), dp_l);
-  const vd dm = O::to_double(m);
-  const vd t1 = O::clear_lo(O::add(O::add(O::add(z_h, z_l), dp_h), dm));
+  const vd t1 = O::and_(O::add(O::add(O::add(z_h, z_l), dp_h), dm), O::set1(HI_WORD));
   const vd t2 = O::sub(z_l, O::sub(O::sub(O::sub(t1, dm), dp_h), z_h));
 
   // Product step: z = y·log2(x) = p_h + p_l, p_h exact.
-  const vd y1 = O::clear_lo(y);
+  const vd y1 = O::and_(y, O::set1(HI_WORD));
   const vd p_l = O::add(O::mul(O::sub(y, y1), t1), O::mul(y, t2));
   vd p_h = O::mul(y1, t1);
   const vd z = O::add(p_l, p_h);
-  const vd z_max = O::set1(Z_OVERFLOW);
-  const vd z_min = O::set1(Z_UNDERFLOW);
-  const vd overflow =
-      O::or_(O::cmp_gt(z, z_max),
-             O::and_(O::cmp_eq(z, z_max), O::cmp_gt(O::add(p_l, O::set1(OVT)), O::sub(z, p_h))));
-  const vd underflow =
-      O::or_(O::cmp_lt(z, z_min), O::and_(O::cmp_eq(z, z_min), O::cmp_le(p_l, O::sub(z, p_h))));
-
-  // Exponential step: 2^z = 2^n·e^g. n is chosen from z with its low word cleared; adding
-  // 0.5 to its magnitude is exact and truncation rounds halves away from zero.
-  const vi hz = O::hi_words(z);
-  const vi scaled = O::icmpgt(O::iand(hz, O::isplat(MAGNITUDE_MASK_HI)), O::isplat(HALF_HI));
-  const vd zc_magnitude = O::and_(O::clear_lo(z), O::set1(MAGNITUDE));
-  vi n = O::truncate(O::add(zc_magnitude, O::set1(HALF)));
-  const vi negative = O::israi(hz, SIGN_SHIFT);
-  n = O::isub(O::ixor(n, negative), negative);
-  n = O::iand(n, scaled);
-  // For unscaled lanes n is 0 and p_h - 0.0 is p_h itself, -0.0 included.
-  p_h = O::sub(p_h, O::to_double(n));
-  const vd t = O::clear_lo(O::add(p_l, p_h));
+  // Exponential step: 2^z = 2^n·e^g. n is chosen from |z| with its low word cleared, when
+  // that exceeds 0.5 (the high word's magnitude exceeds HALF_HI); adding 0.5 is exact and
+  // truncation rounds halves away from zero. For other lanes n is +0.0, and p_h - 0.0 is
+  // p_h itself, -0.0 included.
+  const vd zc_magnitude = O::and_(z, O::set1(MAGNITUDE_HI_WORD));
+  const mask scaled = O::cmp_gt(zc_magnitude, O::set1(HALF));
+  const vd n_signed = or_sign<O>(O::truncate(O::add(zc_magnitude, O::set1(HALF))), z);
+  p_h = sub_where<O>(scaled, p_h, n_signed);
+  const vd t = O::and_(O::add(p_l, p_h), O::set1(HI_WORD));
   const vd w = O::mul(O::sub(p_l, O::sub(t, p_h)), O::set1(LG2));
   const vd g = O::add(O::mul(t, O::set1(LG2)), w);
   const vd tt = O::mul(g, g);
@@ -217,50 +295,59 @@ typename O::vd general_path(typename O::vd x, typename O::vd y) {
   const vd rr = O::div(O::mul(g, h), O::sub(h, O::set1(TWO)));
   const vd f = O::sub(one, O::sub(rr, g));
 
-  // Scale by 2^n: the exponent field moves by n, or for a subnormal result it is set to
-  // ef + n + 54 and the product with 2^-54 makes the only rounding.
-  const vi hf = O::hi_words(f);
-  const vi ef = O::iand(O::israi(hf, EXP_SHIFT_HI), O::isplat(EXP_FIELD_MAX));
-  const vi field = O::iadd(ef, n);
-  const vi normal = O::icmpgt(field, O::isplat(0));
-  const vi normal_hi = O::iadd(hf, O::islli(n, EXP_SHIFT_HI));
-  const vi tiny_hi = O::ior(O::iandnot(O::isplat(EXP_MASK_HI), hf),
-                            O::islli(O::iadd(field, O::isplat(TWOM54_EXPONENT)), EXP_SHIFT_HI));
-  const vd tiny = O::mul(O::with_hi(f, tiny_hi), O::set1(TWOM54));
-  vd result = O::blend(O::widen(normal), O::with_hi(f, normal_hi), tiny);
-  result = O::blend(underflow, O::set1(0.0), result);
-  result = O::blend(overflow, O::set1(marker_nan), result);
-  return result;
+  // Scale by 2^n: n·2^52 added to f's pattern moves its exponent field by n (0 where n is).
+  const vd n_bits =
+      O::template shl64<EXP_SHIFT>(keep_add<O>(scaled, n_signed, O::set1(ROUND_MAGIC)));
+  return {O::add64(f, n_bits), O::cmp_ge(zc_magnitude, O::set1(Z_SAFE))};
 }
 
-// The array loop: whole vectors through the general path, and within a vector every lane
-// the general path does not serve through the scalar power, in element order. Once a vector
+// The array loop: groups of vectors through the general path, and within a group every lane
+// the general path does not serve through the scalar power, in element order. Once a group
 // holds such a lane its elements are stored one by one in order, so a raise that does not
-// return leaves every later element unwritten, as the scalar loop would.
+// return leaves every later element unwritten, as the scalar loop would. The tail, shorter
+// than a group, goes through single vectors, and its last partial vector through a padded
+// copy whose extra lanes are never stored.
 template <class O>
-void power_array_loop(const double* x, const double* y, double* out, std::size_t n) {
+void one_block(const double* x, const double* y, double* out, typename O::vd vx, typename O::vd vy,
+               std::size_t count) {
   constexpr std::size_t W = O::WIDTH;
-  constexpr int ALL = (1 << W) - 1;
-  std::size_t i = 0;
-  for (; i + W <= n; i += W) {
-    const typename O::vd vx = O::load(x + i);
-    const typename O::vd vy = O::load(y + i);
-    const int served = O::movemask(served_lanes<O>(vx, vy));
-    if (served == 0) {
-      for (std::size_t l = 0; l < W; ++l) out[i + l] = power(x[i + l], y[i + l]);
-      continue;
-    }
-    const typename O::vd result = general_path<O>(vx, vy);
-    if (served == ALL) {
-      O::store(out + i, result);
-      continue;
-    }
-    alignas(64) double lanes[W];
-    O::store(lanes, result);
-    for (std::size_t l = 0; l < W; ++l)
-      out[i + l] = (served >> l & 1) != 0 ? lanes[l] : power(x[i + l], y[i + l]);
+  static_assert(W <= 64, "lane masks are 64-bit");
+  const std::uint64_t all = count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+  const std::uint64_t served = O::lane_bits(served_lanes<O>(vx, vy)) & all;
+  if (served == 0) {
+    for (std::size_t l = 0; l < count; ++l) out[l] = power(x[l], y[l]);
+    return;
   }
-  for (; i < n; ++i) out[i] = power(x[i], y[i]);
+  const general_result<O> r = general_path<O>(vx, vy);
+  const std::uint64_t fast = served & ~O::lane_bits(r.rare);
+  if (fast == all && count == W) {
+    O::store(out, r.value);
+    return;
+  }
+  alignas(64) double lanes[W];
+  O::store(lanes, r.value);
+  for (std::size_t l = 0; l < count; ++l)
+    out[l] = (fast >> l & 1) != 0 ? lanes[l] : power(x[l], y[l]);
+}
+
+// A pair the general path serves, for the padding lanes of a partial vector.
+inline constexpr double PAD_X = TWO;
+inline constexpr double PAD_Y = BP1;
+
+template <class G, class B>
+void power_array_loop(const double* x, const double* y, double* out, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + G::WIDTH <= n; i += G::WIDTH)
+    one_block<G>(x + i, y + i, out + i, G::load(x + i), G::load(y + i), G::WIDTH);
+  for (; i + B::WIDTH <= n; i += B::WIDTH)
+    one_block<B>(x + i, y + i, out + i, B::load(x + i), B::load(y + i), B::WIDTH);
+  if (i == n) return;
+  alignas(64) double px[B::WIDTH], py[B::WIDTH];
+  for (std::size_t l = 0; l < B::WIDTH; ++l) {
+    px[l] = i + l < n ? x[i + l] : PAD_X;
+    py[l] = i + l < n ? y[i + l] : PAD_Y;
+  }
+  one_block<B>(x + i, y + i, out + i, B::load(px), B::load(py), n - i);
 }
 
 }  // namespace kernel

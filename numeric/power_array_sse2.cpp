@@ -7,8 +7,9 @@
 namespace mcn::numeric {
 namespace {
 
-struct sse2_ops : kernel::int32x4_ops {
+struct sse2_ops {
   using vd = __m128d;
+  using mask = __m128d;  // all ones or all zeros per lane
   static constexpr std::size_t WIDTH = 2;
 
   static vd load(const double* p) { return _mm_loadu_pd(p); }
@@ -20,42 +21,48 @@ struct sse2_ops : kernel::int32x4_ops {
   static vd div(vd a, vd b) { return _mm_div_pd(a, b); }
   static vd and_(vd a, vd b) { return _mm_and_pd(a, b); }
   static vd or_(vd a, vd b) { return _mm_or_pd(a, b); }
-  static vd andnot(vd a, vd b) { return _mm_andnot_pd(a, b); }  // ~a & b
-  static vd blend(vd mask, vd a, vd b) {
-    return _mm_or_pd(_mm_and_pd(mask, a), _mm_andnot_pd(mask, b));
-  }
-  static vd cmp_eq(vd a, vd b) { return _mm_cmpeq_pd(a, b); }
-  static vd cmp_neq(vd a, vd b) { return _mm_cmpneq_pd(a, b); }
-  static vd cmp_lt(vd a, vd b) { return _mm_cmplt_pd(a, b); }
-  static vd cmp_le(vd a, vd b) { return _mm_cmple_pd(a, b); }
-  static vd cmp_gt(vd a, vd b) { return _mm_cmpgt_pd(a, b); }
-  static vd cmp_ge(vd a, vd b) { return _mm_cmpge_pd(a, b); }
-  static int movemask(vd a) { return _mm_movemask_pd(a); }
-  static vd clear_lo(vd a) { return _mm_and_pd(a, _mm_set1_pd(kernel::HI_WORD)); }
+  static vd xor_(vd a, vd b) { return _mm_xor_pd(a, b); }
+  static mask cmp_eq(vd a, vd b) { return _mm_cmpeq_pd(a, b); }
+  static mask cmp_neq(vd a, vd b) { return _mm_cmpneq_pd(a, b); }
+  static mask cmp_lt(vd a, vd b) { return _mm_cmplt_pd(a, b); }
+  static mask cmp_le(vd a, vd b) { return _mm_cmple_pd(a, b); }
+  static mask cmp_gt(vd a, vd b) { return _mm_cmpgt_pd(a, b); }
+  static mask cmp_ge(vd a, vd b) { return _mm_cmpge_pd(a, b); }
+  static mask mask_and(mask a, mask b) { return _mm_and_pd(a, b); }
+  static mask mask_or(mask a, mask b) { return _mm_or_pd(a, b); }
+  static mask mask_andnot(mask a, mask b) { return _mm_andnot_pd(a, b); }  // ~a & b
+  static unsigned lane_bits(mask m) { return static_cast<unsigned>(_mm_movemask_pd(m)); }
+  static vd select(mask m, vd a, vd b) { return _mm_or_pd(_mm_and_pd(m, a), _mm_andnot_pd(m, b)); }
+  static vd keep(mask m, vd a) { return _mm_and_pd(m, a); }  // +0.0 where m is clear
 
-  // High words as 32-bit lanes 0 and 1.
-  static __m128i hi_words(vd a) {
-    return _mm_shuffle_epi32(_mm_castpd_si128(a), _MM_SHUFFLE(3, 3, 3, 1));
+  // Whole-lane integer arithmetic on the patterns.
+  static vd add64(vd a, vd b) {
+    return _mm_castsi128_pd(_mm_add_epi64(_mm_castpd_si128(a), _mm_castpd_si128(b)));
   }
-  // Doubles whose high words are lanes 0 and 1 of h and whose low words are 0.
-  static vd from_hi(__m128i h) {
-    return _mm_castsi128_pd(_mm_unpacklo_epi32(_mm_setzero_si128(), h));
+  template <int S>
+  static vd shr64(vd a) {
+    return _mm_castsi128_pd(_mm_srli_epi64(_mm_castpd_si128(a), S));
   }
-  static vd with_hi(vd a, __m128i h) {
-    return _mm_or_pd(_mm_and_pd(a, _mm_set1_pd(kernel::LO_WORD)), from_hi(h));
+  template <int S>
+  static vd shl64(vd a) {
+    return _mm_castsi128_pd(_mm_slli_epi64(_mm_castpd_si128(a), S));
   }
-  // A 32-bit lane mask widened to the two double lanes.
-  static vd widen(__m128i m) { return _mm_castsi128_pd(_mm_unpacklo_epi32(m, m)); }
-  static vd to_double(__m128i v) { return _mm_cvtepi32_pd(v); }
-  // Toward zero; NaNs and values beyond the int32 range give 0x80000000.
-  static __m128i truncate(vd a) { return _mm_cvttpd_epi32(a); }
+  // Toward zero, exact within the int32 range; other values give -2147483648.0.
+  static vd truncate(vd a) { return _mm_cvtepi32_pd(_mm_cvttpd_epi32(a)); }
+  // Lanes whose top twelve bits, read as a signed number, are at least 1: the high word
+  // compared as a signed 32-bit number, copied to both halves of the lane.
+  static mask field_positive(vd a) {
+    const __m128i above =
+        _mm_cmpgt_epi32(_mm_castpd_si128(a), _mm_set1_epi32(static_cast<int>(EXP_UNIT_HI - 1)));
+    return _mm_castsi128_pd(_mm_shuffle_epi32(above, _MM_SHUFFLE(3, 3, 1, 1)));
+  }
 };
 
 }  // namespace
 
 void detail::power_array_sse2(const double* x, const double* y, double* out,
                               std::size_t n) noexcept {
-  kernel::power_array_loop<kernel::pair_ops<kernel::pair_ops<sse2_ops>>>(x, y, out, n);
+  kernel::power_array_loop<kernel::group<sse2_ops, 4>, sse2_ops>(x, y, out, n);
 }
 
 }  // namespace mcn::numeric

@@ -184,8 +184,8 @@ std::uint64_t elf_symbol_room(const module_image& im, const elf_dynamic& d) {
 
 std::uint32_t sysv_hash(std::string_view name) {
   std::uint32_t h = 0;
-  for (unsigned char c : name) {
-    h = (h << 4) + c;
+  for (const char ch : name) {
+    h = (h << 4) + static_cast<unsigned char>(ch);
     const std::uint32_t g = h & 0xF000'0000;
     if (g != 0) h ^= g >> 24;
     h &= ~g;
@@ -195,7 +195,7 @@ std::uint32_t sysv_hash(std::string_view name) {
 
 std::uint32_t gnu_hash(std::string_view name) {
   std::uint32_t h = 5381;
-  for (unsigned char c : name) h = h * 33 + c;
+  for (const char ch : name) h = h * 33 + static_cast<unsigned char>(ch);
   return h;
 }
 
@@ -207,8 +207,15 @@ bool elf_lookup(const module_image& im, const elf_dynamic& d, std::string_view n
   found = false;
   const std::uint64_t room = elf_symbol_room(im, d);
   std::string got;
+  bool bad_name = false;
   const auto matches = [&](std::uint64_t index) {
-    return elf_symbol_at(im, d, index, sym) && elf_symbol_name(im, d, sym, got) && got == name;
+    if (!elf_symbol_at(im, d, index, sym)) return false;
+    if (!elf_symbol_name(im, d, sym, got)) {
+      bad_name = true;
+      error = "symbol " + std::to_string(index) + "'s name lies outside the string table";
+      return true;
+    }
+    return got == name;
   };
   if (d.gnu_hash != 0) {
     std::uint64_t nbuckets, symoffset, bloom_size, bloom_shift;
@@ -283,6 +290,7 @@ bool elf_lookup(const module_image& im, const elf_dynamic& d, std::string_view n
     error = "no symbol hash table (DT_HASH or DT_GNU_HASH)";
     return false;
   }
+  if (bad_name) return false;
   found = sym.section != SHN_UNDEF && sym.type == STT_FUNC &&
           (sym.bind == STB_GLOBAL || sym.bind == STB_WEAK) &&
           (sym.visibility == STV_DEFAULT || sym.visibility == STV_PROTECTED);

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <ostream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -26,17 +29,31 @@ using test::bits_of;
 
 using array_fn = void (*)(const double*, const double*, double*, std::size_t) noexcept;
 
+enum class needs { nothing, avx2, avx512 };
 struct variant {
   const char* name;
   array_fn run;
-  bool needs_avx2;
+  needs isa;
 };
 const variant variants[] = {
-    {"power_array", power_array, false},
-    {"scalar", detail::power_array_scalar, false},
-    {"sse2", detail::power_array_sse2, false},
-    {"avx2", detail::power_array_avx2, true},
+    {"dispatched", power_array, needs::nothing},
+    {"scalar", detail::power_array_scalar, needs::nothing},
+    {"sse2", detail::power_array_sse2, needs::nothing},
+    {"avx2", detail::power_array_avx2, needs::avx2},
+    {"avx512", detail::power_array_avx512, needs::avx512},
 };
+
+// ctest lists a parameterised test with its parameter: the name, not its bytes.
+void PrintTo(const variant& v, std::ostream* os) { *os << v.name; }
+
+bool runs_here(const variant& v) {
+  const cpu_features f = read_cpu_features();
+  return v.isa == needs::nothing || (v.isa == needs::avx2 && f.avx2) ||
+         (v.isa == needs::avx512 && f.avx512);
+}
+
+// The widest group of lanes a variant computes at once: eight vectors of eight lanes.
+constexpr std::size_t WIDEST_GROUP = 64;
 
 // Arguments on every path and at its boundaries; the cross product of the two lists puts
 // each x beside each y, and the offsets below put each pair into every lane position.
@@ -79,6 +96,8 @@ constexpr std::uint64_t edge_y[] = {
     0xC1E6'5A0B'C000'0000, 0x4202'A05F'2000'0000,  // -3e9, 1e10
     POS_INF_BITS,          NEG_INF_BITS,           // ±infinity
     0x3BC7'9CA1'0C92'4223, 0xBBC7'9CA1'0C92'4223,  // ±1e-20: z far below 0.5
+    0x408F'E400'0000'0000, 0xC08F'E400'0000'0000,  // ±1020.5, ±1021.5: either side of where
+    0x408F'EC00'0000'0000, 0xC08F'EC00'0000'0000,  // the vector code leaves z to the scalar
     QUIET_NAN_BITS,        SIGNALING_NAN_BITS,     // quiet and signalling NaN
     0xFFF0'0000'0000'0003, 0x0000'0000'0000'0001,  // negative signalling NaN, 5e-324
 };
@@ -129,33 +148,48 @@ outcome run_array(array_fn f, const std::vector<double>& x, const std::vector<do
   return result;
 }
 
-void expect_every_variant_matches(const std::vector<double>& x, const std::vector<double>& y) {
-  const outcome want = run_scalar(x, y);
-  for (const variant& v : variants) {
-    if (v.needs_avx2 && !read_cpu_features().avx2) continue;
-    SCOPED_TRACE(v.name);
-    EXPECT_TRUE(same_outcome(x, y, want, run_array(v.run, x, y)));
+class PowerArray : public ::testing::TestWithParam<variant> {
+ protected:
+  void SetUp() override {
+    if (!runs_here(GetParam())) GTEST_SKIP() << "the processor lacks " << GetParam().name;
   }
-}
+  outcome run(const std::vector<double>& x, const std::vector<double>& y) const {
+    return run_array(GetParam().run, x, y);
+  }
+};
 
-TEST(PowerArray, EdgeCrossProductInEveryLanePosition) {
+TEST_P(PowerArray, EdgeCrossProductInEveryLanePosition) {
   std::vector<double> x, y;
   for (std::uint64_t xb : edge_x)
     for (std::uint64_t yb : edge_y) {
       x.push_back(as_double(xb));
       y.push_back(as_double(yb));
     }
-  // Shifting the start moves every pair through each lane of a four-lane vector, and the
-  // shortened lengths leave tails of every size for the scalar remainder loop.
-  for (std::size_t offset = 0; offset < 4; ++offset) {
+  // Each element's own result and raised codes, so that every suffix has its expectation.
+  std::vector<double> want_out(x.size());
+  std::vector<std::vector<std::uint32_t>> want_codes(x.size());
+  {
+    test::raise_capture capture;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      capture.clear();
+      want_out[i] = power(x[i], y[i]);
+      want_codes[i] = capture.codes();
+    }
+  }
+  // Shifting the start moves every pair through each lane of every vector of the widest
+  // group, and the shortened lengths leave tails of every size.
+  for (std::size_t offset = 0; offset < WIDEST_GROUP; ++offset) {
     SCOPED_TRACE(offset);
-    const std::vector<double> xs(x.begin() + static_cast<std::ptrdiff_t>(offset), x.end());
-    const std::vector<double> ys(y.begin() + static_cast<std::ptrdiff_t>(offset), y.end());
-    expect_every_variant_matches(xs, ys);
+    const auto from = static_cast<std::ptrdiff_t>(offset);
+    const std::vector<double> xs(x.begin() + from, x.end()), ys(y.begin() + from, y.end());
+    outcome want{std::vector<double>(want_out.begin() + from, want_out.end()), {}};
+    for (std::size_t i = offset; i < x.size(); ++i)
+      want.raised.insert(want.raised.end(), want_codes[i].begin(), want_codes[i].end());
+    ASSERT_TRUE(same_outcome(xs, ys, want, run(xs, ys)));
   }
 }
 
-TEST(PowerArray, RaisesInElementOrderWithinOneVector) {
+TEST_P(PowerArray, RaisesInElementOrderWithinOneVector) {
   // Four lanes: a served one between two raising ones of different codes, then the domain
   // error again. The order of the codes must be the element order.
   const std::vector<double> x{as_double(0x4000'0000'0000'0000), as_double(0xC000'0000'0000'0000),
@@ -166,12 +200,29 @@ TEST(PowerArray, RaisesInElementOrderWithinOneVector) {
   ASSERT_EQ(want.raised,
             (std::vector<std::uint32_t>{platform::EXC_FLT_OVERFLOW, platform::EXC_POWER_DOMAIN,
                                         platform::EXC_POWER_DOMAIN}));
-  expect_every_variant_matches(x, y);
+  EXPECT_TRUE(same_outcome(x, y, want, run(x, y)));
 }
 
 using rng = test::splitmix64;
 
-enum class spread { ordinary, any_positive, huge_products, mixed_specials };
+enum class spread { ordinary, any_positive, huge_products, near_safe_limit, mixed_specials };
+constexpr spread spreads[] = {spread::ordinary, spread::any_positive, spread::huge_products,
+                              spread::near_safe_limit, spread::mixed_specials};
+const char* name_of(spread s) {
+  switch (s) {
+    case spread::ordinary:
+      return "ordinary";
+    case spread::any_positive:
+      return "any_positive";
+    case spread::huge_products:
+      return "huge_products";
+    case spread::near_safe_limit:
+      return "near_safe_limit";
+    case spread::mixed_specials:
+      return "mixed_specials";
+  }
+  return "?";
+}
 
 // A million pairs of a kind (fewer of the random patterns, half of which raise, since a
 // raise under Wine is slow); seeded, so a failure repeats.
@@ -195,6 +246,10 @@ void fill(spread kind, std::uint64_t seed, std::vector<double>& x, std::vector<d
         x[i] = 0.5 + g.unit() * 3.5;
         y[i] = (g.unit() < 0.5 ? 1.0 : -1.0) * (800.0 + g.unit() * 7000.0);
         break;
+      case spread::near_safe_limit:  // |z| about 1021, where lanes pass to the scalar routine
+        x[i] = 1.5 + g.unit() * 2.5;
+        y[i] = (g.unit() < 0.5 ? 1.0 : -1.0) * (1019.0 + g.unit() * 4.0) / std::log2(x[i]);
+        break;
       case spread::mixed_specials: {  // random bit patterns, all signs, NaNs and wholes
         x[i] = as_double(g.next());
         const std::uint64_t r = g.next();
@@ -206,33 +261,36 @@ void fill(spread kind, std::uint64_t seed, std::vector<double>& x, std::vector<d
   }
 }
 
-class PowerArrayRandom : public ::testing::TestWithParam<spread> {};
-
-TEST_P(PowerArrayRandom, MatchesScalarBitForBit) {
-  std::vector<double> x, y;
-  fill(GetParam(), 0x9E37'79B9'7F4A'7C15 + static_cast<std::uint64_t>(GetParam()), x, y);
-  expect_every_variant_matches(x, y);
+// A few million random pairs per variant, every spread in each.
+TEST_P(PowerArray, MatchesScalarOnRandomPairs) {
+  for (spread kind : spreads) {
+    SCOPED_TRACE(name_of(kind));
+    std::vector<double> x, y;
+    fill(kind, 0x9E37'79B9'7F4A'7C15 + static_cast<std::uint64_t>(kind), x, y);
+    EXPECT_TRUE(same_outcome(x, y, run_scalar(x, y), run(x, y)));
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Spreads, PowerArrayRandom,
-                         ::testing::Values(spread::ordinary, spread::any_positive,
-                                           spread::huge_products, spread::mixed_specials));
-
-TEST(PowerArray, OutputMayBeAnInput) {
+TEST_P(PowerArray, OutputMayBeAnInput) {
   std::vector<double> x, y;
   fill(spread::any_positive, 7, x, y);
   x.resize(1001);
   y.resize(1001);
   const outcome want = run_scalar(x, y);
   std::vector<double> in_place = x;
-  power_array(in_place.data(), y.data(), in_place.data(), in_place.size());
+  GetParam().run(in_place.data(), y.data(), in_place.data(), in_place.size());
   EXPECT_TRUE(same_outcome(x, y, want, outcome{in_place, want.raised}));
   in_place = y;
-  power_array(x.data(), in_place.data(), in_place.data(), in_place.size());
+  GetParam().run(x.data(), in_place.data(), in_place.data(), in_place.size());
   EXPECT_TRUE(same_outcome(x, y, want, outcome{in_place, want.raised}));
 }
 
-TEST(PowerArray, ManyThreadsOnTheFirstCall) {
+INSTANTIATE_TEST_SUITE_P(Variants, PowerArray, ::testing::ValuesIn(variants),
+                         [](const ::testing::TestParamInfo<variant>& param) {
+                           return std::string(param.param.name);
+                         });
+
+TEST(PowerArrayDispatch, ManyThreadsOnTheFirstCall) {
   // Each test case runs in a process of its own natively, so this is the first call there.
   std::vector<double> x, y;
   fill(spread::ordinary, 11, x, y);

@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "mcn/build_config.hpp"
 #include "tests/support/random.hpp"
+#include "tools/loaded_library.hpp"
 
 namespace {
 
@@ -139,8 +141,7 @@ TEST(Info, ReportsEachBrokenField) {
         "version_record +0x08 build_stream: is not two names joined by a slash",
         "version_record +0x10 empty_10: address is null",
         "version_record +0x60 hotfix: is not \"QEL_VERSION_HOTFIX_NUMBER=\" followed by 39 blanks",
-        "version_record +0x78 platform_code: holds characters other than lower-case letters and "
-        "digits",
+        "version_record +0x78 platform_code: holds characters other than lower-case letters",
         "version_record +0x80 build_time_text: names another instant than build_time",
         "version_record +0x88 zero_88: not zero",
         "module_record +0x0c name: is not \"qodx4471\"",
@@ -206,6 +207,29 @@ TEST(Info, RejectsLibrariesWithoutTheExportsAndMissingFiles) {
     EXPECT_FALSE(info::inspect(c.path, r, error));
     EXPECT_NE(error.find(c.error_part), std::string::npos) << error;
   }
+}
+
+// A library whose loading runs its code (a constructor or DllMain that writes a file, an
+// mcn_main that never returns): mcn info refuses it without running any of it, with or
+// without --load. Loading it by hand writes the file, so its absence before means
+// something.
+TEST(Info, RunsNothingOfTheFile) {
+  const char* const marker = "mcn_test_ran_on_load.txt";
+  std::remove(marker);
+  for (const bool load : {false, true}) {
+    SCOPED_TRACE(load ? "--load" : "static");
+    info::report r;
+    std::string error;
+    EXPECT_FALSE(info::inspect(MCN_RUNS_ON_LOAD_FILE, r, error, load));
+    EXPECT_NE(error.find("no image information block"), std::string::npos) << error;
+    EXPECT_FALSE(std::filesystem::exists(marker));
+  }
+  {
+    const mcn::tools::loaded_library lib(MCN_RUNS_ON_LOAD_FILE);
+    ASSERT_TRUE(lib.ok()) << lib.error();
+  }
+  EXPECT_TRUE(std::filesystem::exists(marker)) << "loading the library did not run its code";
+  std::remove(marker);
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 #
 #   cmake -DTOOL=<mcn> [-DEMULATOR=<wine-run>] -DARGS=<a|b|...> -DEXPECT_RC=<n>
 #         [-DINPUT=<file for stdin>] [-DEXPECT_STDOUT=<file>] [-DEXPECT_STDOUT_MATCH=<regex>]
-#         [-DEXPECT_STDERR_MATCH=<regex>] [-DWORKDIR=<dir>] -P run_tool.cmake
+#         [-DEXPECT_STDERR_MATCH=<regex>] [-DEXPECT_NO_FILE=<name>] [-DWORKDIR=<dir>]
+#         -P run_tool.cmake
 string(REPLACE "|" ";" _args "${ARGS}")
 set(_cmd ${TOOL} ${_args})
 if(EMULATOR)
@@ -14,6 +15,9 @@ if(INPUT)
 endif()
 if(NOT WORKDIR)
   set(WORKDIR .)
+endif()
+if(EXPECT_NO_FILE)
+  file(REMOVE ${WORKDIR}/${EXPECT_NO_FILE})
 endif()
 execute_process(COMMAND ${_cmd} ${_input} WORKING_DIRECTORY ${WORKDIR}
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -41,4 +45,8 @@ if(DEFINED EXPECT_STDOUT_MATCH AND NOT out MATCHES "${EXPECT_STDOUT_MATCH}")
 endif()
 if(DEFINED EXPECT_STDERR_MATCH AND NOT err MATCHES "${EXPECT_STDERR_MATCH}")
   message(FATAL_ERROR "stderr does not match ${EXPECT_STDERR_MATCH}:\n${err}")
+endif()
+if(EXPECT_NO_FILE AND EXISTS ${WORKDIR}/${EXPECT_NO_FILE})
+  file(REMOVE ${WORKDIR}/${EXPECT_NO_FILE})
+  message(FATAL_ERROR "the run left ${EXPECT_NO_FILE} behind: the file's code ran")
 endif()

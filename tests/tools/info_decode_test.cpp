@@ -1,0 +1,217 @@
+// The static decoder on crafted files of both kinds, on every platform: a clean fixture
+// decodes without a violation, and each damaged one is refused (or its field reported)
+// with the reason, never a crash or a wrong read.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "tests/tools/module_fixture.hpp"
+#include "tools/info.hpp"
+#include "tools/module_image.hpp"
+
+namespace {
+
+namespace info = mcn::tools::info;
+using mcn::tests::build_fixture;
+using mcn::tests::fixture_kind;
+using mcn::tests::module_fixture;
+
+void put(module_fixture& fx, std::size_t at, std::uint64_t v, std::size_t width) {
+  for (std::size_t i = 0; i < width; ++i)
+    fx.bytes[at + i] = static_cast<unsigned char>(v >> (8 * i));
+}
+std::uint64_t get(const module_fixture& fx, std::size_t at, std::size_t width) {
+  std::uint64_t v = 0;
+  for (std::size_t i = width; i-- > 0;) v = v << 8 | fx.bytes[at + i];
+  return v;
+}
+
+const info::field* find(const info::report& r, std::string_view section, std::string_view key) {
+  for (const auto& f : r.fields)
+    if (f.section == section && f.key == key) return &f;
+  return nullptr;
+}
+
+std::string all_violations(const info::report& r) {
+  std::string all;
+  for (const auto& v : r.violations) all += v + "\n";
+  return all;
+}
+
+constexpr fixture_kind KINDS[] = {fixture_kind::elf, fixture_kind::pe};
+const char* name_of(fixture_kind k) { return k == fixture_kind::elf ? "ELF" : "PE"; }
+
+TEST(InfoDecode, CleanFixturesHaveEveryField) {
+  for (const fixture_kind kind : KINDS) {
+    SCOPED_TRACE(name_of(kind));
+    const module_fixture fx = build_fixture(kind);
+    info::report r;
+    std::string error;
+    ASSERT_TRUE(info::inspect_bytes(fx.bytes, "fixture", r, error)) << error;
+    EXPECT_EQ(all_violations(r), "");
+    EXPECT_EQ(r.block_found_by, "mcn_main_code");
+    const info::field* stream = find(r, "version_record", "build_stream");
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(stream->text, "mathcore/rel47");
+    EXPECT_EQ(
+        find(r, "image_information", "address")->note, "module+0x" + [&] {
+          char b[24];
+          std::snprintf(b, sizeof b, "%llx",
+                        static_cast<unsigned long long>(
+                            fx.data_address - (kind == fixture_kind::pe ? 0x1'8000'0000 : 0)));
+          return std::string(b);
+        }());
+  }
+}
+
+struct refusal {
+  const char* why;
+  fixture_kind kind;
+  void (*patch)(module_fixture&);
+  const char* error_part;
+};
+
+const refusal refusals[] = {
+    {"relocation outside the image", fixture_kind::elf,
+     [](module_fixture& fx) { put(fx, fx.relocation_target, 0x90'0000, 8); },
+     "relocation at module+0x900000 lies outside the image"},
+    {"relocation outside the image", fixture_kind::pe,
+     [](module_fixture& fx) { put(fx, fx.relocation_target, 0x80'0000, 4); },
+     "base relocation at module+0x800"},
+    {"export table with a huge count", fixture_kind::pe,
+     [](module_fixture& fx) { put(fx, fx.export_names_count, 0x7FFF'FFFF, 4); },
+     "export table of 2 functions and 2147483647 names runs outside its section"},
+    {"export name outside the file", fixture_kind::pe,
+     [](module_fixture& fx) { put(fx, fx.export_name_address, 0x7FFF'0000, 4); },
+     "export name 0 at module+0x7fff0000 is not inside a section"},
+    {"symbol name outside the string table", fixture_kind::elf,
+     [](module_fixture& fx) { put(fx, fx.export_name_address, 0x7FFF'0000, 4); },
+     "symbol 1's name lies outside the string table"},
+    {"a forwarded export", fixture_kind::pe,
+     [](module_fixture& fx) { put(fx, fx.export_function, get(fx, fx.export_name_address, 4), 4); },
+     "mcn_main is forwarded to \"mcn_main\""},
+    {"overlapping segments", fixture_kind::elf,
+     [](module_fixture& fx) {
+       put(fx, fx.data_region_start, get(fx, fx.data_region_start, 8) - 0x20, 8);
+     },
+     "segment 1 and segment 2 overlap"},
+    {"overlapping sections", fixture_kind::pe,
+     [](module_fixture& fx) { put(fx, fx.data_region_start, 0x1020, 4); },
+     "section 0 (.text) and section 1 (.data) overlap"},
+    {"a zero-sized segment", fixture_kind::elf,
+     [](module_fixture& fx) {
+       put(fx, fx.code_region_size, 0, 8);
+       put(fx, fx.code_region_size - 8, 0, 8);
+     },
+     "segment 1 is empty"},
+    {"a zero-sized section", fixture_kind::pe,
+     [](module_fixture& fx) {
+       put(fx, fx.code_region_size, 0, 4);
+       put(fx, fx.code_region_size + 8, 0, 4);
+     },
+     "section 0 (.text) is empty"},
+    {"a hash chain that loops", fixture_kind::elf,
+     [](module_fixture& fx) { put(fx, fx.hash_chain, 1, 4); }, "hash chain loops"},
+    {"a relocation block that never ends", fixture_kind::pe,
+     [](module_fixture& fx) { put(fx, fx.relocation_block_size, 0, 4); },
+     "base relocation block of 0 bytes"},
+    {"mcn_main's block outside any section", fixture_kind::elf,
+     [](module_fixture& fx) { put(fx, fx.code_offset + 3, 0x0700'0000, 4); },
+     "is not 128 bytes of the module's data"},
+    {"mcn_main's block outside any section", fixture_kind::pe,
+     [](module_fixture& fx) { put(fx, fx.code_offset + 3, 0x0700'0000, 4); },
+     "is not 128 bytes of the module's data"},
+};
+
+TEST(InfoDecode, RefusesDamagedFiles) {
+  for (const refusal& c : refusals) {
+    SCOPED_TRACE(std::string(name_of(c.kind)) + ": " + c.why);
+    module_fixture fx = build_fixture(c.kind);
+    c.patch(fx);
+    info::report r;
+    std::string error;
+    EXPECT_FALSE(info::inspect_bytes(fx.bytes, "fixture", r, error));
+    EXPECT_NE(error.find(c.error_part), std::string::npos) << error;
+  }
+}
+
+// A text entry that leads outside every section is reported, never read; the other fields
+// are still decoded.
+TEST(InfoDecode, ReportsAnAddressOutsideAnySection) {
+  for (const fixture_kind kind : KINDS) {
+    SCOPED_TRACE(name_of(kind));
+    module_fixture fx = build_fixture(kind);
+    put(fx, fx.text_value_at, get(fx, fx.text_value_at, 8) + 0x90'0000, 8);
+    info::report r;
+    std::string error;
+    ASSERT_TRUE(info::inspect_bytes(fx.bytes, "fixture", r, error)) << error;
+    const std::string all = all_violations(r);
+    EXPECT_NE(all.find("version_record +0x08 build_stream: text at module+0x9"), std::string::npos)
+        << all;
+    EXPECT_NE(all.find("is not inside the module's data"), std::string::npos) << all;
+    EXPECT_EQ(r.violations.size(), 1u) << all;
+  }
+}
+
+// Code that is not the known pattern: the block is still found, by its self-reference.
+TEST(InfoDecode, FindsTheBlockByItsSelfReference) {
+  for (const fixture_kind kind : KINDS) {
+    SCOPED_TRACE(name_of(kind));
+    module_fixture fx = build_fixture(kind);
+    put(fx, fx.code_offset, 0x90, 1);  // nop
+    info::report r;
+    std::string error;
+    ASSERT_TRUE(info::inspect_bytes(fx.bytes, "fixture", r, error)) << error;
+    EXPECT_EQ(r.block_found_by, "self_reference");
+    EXPECT_EQ(all_violations(r), "");
+  }
+}
+
+// The file is read once and never beyond what a module can be: the magic is checked
+// before the size, and a large file is refused before it is read.
+TEST(InfoDecode, ReadsNoMoreThanAModule) {
+  const struct {
+    const char* name;
+    const char* head;
+    const char* error_part;
+  } cases[] = {
+      {"info_test_big_zeros.bin", "\0\0", "not an ELF or PE file"},
+      {"info_test_big_pe.bin", "MZ", "file too large for a module"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      std::ofstream out(c.name, std::ios::binary | std::ios::trunc);
+      out.write(c.head, 2);
+      out.seekp(static_cast<std::streamoff>(mcn::tools::image::MODULE_FILE_LIMIT) + 4096);
+      out.put('\0');
+    }
+    std::vector<unsigned char> bytes;
+    std::string error;
+    EXPECT_FALSE(info::read_module_file(c.name, bytes, error));
+    EXPECT_NE(error.find(c.error_part), std::string::npos) << error;
+    EXPECT_TRUE(bytes.empty());
+    std::remove(c.name);
+  }
+}
+
+// JSON carries the path as UTF-8, and stays valid JSON for bytes that are not.
+TEST(InfoDecode, JsonCarriesTheUtf8Path) {
+  const module_fixture fx = build_fixture(fixture_kind::elf);
+  info::report r;
+  std::string error;
+  ASSERT_TRUE(info::inspect_bytes(fx.bytes,
+                                  "m\xC3\xB6"
+                                  "dul\"e\xFF.so",
+                                  r, error))
+      << error;
+  const std::string json = info::format_json(r);
+  EXPECT_NE(json.find("\"file\": \"m\xC3\xB6"
+                      "dul\\\"e\\ufffd.so\""),
+            std::string::npos)
+      << json;
+}
+
+}  // namespace

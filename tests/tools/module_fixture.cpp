@@ -1,0 +1,310 @@
+// The crafted module files: one data payload (records and texts) placed into an ELF64 or a
+// PE32+ container, with one relocation per address entry.
+#include "tests/tools/module_fixture.hpp"
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "qodx4471.h"
+
+namespace mcn::tests {
+namespace {
+
+struct writer {
+  std::vector<unsigned char>& b;
+  void at(std::size_t offset, std::uint64_t v, std::size_t width) {
+    if (b.size() < offset + width) b.resize(offset + width);
+    for (std::size_t i = 0; i < width; ++i)
+      b[offset + i] = static_cast<unsigned char>(v >> (8 * i));
+  }
+  void text(std::size_t offset, std::string_view s) {
+    if (b.size() < offset + s.size() + 1) b.resize(offset + s.size() + 1);
+    for (std::size_t i = 0; i < s.size(); ++i) b[offset + i] = static_cast<unsigned char>(s[i]);
+    b[offset + s.size()] = 0;
+  }
+};
+
+// The data region: block, version record, module record, then the texts.
+struct payload {
+  std::vector<unsigned char> bytes;
+  std::vector<std::size_t> slots;  // offsets of the address entries
+  std::vector<std::uint64_t> values;
+};
+
+constexpr std::size_t BLOCK = 0, VERSION = MCN_IMAGE_INFORMATION_SIZE,
+                      MODULE = VERSION + MCN_VERSION_RECORD_SIZE,
+                      TEXTS = MODULE + MCN_MODULE_RECORD_SIZE;
+constexpr std::uint64_t BUILD_TIME = 1797959485;  // Tue Dec 22 17:11:25 UTC 2026
+constexpr std::size_t CODE_SIZE = 0x40;
+constexpr std::size_t VXVERCN1_AT = 0x10, VERSION_AT = 0x20;  // within the code
+
+payload make_payload(std::uint64_t data, std::uint64_t code) {
+  payload p;
+  writer w{p.bytes};
+  w.at(TEXTS, 0, 1);
+  std::size_t next = TEXTS;
+  const auto address_of = [&](std::size_t slot, std::uint64_t value) {
+    w.at(slot, value, 8);
+    p.slots.push_back(slot);
+    p.values.push_back(value);
+  };
+  const auto text = [&](std::size_t slot, std::string_view s) {
+    w.text(next, s);
+    address_of(slot, data + next);
+    next += s.size() + 1;
+  };
+  w.text(BLOCK + offsetof(image_information, marker), MCN_IMAGE_MARKER);
+  w.at(BLOCK + offsetof(image_information, magic), MCN_IMAGE_MAGIC, 4);
+  w.at(BLOCK + offsetof(image_information, count), MCN_IMAGE_COUNT, 4);
+  w.text(BLOCK + offsetof(image_information, release_text), "4.71");
+  w.text(BLOCK + offsetof(image_information, release_id), "V4471.0.1.261222");
+  w.text(BLOCK + offsetof(image_information, build_date), "Dec 22 2026");
+  address_of(BLOCK + offsetof(image_information, self_entry),
+             data + BLOCK + offsetof(image_information, module_entry));
+  text(BLOCK + offsetof(image_information, legal_notice), " Copyright (c) 2026 fixture");
+  w.text(BLOCK + offsetof(image_information, field_68), MCN_IMAGE_FIELD_68);
+  address_of(BLOCK + offsetof(image_information, module_entry), data + MODULE);
+
+  const std::string hotfix = std::string(MCN_VERSION_HOTFIX_KEY) + std::string(39, ' ');
+  const std::string description = std::string(MCN_VERSION_DESCRIPTION_KEY) + std::string(40, ' ');
+  const std::pair<std::size_t, std::string_view> texts[] = {
+      {offsetof(version_record, release_id), "V4471.0.1.20261222"},
+      {offsetof(version_record, build_stream), "mathcore/rel47"},
+      {offsetof(version_record, empty_10), ""},
+      {offsetof(version_record, vxsforce), MCN_VERSION_VXSFORCE},
+      {offsetof(version_record, build_code), "b4471/01"},
+      {offsetof(version_record, biltins), MCN_VERSION_BILTINS},
+      {offsetof(version_record, build_code_long), "x64-release/4471-01"},
+      {offsetof(version_record, empty_40), ""},
+      {offsetof(version_record, version_word), MCN_VERSION_WORD},
+      {offsetof(version_record, separator), MCN_VERSION_SEPARATOR},
+      {offsetof(version_record, empty_58), ""},
+      {offsetof(version_record, hotfix), hotfix},
+      {offsetof(version_record, empty_68), ""},
+      {offsetof(version_record, description), description},
+      {offsetof(version_record, platform_code), "lnx64"},
+      {offsetof(version_record, build_time_text), "Tue Dec 22 17:11:25 UTC 2026"},
+  };
+  for (const auto& [offset, s] : texts) text(VERSION + offset, s);
+  w.at(VERSION + offsetof(version_record, build_time), BUILD_TIME, 8);
+
+  w.at(MODULE + offsetof(module_record, u16_00), MCN_MODULE_U16_00, 2);
+  w.at(MODULE + offsetof(module_record, u16_02), MCN_MODULE_U16_02, 2);
+  w.at(MODULE + offsetof(module_record, u32_04), MCN_MODULE_U32_04, 4);
+  w.at(MODULE + offsetof(module_record, u32_08), MCN_MODULE_U32_08, 4);
+  w.text(MODULE + offsetof(module_record, name), MCN_MODULE_NAME);
+  address_of(MODULE + offsetof(module_record, module_version), code + VERSION_AT);
+  w.at(MODULE + offsetof(module_record, u32_20), MCN_MODULE_U32_20, 4);
+  w.at(MODULE + offsetof(module_record, u32_24), MCN_MODULE_U32_24, 4);
+  w.at(MODULE + offsetof(module_record, u32_28), MCN_MODULE_U32_28, 4);
+  w.at(MODULE + offsetof(module_record, u32_2c), MCN_MODULE_U32_2C, 4);
+  p.bytes.resize((next + 15) / 16 * 16);
+  return p;
+}
+
+// mcn_main: lea block(%rip), %rax; ret. vxvercn1: xor %eax, %eax; ret. module_version: ret.
+void write_code(writer& w, std::size_t at, std::uint64_t code, std::uint64_t block) {
+  const std::uint64_t disp = block - (code + 7);
+  w.at(at, 0x48, 1);
+  w.at(at + 1, 0x8D, 1);
+  w.at(at + 2, 0x05, 1);
+  w.at(at + 3, disp, 4);
+  w.at(at + 7, 0xC3, 1);
+  w.at(at + VXVERCN1_AT, 0xC3'C031, 3);
+  w.at(at + VERSION_AT, 0xC3, 1);
+  w.at(at + CODE_SIZE - 1, 0xCC, 1);
+}
+
+std::size_t find_slot(const payload& p, std::size_t slot) {
+  for (std::size_t i = 0; i < p.slots.size(); ++i)
+    if (p.slots[i] == slot) return i;
+  return 0;
+}
+
+module_fixture build_elf() {
+  module_fixture fx{};
+  writer w{fx.bytes};
+  constexpr std::size_t PHDRS = 0x40, DYNAMIC = 0x120, SYMTAB = 0x1B0, STRTAB = 0x1F8, HASH = 0x210,
+                        RELA = 0x228, CODE = 0x600, DATA = 0x640;
+  const payload p = make_payload(DATA, CODE);
+  // ELF header.
+  w.text(0,
+         "\x7F"
+         "ELF");
+  w.at(4, 2, 1);    // 64-bit
+  w.at(5, 1, 1);    // little-endian
+  w.at(6, 1, 1);    // version
+  w.at(16, 3, 2);   // shared object
+  w.at(18, 62, 2);  // x86-64
+  w.at(20, 1, 4);
+  w.at(32, PHDRS, 8);
+  w.at(52, 64, 2);
+  w.at(54, 56, 2);
+  w.at(56, 4, 2);
+  w.at(58, 64, 2);
+  // Program headers: headers and tables (R), code (R X), data (R W), dynamic.
+  const struct {
+    std::uint32_t type, flags;
+    std::uint64_t at, size;
+  } phdrs[] = {{1, 4, 0, CODE},
+               {1, 5, CODE, CODE_SIZE},
+               {1, 6, DATA, p.bytes.size()},
+               {2, 6, DYNAMIC, SYMTAB - DYNAMIC}};
+  for (std::size_t i = 0; i < 4; ++i) {
+    const std::size_t h = PHDRS + 56 * i;
+    w.at(h, phdrs[i].type, 4);
+    w.at(h + 4, phdrs[i].flags, 4);
+    w.at(h + 8, phdrs[i].at, 8);
+    w.at(h + 16, phdrs[i].at, 8);
+    w.at(h + 24, phdrs[i].at, 8);
+    w.at(h + 32, phdrs[i].size, 8);
+    w.at(h + 40, phdrs[i].size, 8);
+    w.at(h + 48, phdrs[i].type == 1 ? 0x10 : 8, 8);
+  }
+  fx.code_region_size = PHDRS + 56 * 1 + 40;
+  fx.data_region_start = PHDRS + 56 * 2 + 16;
+  // Dynamic section.
+  const std::uint64_t relasz = 24 * p.slots.size();
+  const std::uint64_t dyn[][2] = {{4, HASH}, {5, STRTAB}, {6, SYMTAB}, {10, 19}, {11, 24},
+                                  {7, RELA}, {8, relasz}, {9, 24},     {0, 0}};
+  for (std::size_t i = 0; i < std::size(dyn); ++i) {
+    w.at(DYNAMIC + 16 * i, dyn[i][0], 8);
+    w.at(DYNAMIC + 16 * i + 8, dyn[i][1], 8);
+  }
+  // Symbols: null, mcn_main, vxvercn1 (global functions in the code segment).
+  w.text(STRTAB, "");
+  w.text(STRTAB + 1, "mcn_main");
+  w.text(STRTAB + 10, "vxvercn1");
+  const std::uint64_t syms[][2] = {{1, CODE}, {10, CODE + VXVERCN1_AT}};
+  for (std::size_t i = 0; i < 2; ++i) {
+    const std::size_t s = SYMTAB + 24 * (i + 1);
+    w.at(s, syms[i][0], 4);
+    w.at(s + 4, 0x12, 1);  // global function
+    w.at(s + 6, 2, 2);     // a defined section
+    w.at(s + 8, syms[i][1], 8);
+    w.at(s + 16, 8, 8);
+  }
+  fx.export_name_address = SYMTAB + 24;
+  // Hash table: one bucket, the chain 1 -> 2 -> end.
+  w.at(HASH, 1, 4);
+  w.at(HASH + 4, 3, 4);
+  w.at(HASH + 8, 1, 4);
+  w.at(HASH + 12, 0, 4);
+  w.at(HASH + 16, 2, 4);
+  w.at(HASH + 20, 0, 4);
+  fx.hash_chain = HASH + 16;
+  // R_X86_64_RELATIVE for every address entry; the file's own bytes there stay zero.
+  for (std::size_t i = 0; i < p.slots.size(); ++i) {
+    w.at(RELA + 24 * i, DATA + p.slots[i], 8);
+    w.at(RELA + 24 * i + 8, 8, 8);
+    w.at(RELA + 24 * i + 16, p.values[i], 8);
+  }
+  fx.relocation_target = RELA;
+  fx.text_value_at =
+      RELA + 24 * find_slot(p, VERSION + offsetof(version_record, build_stream)) + 16;
+  write_code(w, CODE, CODE, DATA);
+  fx.code_offset = CODE;
+  w.at(DATA + p.bytes.size() - 1, 0, 1);
+  for (std::size_t i = 0; i < p.bytes.size(); ++i) fx.bytes[DATA + i] = p.bytes[i];
+  for (std::size_t slot : p.slots) w.at(DATA + slot, 0, 8);
+  fx.data_address = DATA;
+  return fx;
+}
+
+module_fixture build_pe() {
+  module_fixture fx{};
+  writer w{fx.bytes};
+  constexpr std::uint64_t BASE = 0x1'8000'0000;
+  constexpr std::size_t NT = 0x40, OPT = NT + 24, SECTIONS = OPT + 240, HEADERS = 0x200;
+  constexpr std::size_t CODE_RVA = 0x1000, DATA_RVA = 0x2000, CODE_RAW = 0x200, DATA_RAW = 0x400;
+  const payload p = make_payload(BASE + DATA_RVA, BASE + CODE_RVA);
+  // Export directory and base relocations after the records, in the same data section.
+  const std::size_t exports = p.bytes.size(), eat = exports + 40, names = eat + 8,
+                    ordinals = names + 8, strings = ordinals + 4, relocs = strings + 32;
+  const std::size_t reloc_size = 8 + 2 * ((p.slots.size() + 1) / 2 * 2);
+  const std::size_t data_size = relocs + reloc_size;
+
+  w.text(0, "MZ");
+  w.at(0x3C, NT, 4);
+  w.text(NT, "PE");
+  w.at(NT + 4, 0x8664, 2);
+  w.at(NT + 6, 2, 2);
+  w.at(NT + 20, 240, 2);
+  w.at(NT + 22, 0x2022, 2);  // executable image, large-address aware, DLL
+  w.at(OPT, 0x20B, 2);
+  w.at(OPT + 24, BASE, 8);
+  w.at(OPT + 32, 0x1000, 4);
+  w.at(OPT + 36, 0x200, 4);
+  w.at(OPT + 56, 0x3000, 4);
+  w.at(OPT + 60, HEADERS, 4);
+  w.at(OPT + 68, 3, 2);  // console subsystem
+  w.at(OPT + 108, 16, 4);
+  w.at(OPT + 112, DATA_RVA + exports, 4);
+  w.at(OPT + 116, relocs - exports, 4);
+  w.at(OPT + 112 + 8 * 5, DATA_RVA + relocs, 4);
+  w.at(OPT + 116 + 8 * 5, reloc_size, 4);
+  const struct {
+    const char* name;
+    std::size_t size, rva, raw_size, raw;
+    std::uint32_t flags;
+  } sections[] = {
+      {".text", CODE_SIZE, CODE_RVA, 0x200, CODE_RAW, 0x6000'0020},
+      {".data", data_size, DATA_RVA, (data_size + 0x1FF) / 0x200 * 0x200, DATA_RAW, 0xC000'0040}};
+  for (std::size_t i = 0; i < 2; ++i) {
+    const std::size_t s = SECTIONS + 40 * i;
+    w.text(s, sections[i].name);
+    w.at(s + 8, sections[i].size, 4);
+    w.at(s + 12, sections[i].rva, 4);
+    w.at(s + 16, sections[i].raw_size, 4);
+    w.at(s + 20, sections[i].raw, 4);
+    w.at(s + 36, sections[i].flags, 4);
+  }
+  fx.code_region_size = SECTIONS + 8;
+  fx.data_region_start = SECTIONS + 40 + 12;
+  w.at(HEADERS - 1, 0, 1);
+  write_code(w, CODE_RAW, BASE + CODE_RVA, BASE + DATA_RVA);
+  fx.code_offset = CODE_RAW;
+  w.at(CODE_RAW + 0x1FF, 0, 1);
+
+  payload d = p;
+  writer dw{d.bytes};
+  dw.at(exports + 12, DATA_RVA + strings + 20, 4);  // the DLL's name
+  dw.at(exports + 16, 1, 4);                        // ordinal base
+  dw.at(exports + 20, 2, 4);
+  dw.at(exports + 24, 2, 4);
+  dw.at(exports + 28, DATA_RVA + eat, 4);
+  dw.at(exports + 32, DATA_RVA + names, 4);
+  dw.at(exports + 36, DATA_RVA + ordinals, 4);
+  dw.at(eat, CODE_RVA, 4);
+  dw.at(eat + 4, CODE_RVA + VXVERCN1_AT, 4);
+  dw.at(names, DATA_RVA + strings, 4);
+  dw.at(names + 4, DATA_RVA + strings + 10, 4);
+  dw.at(ordinals, 0, 2);
+  dw.at(ordinals + 2, 1, 2);
+  dw.text(strings, "mcn_main");
+  dw.text(strings + 10, "vxvercn1");
+  dw.text(strings + 20, "fixture.dll");
+  dw.at(relocs, DATA_RVA, 4);
+  dw.at(relocs + 4, reloc_size, 4);
+  for (std::size_t i = 0; i < p.slots.size(); ++i)
+    dw.at(relocs + 8 + 2 * i, 0xA000 | p.slots[i], 2);
+  d.bytes.resize(sections[1].raw_size);
+  for (std::size_t i = 0; i < d.bytes.size(); ++i) w.at(DATA_RAW + i, d.bytes[i], 1);
+  fx.data_address = BASE + DATA_RVA;
+  fx.text_value_at = DATA_RAW + VERSION + offsetof(version_record, build_stream);
+  fx.relocation_target = DATA_RAW + relocs;
+  fx.relocation_block_size = DATA_RAW + relocs + 4;
+  fx.export_names_count = DATA_RAW + exports + 24;
+  fx.export_name_address = DATA_RAW + names;
+  fx.export_function = DATA_RAW + eat;
+  return fx;
+}
+
+}  // namespace
+
+module_fixture build_fixture(fixture_kind kind) {
+  return kind == fixture_kind::elf ? build_elf() : build_pe();
+}
+
+}  // namespace mcn::tests
