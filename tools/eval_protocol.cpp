@@ -302,21 +302,26 @@ parsed parse_line(std::string_view line) noexcept {
   if (first == n || line[first] == '#') return {};
   if (unprintable) return malformed({}, "line holds bytes that are not printable ASCII");
 
-  std::array<std::string_view, MAX_TOKENS> tok{};
+  // Where each field starts and how long it is; left uninitialised past `count`, which
+  // every use is below (clearing views of all eight fields cost more than the parse).
+  std::uint16_t field_at[MAX_TOKENS], field_size[MAX_TOKENS];
+  static_assert(MAX_LINE <= UINT16_MAX);
   std::size_t count = 0;
   for (std::size_t i = first; i < n;) {
     const std::size_t end = next_byte(blank, i, n, true);
     if (count == MAX_TOKENS) return malformed({}, "too many fields");
-    tok[count++] = line.substr(i, end - i);
+    field_at[count] = static_cast<std::uint16_t>(i);
+    field_size[count++] = static_cast<std::uint16_t>(end - i);
     i = next_byte(blank, end, n, false);
   }
+  const auto tok = [&](std::size_t k) { return line.substr(field_at[k], field_size[k]); };
 
   const command_info* info = nullptr;
   for (const auto& c : commands)
-    if (c.name == tok[0]) info = &c;
+    if (c.name == tok(0)) info = &c;
   if (info == nullptr) {
     parsed p = malformed({}, "unknown command");
-    p.word = tok[0];
+    p.word = tok(0);
     return p;
   }
   const std::size_t fields = count - 1;
@@ -334,35 +339,35 @@ parsed parse_line(std::string_view line) noexcept {
   const auto fail = [&](std::string_view field) { return malformed(field, f.reason); };
   switch (info->cmd) {
     case command::mode:
-      if (f = parse_int(tok[1], q.mode, "outside the signed 32-bit range"); !f.reason.empty())
+      if (f = parse_int(tok(1), q.mode, "outside the signed 32-bit range"); !f.reason.empty())
         return fail("M");
       break;
     case command::power:
-      if (f = parse_double(tok[1], q.x); !f.reason.empty()) return fail("X");
-      if (f = parse_double(tok[2], q.y); !f.reason.empty()) return fail("Y");
+      if (f = parse_double(tok(1), q.x); !f.reason.empty()) return fail("X");
+      if (f = parse_double(tok(2), q.y); !f.reason.empty()) return fail("Y");
       break;
     case command::exp_guarded:
-      if (f = parse_double(tok[1], q.x); !f.reason.empty()) return fail("X");
+      if (f = parse_double(tok(1), q.x); !f.reason.empty()) return fail("X");
       break;
     case command::scale_by_pow2:
-      if (f = parse_double(tok[1], q.x); !f.reason.empty()) return fail("X");
-      if (f = parse_int(tok[2], q.n, "outside the signed 32-bit range"); !f.reason.empty())
+      if (f = parse_double(tok(1), q.x); !f.reason.empty()) return fail("X");
+      if (f = parse_int(tok(2), q.n, "outside the signed 32-bit range"); !f.reason.empty())
         return fail("N");
       break;
     case command::log:
-      if (f = parse_double(tok[1], q.x); !f.reason.empty()) return fail("X");
+      if (f = parse_double(tok(1), q.x); !f.reason.empty()) return fail("X");
       q.has_v = fields == 2;
       if (q.has_v)
-        if (f = parse_double(tok[2], q.v); !f.reason.empty()) return fail("V");
+        if (f = parse_double(tok(2), q.v); !f.reason.empty()) return fail("V");
       break;
     case command::error: {
-      if (f = parse_int(tok[1], q.tag, "outside the unsigned 32-bit range"); !f.reason.empty())
+      if (f = parse_int(tok(1), q.tag, "outside the unsigned 32-bit range"); !f.reason.empty())
         return fail("TAG");
-      if (tok[2] == "f") {
+      if (tok(2) == "f") {
         q.p = precision::f;
-      } else if (tok[2] == "d") {
+      } else if (tok(2) == "d") {
         q.p = precision::d;
-      } else if (tok[2] == "l") {
+      } else if (tok(2) == "l") {
         q.p = precision::l;
       } else {
         return malformed("P", "precision is not f, d or l");
@@ -385,12 +390,12 @@ parsed parse_line(std::string_view line) noexcept {
             break;
         }
       }
-      if (f = parse_bits(tok[3], q.p, q.x); !f.reason.empty()) return fail("A1");
-      if (f = parse_bits(tok[4], q.p, q.y); !f.reason.empty()) return fail("A2");
-      if (f = parse_bits(tok[5], q.p, q.r); !f.reason.empty()) return fail("R");
+      if (f = parse_bits(tok(3), q.p, q.x); !f.reason.empty()) return fail("A1");
+      if (f = parse_bits(tok(4), q.p, q.y); !f.reason.empty()) return fail("A2");
+      if (f = parse_bits(tok(5), q.p, q.r); !f.reason.empty()) return fail("R");
       q.has_v = fields == 6;
       if (q.has_v)
-        if (f = parse_bits(tok[6], q.p, q.v); !f.reason.empty()) return fail("V");
+        if (f = parse_bits(tok(6), q.p, q.v); !f.reason.empty()) return fail("V");
       break;
     }
   }

@@ -141,9 +141,11 @@ void prepare() noexcept {
 
 void reset_mode() noexcept { me::lib_version_mode = LOAD_MODE; }
 
-response evaluate(const request& q) noexcept {
+void evaluate(const request& q, response& resp) noexcept {
   prepare();
-  response resp;
+  resp.result = {};
+  resp.raise_count = 0;
+  resp.hook_count = 0;
   current = &resp;
   hook_value = q.has_v ? &q.v : nullptr;
   switch (q.cmd) {
@@ -172,7 +174,6 @@ response evaluate(const request& q) noexcept {
   }
   current = nullptr;
   hook_value = nullptr;
-  return resp;
 }
 
 char* out_buffer::reserve(std::size_t n) {
@@ -201,7 +202,7 @@ void session::answer(std::string_view line, out_buffer& out) {
     return;
   }
   if (p.status == line_status::nothing || p.req.cmd == command::mode) {
-    if (p.status == line_status::request) evaluate(p.req);
+    if (p.status == line_status::request) evaluate(p.req, response_);
     // Comments are shown as the walk-through's commentary.
     if (pretty_) out.commit(format_shown_line(line, out.reserve(MAX_OUTPUT)));
     return;
@@ -222,8 +223,8 @@ void session::answer(std::string_view line, out_buffer& out) {
     if (++b.count == POWER_BATCH) flush_powers(out);
     return;
   }
-  const response resp = evaluate(p.req);
-  out.commit(format_response(resp, pretty_, line, out.reserve(MAX_OUTPUT)));
+  evaluate(p.req, response_);
+  out.commit(format_response(response_, pretty_, line, out.reserve(MAX_OUTPUT)));
 }
 
 void session::flush_powers(out_buffer& out) {

@@ -19,8 +19,10 @@ void prepare() noexcept;
 // Puts lib_version_mode back to its load value, 3.
 void reset_mode() noexcept;
 
-// Runs one request (a mode request only sets the mode) and reports what it did.
-response evaluate(const request& q) noexcept;
+// Runs one request (a mode request only sets the mode) and reports what it did in `resp`,
+// whose result and counts it sets first; entries past the counts keep what they held, so
+// a caller that runs many requests reuses one response without clearing it each time.
+void evaluate(const request& q, response& resp) noexcept;
 
 // A growing output buffer that the formatters write into directly.
 class out_buffer {
@@ -68,6 +70,8 @@ class session {
     std::size_t count = 0;
   };
   std::unique_ptr<power_batch> powers_ = std::make_unique<power_batch>();
+
+  response response_;  // what the current request did
 
   bool pretty_;
   bool any_malformed_ = false;
