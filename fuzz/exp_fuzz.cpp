@@ -49,13 +49,14 @@ void check_exp(double x, ulp_meter& meter) {
   const std::uint64_t xb = bits(x);
   const bool nan = (xb & ~SIGN_MASK) > POS_INF_BITS;
 
-  raise_log raises;
+  raise_capture raises;
   const double got = numeric::exp_guarded(x);
   const std::uint64_t gb = bits(got);
   const std::uint32_t want_raise = x > overflow_limit ? platform::EXC_FLT_OVERFLOW : 0;
-  if (raises.count() > 1 || raises.first() != want_raise)
+  if (raises.raised().size() > 1 || raises.first_code() != want_raise)
     fail("exp_guarded(0x%016llx): raised 0x%08x %zu times, want 0x%08x",
-         static_cast<unsigned long long>(xb), raises.first(), raises.count(), want_raise);
+         static_cast<unsigned long long>(xb), raises.first_code(), raises.raised().size(),
+         want_raise);
 
   auto want_bits = [&](std::uint64_t want, const char* why) {
     if (gb != want)

@@ -1,6 +1,6 @@
-// Shared pieces of the fuzz targets: reading operands from the fuzzer's bytes, recording the
-// exceptions the module raises, and reporting a broken property. MPFR references and the ulp
-// meter come from the testing support library.
+// Shared pieces of the fuzz targets: reading operands from the fuzzer's bytes and reporting a
+// broken property. MPFR references, the ulp meter and the recorder of raised exceptions come
+// from the testing support library.
 //
 // A target checks properties and calls fail() when one breaks: it prints the operands in hex
 // (so the line can go straight into a test table) and aborts, which libFuzzer reports as a
@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "numeric/double_bits.hpp"
-#include "platform/exception_handler.hpp"
 #include "tests/support/mpfr_reference.hpp"
+#include "tests/support/raise_capture.hpp"
 
 namespace mcn::fuzz {
 
@@ -63,36 +63,6 @@ using test::ulp_meter;
   std::abort();
 }
 
-// Records the codes raised on this thread and continues every raise, as a host's continuing
-// vectored handler would.
-class raise_log {
- public:
-  raise_log() {
-    platform::set_exception_handler(&record);
-    current() = this;
-  }
-  ~raise_log() { current() = nullptr; }
-  raise_log(const raise_log&) = delete;
-  raise_log& operator=(const raise_log&) = delete;
-
-  void clear() { count_ = 0; }
-  std::size_t count() const { return count_; }
-  // The first code raised, or 0 when nothing was raised.
-  std::uint32_t first() const { return count_ > 0 ? first_ : 0; }
-
- private:
-  static raise_log*& current() {
-    static thread_local raise_log* log = nullptr;
-    return log;
-  }
-  static platform::exception_disposition record(std::uint32_t code) noexcept {
-    if (raise_log* log = current()) {
-      if (log->count_++ == 0) log->first_ = code;
-    }
-    return platform::exception_disposition::continue_execution;
-  }
-  std::size_t count_ = 0;
-  std::uint32_t first_ = 0;
-};
+using test::raise_capture;
 
 }  // namespace mcn::fuzz

@@ -45,11 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     want = bits(mcn::test::mpfr_log_rn(x));  // +infinity included
   }
 
-  raise_log raises;
+  raise_capture raises;
   const double got = mcn::numeric::log(x);
-  if (raises.count() != (want_code != 0 ? 1u : 0u) || raises.first() != want_code)
+  if (raises.raised().size() != (want_code != 0 ? 1u : 0u) || raises.first_code() != want_code)
     fail("log(0x%016llx): raised 0x%08x %zu times, want 0x%08x",
-         static_cast<unsigned long long>(xb), raises.first(), raises.count(), want_code);
+         static_cast<unsigned long long>(xb), raises.first_code(), raises.raised().size(),
+         want_code);
   if (bits(got) != want)
     fail("log(0x%016llx): got 0x%016llx, want 0x%016llx", static_cast<unsigned long long>(xb),
          static_cast<unsigned long long>(bits(got)), static_cast<unsigned long long>(want));

@@ -424,10 +424,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::uint32_t got_code = 0;
   std::size_t raise_count = 0;
   {
-    raise_log raises;
+    raise_capture raises;
     math_error_support(a1.slot(p), same_args ? a1.slot(p) : a2.slot(p), res.slot(p), tag);
-    got_code = raises.first();
-    raise_count = raises.count();
+    got_code = raises.first_code();
+    raise_count = raises.raised().size();
   }
   me::lib_version_mode = saved_mode;
   hooks.result_slot = nullptr;

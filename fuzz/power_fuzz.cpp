@@ -242,14 +242,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!in.empty()) shape(in.u8(), x, y);
 
   const expectation want = expect_power(x, y, meter);
-  raise_log raises;
+  raise_capture raises;
   const double got = mcn::numeric::power(x, y);
   const std::uint64_t gb = bits(got);
 
-  if (raises.count() > 1 || raises.first() != want.raised)
+  if (raises.raised().size() > 1 || raises.first_code() != want.raised)
     fail("power(0x%016llx, 0x%016llx) [%s]: raised %s (%zu times), want %s",
          static_cast<unsigned long long>(bits(x)), static_cast<unsigned long long>(bits(y)),
-         want.path, raised_text(raises.first()), raises.count(), raised_text(want.raised));
+         want.path, raised_text(raises.first_code()), raises.raised().size(),
+         raised_text(want.raised));
   if (want.exact && gb != want.exact_bits)
     fail("power(0x%016llx, 0x%016llx) [%s]: got 0x%016llx, want 0x%016llx",
          static_cast<unsigned long long>(bits(x)), static_cast<unsigned long long>(bits(y)),

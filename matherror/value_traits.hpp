@@ -19,50 +19,41 @@ enum class magnitude : std::uint8_t { inf, flt_max, zero, one };
 template <class V>
 struct value_traits;
 
-template <>
-struct value_traits<float> {
-  static constexpr std::uint32_t SIGN_BIT = 0x8000'0000;
-  static constexpr std::uint32_t INF_BITS = 0x7F80'0000;      // +inf
-  static constexpr std::uint32_t FLT_MAX_BITS = 0x7F7F'FFFF;  // 3.40282347e+38
-  static constexpr std::uint32_t ONE_BITS = 0x3F80'0000;      // 1.0
+// float and double: the value type itself, and its bits in an unsigned word of its width.
+template <class V, class Bits, Bits InfBits, Bits FltMaxBits>
+struct ieee_traits {
+  static constexpr Bits SIGN_BIT = Bits{1} << (sizeof(Bits) * 8 - 1);
+  static constexpr Bits INF_BITS = InfBits;         // +inf
+  static constexpr Bits FLT_MAX_BITS = FltMaxBits;  // FLT_MAX in this format
+  static constexpr Bits ONE_BITS = std::bit_cast<Bits>(V{1});
 
-  static float load(const void* p) noexcept { return *static_cast<const float*>(p); }
-  static void store(void* p, float v) noexcept { *static_cast<float*>(p) = v; }
+  static V load(const void* p) noexcept { return *static_cast<const V*>(p); }
+  static void store(void* p, V v) noexcept { *static_cast<V*>(p) = v; }
 
-  static constexpr float make(magnitude m, bool negative) noexcept {
-    const std::uint32_t b = m == magnitude::inf       ? INF_BITS
-                            : m == magnitude::flt_max ? FLT_MAX_BITS
-                            : m == magnitude::one     ? ONE_BITS
-                                                      : 0;
-    return std::bit_cast<float>(negative ? b | SIGN_BIT : b);
+  static constexpr V make(magnitude m, bool negative) noexcept {
+    const Bits b = m == magnitude::inf       ? INF_BITS
+                   : m == magnitude::flt_max ? FLT_MAX_BITS
+                   : m == magnitude::one     ? ONE_BITS
+                                             : Bits{0};
+    return std::bit_cast<V>(negative ? static_cast<Bits>(b | SIGN_BIT) : b);
   }
   // Ordered comparisons: false for a NaN, and -0 is neither below nor above zero.
-  static bool below_zero(float v) noexcept { return v < 0.0f; }
-  static bool above_zero(float v) noexcept { return v > 0.0f; }
+  static bool below_zero(V v) noexcept { return v < V{0}; }
+  static bool above_zero(V v) noexcept { return v > V{0}; }
 };
 
+// FLT_MAX is 3.40282347e+38; in double it is that value widened exactly,
+// 3.4028234663852886e+38, not the largest double.
 template <>
-struct value_traits<double> {
-  static constexpr std::uint64_t SIGN_BIT = 0x8000'0000'0000'0000;
-  static constexpr std::uint64_t INF_BITS = 0x7FF0'0000'0000'0000;  // +inf
-  // FLT_MAX converted exactly, 3.4028234663852886e+38; not the largest double.
-  static constexpr std::uint64_t FLT_MAX_BITS = 0x47EF'FFFF'E000'0000;
-  static constexpr std::uint64_t ONE_BITS = 0x3FF0'0000'0000'0000;  // 1.0
+struct value_traits<float> : ieee_traits<float, std::uint32_t, 0x7F80'0000, 0x7F7F'FFFF> {};
+template <>
+struct value_traits<double>
+    : ieee_traits<double, std::uint64_t, 0x7FF0'0000'0000'0000, 0x47EF'FFFF'E000'0000> {};
 
-  static double load(const void* p) noexcept { return *static_cast<const double*>(p); }
-  static void store(void* p, double v) noexcept { *static_cast<double*>(p) = v; }
-
-  static constexpr double make(magnitude m, bool negative) noexcept {
-    const std::uint64_t b = m == magnitude::inf       ? INF_BITS
-                            : m == magnitude::flt_max ? FLT_MAX_BITS
-                            : m == magnitude::one     ? ONE_BITS
-                                                      : 0;
-    return std::bit_cast<double>(negative ? b | SIGN_BIT : b);
-  }
-  static bool below_zero(double v) noexcept { return v < 0.0; }
-  static bool above_zero(double v) noexcept { return v > 0.0; }
-};
-
+static_assert(value_traits<float>::SIGN_BIT == 0x8000'0000 &&
+              value_traits<float>::ONE_BITS == 0x3F80'0000);
+static_assert(value_traits<double>::SIGN_BIT == 0x8000'0000'0000'0000 &&
+              value_traits<double>::ONE_BITS == 0x3FF0'0000'0000'0000);
 static_assert(std::bit_cast<std::uint64_t>(static_cast<double>(std::bit_cast<float>(
                   value_traits<float>::FLT_MAX_BITS))) == value_traits<double>::FLT_MAX_BITS,
               "the double FLT_MAX is the float one widened exactly");

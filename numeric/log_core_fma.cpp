@@ -12,15 +12,14 @@
 #include "numeric/double_bits.hpp"
 #include "numeric/log_core.hpp"
 #include "numeric/log_table.hpp"
+#include "numeric/special_bits.hpp"
 
 namespace mcn::numeric::detail {
 namespace {
 
 namespace t = log_table;
 
-inline constexpr std::uint64_t MIN_NORMAL_BITS = 0x0010'0000'0000'0000;      // 2^-1022
-inline constexpr std::uint64_t INFINITY_BITS = 0x7FF0'0000'0000'0000;        // +infinity
-inline constexpr std::uint64_t EXPONENT_FIELD_MASK = 0xFFF0'0000'0000'0000;  // sign + exponent
+inline constexpr std::uint64_t EXPONENT_FIELD_MASK = NEG_INF_BITS;  // sign + exponent
 inline constexpr double NEG_HALF = -0.5;
 inline constexpr double NEG_ONE = -1.0;
 
@@ -67,8 +66,8 @@ inline constexpr double NEG_ONE = -1.0;
 [[gnu::target("fma")]] double log_positive_fma(double x) noexcept {
   std::uint64_t ix = bits(x);
   // One unsigned compare catches everything but positive normal numbers.
-  if (ix - MIN_NORMAL_BITS >= INFINITY_BITS - MIN_NORMAL_BITS) [[unlikely]] {
-    if (ix == 0 || ix >= INFINITY_BITS) return log_special(x);
+  if (ix - MIN_NORMAL_BITS >= POS_INF_BITS - MIN_NORMAL_BITS) [[unlikely]] {
+    if (ix == 0 || ix >= POS_INF_BITS) return log_special(x);
     ix = log_normalize_subnormal(ix);
   }
   const std::uint64_t u = ix - t::REDUCTION_OFFSET_BITS;

@@ -15,6 +15,7 @@
 #include "numeric/constants.hpp"
 #include "numeric/exp_guarded.hpp"
 #include "numeric/log.hpp"
+#include "numeric/log_array.hpp"
 #include "numeric/power.hpp"
 #include "numeric/power_array.hpp"
 #include "tools/host_memory.hpp"
@@ -126,6 +127,10 @@ bool power_cannot_raise(double x, double y) {
   return !(x < 0.0) && !(y < c::NEG_WHOLE_LIMIT) && !(y > c::WHOLE_LIMIT);
 }
 
+// log reports an error for ±0 and for arguments below zero, and nothing for the rest,
+// NaNs included: for those log_array gives log's bits and nothing else happens.
+bool log_reports_nothing(double x) { return !(x == 0.0) && !(x < 0.0); }
+
 constexpr std::string_view RESULT_PREFIX = "result=0x";
 constexpr std::size_t RESULT_DIGITS = 16;
 
@@ -207,38 +212,43 @@ void session::answer(std::string_view line, out_buffer& out) {
     if (pretty_) out.commit(format_shown_line(line, out.reserve(MAX_OUTPUT)));
     return;
   }
-  if (!pretty_ && p.req.cmd == command::power &&
-      power_cannot_raise(as_double(p.req.x), as_double(p.req.y))) {
-    // The answer is result=0x<16 digits> and nothing more; the digits come with the batch.
-    power_batch& b = *powers_;
-    char* at = out.reserve(RESULT_PREFIX.size() + RESULT_DIGITS + 1);
-    std::memcpy(at, RESULT_PREFIX.data(), RESULT_PREFIX.size());
-    at += RESULT_PREFIX.size();
-    b.at[b.count] = out.view().size() + RESULT_PREFIX.size();
-    b.x[b.count] = as_double(p.req.x);
-    b.y[b.count] = as_double(p.req.y);
-    at += RESULT_DIGITS;
-    *at++ = '\n';
-    out.commit(at);
-    if (++b.count == POWER_BATCH) flush_powers(out);
-    return;
+  if (!pretty_) {
+    const double x = as_double(p.req.x), y = as_double(p.req.y);
+    if (p.req.cmd == command::power && power_cannot_raise(x, y)) return defer(*powers_, x, y, out);
+    if (p.req.cmd == command::log && !p.req.has_v && log_reports_nothing(x))
+      return defer(*logs_, x, 0.0, out);
   }
   evaluate(p.req, response_);
   out.commit(format_response(response_, pretty_, line, out.reserve(MAX_OUTPUT)));
 }
 
-void session::flush_powers(out_buffer& out) {
-  power_batch& b = *powers_;
-  if (b.count == 0) return;
+void session::defer(batch& b, double x, double y, out_buffer& out) {
+  // The answer is result=0x<16 digits> and nothing more; the digits come with the batch.
+  char* at = out.reserve(RESULT_PREFIX.size() + RESULT_DIGITS + 1);
+  std::memcpy(at, RESULT_PREFIX.data(), RESULT_PREFIX.size());
+  b.at[b.count] = out.view().size() + RESULT_PREFIX.size();
+  b.x[b.count] = x;
+  b.y[b.count] = y;
+  at += RESULT_PREFIX.size() + RESULT_DIGITS;
+  *at++ = '\n';
+  out.commit(at);
+  if (++b.count == BATCH) flush(out);
+}
+
+void session::flush(out_buffer& out) {
+  if (powers_->count == 0 && logs_->count == 0) return;
   prepare();
-  numeric::power_array(b.x, b.y, b.result, b.count);
+  numeric::power_array(powers_->x, powers_->y, powers_->result, powers_->count);
+  numeric::log_array(logs_->x, logs_->result, logs_->count);
   char* base = out.data();
-  for (std::size_t i = 0; i < b.count; ++i) {
-    char digits[2 + RESULT_DIGITS];
-    format_value(of_double(b.result[i]), digits);
-    std::memcpy(base + b.at[i], digits + 2, RESULT_DIGITS);
+  for (batch* b : {powers_.get(), logs_.get()}) {
+    for (std::size_t i = 0; i < b->count; ++i) {
+      char digits[2 + RESULT_DIGITS];
+      format_value(of_double(b->result[i]), digits);
+      std::memcpy(base + b->at[i], digits + 2, RESULT_DIGITS);
+    }
+    b->count = 0;
   }
-  b.count = 0;
 }
 
 void session::feed(std::string_view bytes, out_buffer& out) {
@@ -277,7 +287,7 @@ void session::feed(std::string_view bytes, out_buffer& out) {
     }
     bytes.remove_prefix(nl + 1);
   }
-  flush_powers(out);
+  flush(out);
 }
 
 void session::finish(out_buffer& out) {

@@ -45,10 +45,12 @@ class out_buffer {
 // Splits input into lines however it arrives, answers each complete line before feed()
 // returns, and turns a line longer than MAX_LINE into one malformed line without keeping it.
 //
-// Power requests that cannot raise are answered together through power_array: each one's
-// answer is written in its place with room for the result, which the batch fills in before
-// feed() returns. Such a request has no effect but its result (no raise, no hook, no
-// mode), so computing it after the lines that follow it changes nothing they see.
+// Power requests that cannot raise, and log requests without V whose argument gets its
+// logarithm without an error report, are answered together through power_array and
+// log_array: each one's answer is written in its place with room for the result, which the
+// batch fills in before feed() returns. Such a request has no effect but its result (no
+// raise, no hook, no use of the mode), so computing it after the lines that follow it
+// changes nothing they see.
 class session {
  public:
   explicit session(bool pretty) : pretty_(pretty) {}
@@ -58,19 +60,22 @@ class session {
   bool any_malformed() const { return any_malformed_; }
 
  private:
-  void answer(std::string_view line, out_buffer& out);
-  void flush_powers(out_buffer& out);
-
-  // Enough for power_array's widest loop to run many times over; it bounds the memory
-  // a session holds, not how much input one feed() may take.
-  static constexpr std::size_t POWER_BATCH = 512;
-  struct power_batch {
-    double x[POWER_BATCH], y[POWER_BATCH], result[POWER_BATCH];
-    std::size_t at[POWER_BATCH];  // where each result's hex digits go in the output
+  // Enough for the array routines' widest loops to run many times over; it bounds the
+  // memory a session holds, not how much input one feed() may take.
+  static constexpr std::size_t BATCH = 512;
+  struct batch {
+    double x[BATCH], y[BATCH], result[BATCH];
+    std::size_t at[BATCH];  // where each result's hex digits go in the output
     std::size_t count = 0;
   };
-  std::unique_ptr<power_batch> powers_ = std::make_unique<power_batch>();
 
+  void answer(std::string_view line, out_buffer& out);
+  // Writes the answer with room for its digits and queues x (and y) in `b`.
+  void defer(batch& b, double x, double y, out_buffer& out);
+  void flush(out_buffer& out);
+
+  std::unique_ptr<batch> powers_ = std::make_unique<batch>();
+  std::unique_ptr<batch> logs_ = std::make_unique<batch>();
   response response_;  // what the current request did
 
   bool pretty_;

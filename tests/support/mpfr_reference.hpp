@@ -14,6 +14,37 @@ namespace mcn::test {
 // Bits of the references: far more than the error of any double result we measure needs.
 inline constexpr mpfr_prec_t REFERENCE_PRECISION = 256;
 
+// A scratch MPFR number of the given precision, set from a double, cleared at scope exit.
+class mpfr_number {
+ public:
+  mpfr_number(mpfr_prec_t precision, double value) {
+    mpfr_init2(v_, precision);
+    mpfr_set_d(v_, value, MPFR_RNDN);
+  }
+  ~mpfr_number() { mpfr_clear(v_); }
+  mpfr_number(const mpfr_number&) = delete;
+  mpfr_number& operator=(const mpfr_number&) = delete;
+
+  operator mpfr_ptr() { return v_; }
+  operator mpfr_srcptr() const { return v_; }
+  // The value rounded to the nearest double.
+  double rounded() const { return mpfr_get_d(v_, MPFR_RNDN); }
+
+ private:
+  mpfr_t v_;
+};
+
+// f(x) correctly rounded, for a one-argument MPFR function f (MPFR rounds correctly at every
+// precision).
+template <int (*F)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t)>
+double mpfr_rn(double x) {
+  mpfr_number v(53, x);
+  F(v, v, MPFR_RNDN);
+  return v.rounded();
+}
+inline double mpfr_log_rn(double x) { return mpfr_rn<mpfr_log>(x); }
+inline double mpfr_sqrt_rn(double x) { return mpfr_rn<mpfr_sqrt>(x); }
+
 // Error of a double against an exact value, in ulp of the double format at the exact value
 // (2^-1074 throughout the subnormal range, and for an exact zero), so results on both sides
 // of a binade or of the normal/subnormal edge are measured alike. The error is rounded up.
@@ -29,12 +60,8 @@ class ulp_meter {
 
   // Sets the reference to x^y, e^x or ln x.
   ulp_meter& exact_pow(double x, double y) {
-    mpfr_t my;
-    mpfr_init2(my, DOUBLE_PRECISION);
-    mpfr_set_d(my, y, MPFR_RNDN);
     mpfr_set_d(ref_, x, MPFR_RNDN);
-    mpfr_pow(ref_, ref_, my, MPFR_RNDN);
-    mpfr_clear(my);
+    mpfr_pow(ref_, ref_, mpfr_number(DOUBLE_PRECISION, y), MPFR_RNDN);
     return *this;
   }
   ulp_meter& exact_exp(double x) {
@@ -68,66 +95,27 @@ class ulp_meter {
   mpfr_t ref_, diff_;
 };
 
-// The correctly rounded square root.
-inline double mpfr_sqrt_rn(double x) {
-  mpfr_t v;
-  mpfr_init2(v, 53);
-  mpfr_set_d(v, x, MPFR_RNDN);
-  mpfr_sqrt(v, v, MPFR_RNDN);
-  const double r = mpfr_get_d(v, MPFR_RNDN);
-  mpfr_clear(v);
-  return r;
-}
-
-// The correctly rounded natural logarithm (MPFR rounds correctly at every precision).
-inline double mpfr_log_rn(double x) {
-  mpfr_t v;
-  mpfr_init2(v, 53);
-  mpfr_set_d(v, x, MPFR_RNDN);
-  mpfr_log(v, v, MPFR_RNDN);
-  const double r = mpfr_get_d(v, MPFR_RNDN);
-  mpfr_clear(v);
-  return r;
-}
-
 // y·log2|x| to 53 bits, with the infinities of a zero or infinite x.
 inline double mpfr_y_log2_x(double x, double y) {
-  mpfr_t v;
-  mpfr_init2(v, REFERENCE_PRECISION);
-  mpfr_set_d(v, x, MPFR_RNDN);
+  mpfr_number v(REFERENCE_PRECISION, x);
   mpfr_abs(v, v, MPFR_RNDN);
   mpfr_log2(v, v, MPFR_RNDN);
   mpfr_mul_d(v, v, y, MPFR_RNDN);
-  const double r = mpfr_get_d(v, MPFR_RNDN);
-  mpfr_clear(v);
-  return r;
+  return v.rounded();
 }
 
 // Whether a finite y is a whole number, and whether it is an odd one.
-inline bool mpfr_is_whole(double y) {
-  mpfr_t v;
-  mpfr_init2(v, 53);
-  mpfr_set_d(v, y, MPFR_RNDN);
-  const bool whole = mpfr_integer_p(v) != 0;
-  mpfr_clear(v);
-  return whole;
-}
+inline bool mpfr_is_whole(double y) { return mpfr_integer_p(mpfr_number(53, y)) != 0; }
 inline bool mpfr_is_odd_whole(double y) {
-  mpfr_t half;
-  mpfr_init2(half, 53);
-  mpfr_set_d(half, y, MPFR_RNDN);
+  mpfr_number half(53, y);
   mpfr_div_2ui(half, half, 1, MPFR_RNDN);  // exact
-  const bool odd = mpfr_integer_p(half) == 0 && mpfr_is_whole(y);
-  mpfr_clear(half);
-  return odd;
+  return mpfr_integer_p(half) == 0 && mpfr_is_whole(y);
 }
 
 // log2 of the distance, in ulps of the result, between log(x) and the nearest midpoint
 // between two doubles (-inf for an exact midpoint, which never happens for x != 1).
 inline double log2_midpoint_distance(double x) {
-  mpfr_t v, t;
-  mpfr_inits2(320, v, t, static_cast<mpfr_ptr>(nullptr));
-  mpfr_set_d(v, x, MPFR_RNDN);
+  mpfr_number v(320, x), t(320, 0.0);
   mpfr_log(v, v, MPFR_RNDN);
   mpfr_abs(v, v, MPFR_RNDN);
   // |y| in [2^(e-1), 2^e): ulp = 2^(e-53).
@@ -137,33 +125,22 @@ inline double log2_midpoint_distance(double x) {
   mpfr_sub(v, v, t, MPFR_RNDN);  // fraction of an ulp, exact
   mpfr_sub_d(v, v, 0.5, MPFR_RNDN);
   mpfr_abs(v, v, MPFR_RNDN);
-  const double d = mpfr_zero_p(v) ? -INFINITY : std::log2(mpfr_get_d(v, MPFR_RNDN));
-  mpfr_clears(v, t, static_cast<mpfr_ptr>(nullptr));
-  return d;
+  return mpfr_zero_p(v) ? -INFINITY : std::log2(v.rounded());
 }
 
 // log2 of |(h + m + l) - log(x)| / |log(x)|, computed exactly enough at 400 bits.
 inline double log2_relative_error(double x, double h, double m, double l) {
-  mpfr_t ref, v;
-  mpfr_inits2(400, ref, v, static_cast<mpfr_ptr>(nullptr));
-  mpfr_set_d(ref, x, MPFR_RNDN);
+  mpfr_number ref(400, x), v(400, h);
   mpfr_log(ref, ref, MPFR_RNDN);
-  mpfr_set_d(v, h, MPFR_RNDN);
   mpfr_add_d(v, v, m, MPFR_RNDN);
   mpfr_add_d(v, v, l, MPFR_RNDN);
   mpfr_sub(v, v, ref, MPFR_RNDN);
-  double r;
-  if (mpfr_zero_p(v)) {
-    r = -INFINITY;
-  } else {
-    mpfr_div(v, v, ref, MPFR_RNDN);
-    mpfr_abs(v, v, MPFR_RNDN);
-    long e;
-    const double mant = mpfr_get_d_2exp(&e, v, MPFR_RNDN);
-    r = std::log2(mant) + static_cast<double>(e);
-  }
-  mpfr_clears(ref, v, static_cast<mpfr_ptr>(nullptr));
-  return r;
+  if (mpfr_zero_p(v)) return -INFINITY;
+  mpfr_div(v, v, ref, MPFR_RNDN);
+  mpfr_abs(v, v, MPFR_RNDN);
+  long e;
+  const double mant = mpfr_get_d_2exp(&e, v, MPFR_RNDN);
+  return std::log2(mant) + static_cast<double>(e);
 }
 
 }  // namespace mcn::test

@@ -26,6 +26,8 @@ class raise_capture {
   // The codes raised so far, in order.
   std::vector<std::uint32_t> codes() const;
   const std::vector<raised_exception>& raised() const { return raised_; }
+  // The first code raised, or 0 when nothing was raised.
+  std::uint32_t first_code() const { return raised_.empty() ? 0 : raised_.front().code; }
   void clear() { raised_.clear(); }
 
  private:

@@ -295,9 +295,10 @@ TEST(EvalSession, AnswersDoNotDependOnHowInputIsSplit) {
   }
 }
 
-// Power lines that cannot raise are answered together through power_array, after the
-// lines around them; each keeps its own answer and every raise stays on its own line.
-TEST(EvalSession, BatchedPowersKeepTheirLinesAndRaises) {
+// Power lines that cannot raise and log lines that report nothing are answered together
+// through power_array and log_array, after the lines around them; each keeps its own
+// answer, and every raise and hook call stays on its own line.
+TEST(EvalSession, BatchedRequestsKeepTheirLinesRaisesAndHooks) {
   EXPECT_EQ(run("power 2 0.75\n"
                 "power -2 0.5\n"
                 "bogus 1\n"
@@ -321,6 +322,28 @@ TEST(EvalSession, BatchedPowersKeepTheirLinesAndRaises) {
             "result=0x7ffc000000000000\n"
             "result=0x7fefffffffffffff raise=0xe0000001\n"
             "result=0xffffd10000000000\n");
+  EXPECT_EQ(run("log 2\n"
+                "mode 1\n"
+                "log 0\n"
+                "log 3 5\n"
+                "log -nan\n"
+                "log 0x0000000000000001\n"
+                "log inf\n"
+                "log -1 7\n"
+                "log 0x3ff0000000000001\n"
+                "mode 3\n"
+                "log -0\n"),
+            "result=0x3fe62e42fefa39ef\n"
+            "result=0xfff0000000000000 hook=d,2,log,0x0000000000000000,0x0000000000000000,"
+            "0xfff0000000000000\n"
+            "result=0x3ff193ea7aad030b\n"
+            "result=0xfff8000000000000\n"
+            "result=0xc0874385446d71c3\n"
+            "result=0x7ff0000000000000\n"
+            "result=0x401c000000000000 hook=d,1,log,0xbff0000000000000,0xbff0000000000000,"
+            "0xfff0000000000000\n"
+            "result=0x3cafffffffffffff\n"
+            "result=0xfff0000000000000 raise=0xc000008e\n");
 
   // Many batches' worth of lines of every kind, against the same lines fed one at a time,
   // which leaves every batch a single line long.
@@ -346,6 +369,14 @@ TEST(EvalSession, BatchedPowersKeepTheirLinesAndRaises) {
       "log -1 3",
       "mode 3",
       "exp_guarded 710",
+      "log 0x4046e6bafd04588c",  // log lines that report nothing
+      "log 0x3ff0000000000001",
+      "log 0x000fffffffffffff",
+      "log 0x7ff4000000000000",
+      "log 2 5",  // with V: scalar
+      "log -0",
+      "mode 0",
+      "log -2",
   };
   mcn::test::splitmix64 gen{4471};
   std::string text;

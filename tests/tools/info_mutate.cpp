@@ -15,10 +15,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "tests/support/random.hpp"
 #include "tools/info.hpp"
 
 namespace {
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
       return 2;
     }
     const int clean = decode_status(original);
-    std::mt19937_64 gen(seed);
+    mcn::test::splitmix64 gen{seed};
     long seen[3] = {0, 0, 0}, runs = 0;
     for (long n = 0; n < count; ++n) {
       std::vector<unsigned char> bytes = original;
@@ -92,19 +92,19 @@ int main(int argc, char** argv) {
       // tables lie that the decoder follows (most other bytes are code and texts).
       constexpr std::size_t EDGE = 4096;
       const std::size_t edge = bytes.size() < EDGE ? bytes.size() : EDGE;
-      std::size_t at = static_cast<std::size_t>(gen() % bytes.size());
+      std::size_t at = static_cast<std::size_t>(gen.next() % bytes.size());
       if (n % 4 >= 2) {
-        at = static_cast<std::size_t>(gen() % edge);
+        at = static_cast<std::size_t>(gen.next() % edge);
         if (n % 8 >= 4) at = bytes.size() - 1 - at;
       }
       const bool block = n % 2 == 1;
       if (block) {
-        const std::size_t length = 2 + static_cast<std::size_t>(gen() % 63);
-        const unsigned fill = static_cast<unsigned>(gen() % 3);
+        const std::size_t length = 2 + static_cast<std::size_t>(gen.next() % 63);
+        const unsigned fill = static_cast<unsigned>(gen.next() % 3);
         for (std::size_t i = at; i < at + length && i < bytes.size(); ++i)
-          bytes[i] = fill == 0 ? 0 : fill == 1 ? 0xFF : static_cast<unsigned char>(gen());
+          bytes[i] = fill == 0 ? 0 : fill == 1 ? 0xFF : static_cast<unsigned char>(gen.next());
       } else {
-        bytes[at] = static_cast<unsigned char>(bytes[at] ^ (1 + gen() % 255));
+        bytes[at] = static_cast<unsigned char>(bytes[at] ^ (1 + gen.next() % 255));
       }
       if (verbose) std::fprintf(stderr, "%s mutation %ld at %zu\n", module.c_str(), n, at);
       const int got = decode_status(bytes);
