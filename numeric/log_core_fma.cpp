@@ -125,8 +125,8 @@ namespace {
 [[gnu::target("fma")]] double log_positive_fma(double x) noexcept {
   std::uint64_t ix = bits(x);
   // One unsigned compare catches everything but positive normal numbers.
-  if (ix - MIN_NORMAL_BITS >= INFINITY_BITS - MIN_NORMAL_BITS) [[unlikely]] {
-    if (ix == 0 || ix >= INFINITY_BITS) return log_special(x);
+  if (ix - MIN_NORMAL_BITS >= POS_INF_BITS - MIN_NORMAL_BITS) [[unlikely]] {
+    if (ix == 0 || ix >= POS_INF_BITS) return log_special(x);
     ix = log_normalize_subnormal(ix);
   }
   const std::uint64_t u = ix - t::REDUCTION_OFFSET_BITS;
