@@ -2,7 +2,7 @@
 #
 #   bin/qodx4471.dll bin/mcn.exe (Windows)   lib/qodx4471.so bin/mcn (Linux)
 #   lib/libqodx4471_numeric.a  include/qodx4471.h include/qodx4471_numeric.h
-#   share/doc/qodx4471/{README.md,NOTICE}  lib/cmake/qodx4471/  lib/pkgconfig/qodx4471.pc
+#   share/doc/qodx4471/{README.md,NOTICE,examples/}  lib/cmake/qodx4471/  lib/pkgconfig/qodx4471.pc
 #
 # The package gives qodx4471::host, qodx4471::module and qodx4471::numeric; the same names
 # are aliases in this build, so a project that adds this tree as a subdirectory writes the
@@ -39,6 +39,12 @@ string(STRIP "${MCN_LEGAL_NOTICE}" MCN_LEGAL_NOTICE_TEXT)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/NOTICE.in ${PROJECT_BINARY_DIR}/package/NOTICE @ONLY)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_BINARY_DIR}/package/NOTICE
   DESTINATION ${MCN_INSTALL_DOCDIR})
+# The example programs, to build against the installed package as they stand.
+foreach(_example host numeric)
+  install(FILES ${PROJECT_SOURCE_DIR}/examples/${_example}/CMakeLists.txt
+    ${PROJECT_SOURCE_DIR}/examples/${_example}/${_example}_example.c
+    DESTINATION ${MCN_INSTALL_DOCDIR}/examples/${_example})
+endforeach()
 
 # The same for builds without CMake; the prefix is found from the file's own place, so an
 # unpacked archive works wherever it lies.

@@ -7,14 +7,13 @@
 #include "matherror/math_error_support.hpp"
 #include "numeric/double_bits.hpp"
 #include "numeric/log_core.hpp"
+#include "numeric/special_bits.hpp"
 
 namespace mcn::numeric {
 namespace {
 
 inline constexpr std::uint32_t TAG_LOG_ZERO = 2;      // log of ±0: pole
 inline constexpr std::uint32_t TAG_LOG_NEGATIVE = 3;  // log below zero: domain error
-inline constexpr std::uint64_t NEG_INFINITY_BITS = 0xFFF0'0000'0000'0000;  // -infinity
-inline constexpr std::uint64_t DEFAULT_NAN_BITS = 0xFFF8'0000'0000'0000;   // default quiet NaN
 
 // The dispatcher reads the argument and the provisional result through pointers and may
 // overwrite the result; a one-argument function passes its argument's address twice.
@@ -28,8 +27,8 @@ double report(double x, std::uint64_t provisional_bits, std::uint32_t tag) noexc
 }  // namespace
 
 double log(double x) noexcept {
-  if (x == 0) return report(x, NEG_INFINITY_BITS, TAG_LOG_ZERO);
-  if (x < 0) return report(x, DEFAULT_NAN_BITS, TAG_LOG_NEGATIVE);
+  if (x == 0) return report(x, NEG_INF_BITS, TAG_LOG_ZERO);
+  if (x < 0) return report(x, INDEFINITE_BITS, TAG_LOG_NEGATIVE);
   return detail::log_positive(x);
 }
 

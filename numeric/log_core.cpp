@@ -20,18 +20,15 @@
 #include "numeric/cpu_features.hpp"
 #include "numeric/double_bits.hpp"
 #include "numeric/log_table.hpp"
+#include "numeric/special_bits.hpp"
 
 namespace mcn::numeric::detail {
 namespace {
 
 namespace t = log_table;
 
-inline constexpr std::uint64_t MIN_NORMAL_BITS = 0x0010'0000'0000'0000;  // 2^-1022
-inline constexpr std::uint64_t INFINITY_BITS = 0x7FF0'0000'0000'0000;    // +infinity
-inline constexpr std::uint64_t MAGNITUDE_MASK = 0x7FFF'FFFF'FFFF'FFFF;   // all but the sign
-inline constexpr std::uint64_t NEG_INFINITY_BITS = 0xFFF0'0000'0000'0000;
-inline constexpr std::uint64_t DEFAULT_NAN_BITS = 0xFFF8'0000'0000'0000;
-inline constexpr std::uint64_t EXPONENT_FIELD_MASK = 0xFFF0'0000'0000'0000;  // sign + exponent
+inline constexpr std::uint64_t MAGNITUDE_MASK = ~SIGN_MASK;         // all but the sign
+inline constexpr std::uint64_t EXPONENT_FIELD_MASK = NEG_INF_BITS;  // sign + exponent
 inline constexpr std::uint64_t TWO52_BITS = 0x4330'0000'0000'0000;  // 4.503599627370496e+15
 inline constexpr double TWO52 = from_bits(TWO52_BITS);
 static_assert(TWO52 == 0x1p52);
@@ -249,11 +246,11 @@ inline reduced reduce(std::uint64_t ix, int k_adjust) noexcept {
 
 [[gnu::noinline]] double log_special(double x) noexcept {
   const std::uint64_t ix = bits(x);
-  if ((ix & MAGNITUDE_MASK) > INFINITY_BITS) return x + x;  // NaN: quieted
-  if (ix == INFINITY_BITS) return x;
+  if ((ix & MAGNITUDE_MASK) > POS_INF_BITS) return x + x;  // NaN: quieted
+  if (ix == POS_INF_BITS) return x;
   // The binding never passes zero or negative numbers; give log's own results anyway.
-  if ((ix & MAGNITUDE_MASK) == 0) return from_bits(NEG_INFINITY_BITS);
-  return from_bits(DEFAULT_NAN_BITS);
+  if ((ix & MAGNITUDE_MASK) == 0) return from_bits(NEG_INF_BITS);
+  return from_bits(INDEFINITE_BITS);
 }
 
 log_triple log_accurate(double x) noexcept {
@@ -326,8 +323,8 @@ std::uint64_t log_normalize_subnormal(std::uint64_t ix) noexcept {
 double log_positive_portable(double x) noexcept {
   std::uint64_t ix = bits(x);
   // One unsigned compare catches everything but positive normal numbers.
-  if (ix - MIN_NORMAL_BITS >= INFINITY_BITS - MIN_NORMAL_BITS) [[unlikely]] {
-    if (ix == 0 || ix >= INFINITY_BITS) return log_special(x);
+  if (ix - MIN_NORMAL_BITS >= POS_INF_BITS - MIN_NORMAL_BITS) [[unlikely]] {
+    if (ix == 0 || ix >= POS_INF_BITS) return log_special(x);
     ix = log_normalize_subnormal(ix);
   }
   const std::uint64_t u = ix - t::REDUCTION_OFFSET_BITS;
