@@ -42,10 +42,10 @@ struct avx2_ops {
   static vd sub(vd a, vd b) { return _mm256_sub_pd(a, b); }
   static vd mul(vd a, vd b) { return _mm256_mul_pd(a, b); }
   static vd fma(vd a, vd b, vd c) { return _mm256_fmadd_pd(a, b, c); }  // a*b + c
-  static vd fms(vd a, vd b, vd c) { return _mm256_fmsub_pd(a, b, c); }  // a*b - c
   static vd cmp_eq(vd a, vd b) { return _mm256_cmp_pd(a, b, _CMP_EQ_OQ); }
   static vd cmp_ge(vd a, vd b) { return _mm256_cmp_pd(a, b, _CMP_GE_OQ); }
   static vd cmp_lt(vd a, vd b) { return _mm256_cmp_pd(a, b, _CMP_LT_OQ); }
+  static vd cmp_gt(vd a, vd b) { return _mm256_cmp_pd(a, b, _CMP_GT_OQ); }
   static vd mask_and(vd a, vd b) { return _mm256_and_pd(a, b); }
   static unsigned mask_bits(vd m) { return static_cast<unsigned>(_mm256_movemask_pd(m)); }
 };

@@ -56,10 +56,10 @@ struct avx512_ops {
   static vd sub(vd a, vd b) { return _mm512_sub_pd(a, b); }
   static vd mul(vd a, vd b) { return _mm512_mul_pd(a, b); }
   static vd fma(vd a, vd b, vd c) { return _mm512_fmadd_pd(a, b, c); }  // a*b + c
-  static vd fms(vd a, vd b, vd c) { return _mm512_fmsub_pd(a, b, c); }  // a*b - c
   static __mmask8 cmp_eq(vd a, vd b) { return _mm512_cmp_pd_mask(a, b, _CMP_EQ_OQ); }
   static __mmask8 cmp_ge(vd a, vd b) { return _mm512_cmp_pd_mask(a, b, _CMP_GE_OQ); }
   static __mmask8 cmp_lt(vd a, vd b) { return _mm512_cmp_pd_mask(a, b, _CMP_LT_OQ); }
+  static __mmask8 cmp_gt(vd a, vd b) { return _mm512_cmp_pd_mask(a, b, _CMP_GT_OQ); }
   static __mmask8 mask_and(__mmask8 a, __mmask8 b) { return _kand_mask8(a, b); }
   static unsigned mask_bits(__mmask8 m) { return m; }
 };

@@ -1,12 +1,13 @@
 // The fast evaluation of the logarithm with FMA on a vector of lanes, written once over a
 // small set of vector operations that each instruction set's file supplies.
 //
-// Each lane runs log_positive_fma's sequence of operations unchanged, on the same tables,
-// so a lane that passes the rounding test holds that routine's result, which is the
-// correctly rounded logarithm. Lanes that the kernel does not finish (arguments that are
-// not positive normal numbers, and those whose rounding the test leaves undecided) go
-// through the scalar log, in element order, so its reports come in the order of a loop over
-// log; no element after a lane that goes to the scalar log is written before that call.
+// Each lane runs the sequence of operations of log_positive_fma's quick stage unchanged, on
+// the same tables, so a lane that passes its rounding test holds that routine's result,
+// which is the correctly rounded logarithm; subnormal arguments take a second pass scaled
+// into the normal range. Lanes that the kernel does not finish (zero, negative, infinite
+// and NaN arguments, and those whose rounding the test leaves undecided) go through the
+// scalar log, in element order, so its reports come in the order of a loop over log; no
+// element after a lane that goes to the scalar log is written before that call.
 //
 // Only for inclusion by the per-instruction-set files: everything here has internal
 // linkage, so each file gets its own copy compiled for its own instruction set and no copy
@@ -39,6 +40,11 @@ inline constexpr std::uint64_t K_BIAS = 0x800;
 inline constexpr std::uint64_t TWO52_BITS = 0x4330'0000'0000'0000;  // 2^52
 inline constexpr double TWO52_PLUS_K_BIAS = 0x1p52 + 0x800;
 static_assert(from_bits(TWO52_BITS) == 0x1p52);
+// A subnormal argument's pattern, an integer below 2^52, is the argument times 2^1074; as a
+// double it is (2^52 + pattern) - 2^52, with no subnormal operand (which can be slow).
+inline constexpr double SUBNORMAL_SCALE = 1074;
+inline constexpr double TWO52 = 0x1p52;
+static_assert(TWO52_PLUS_K_BIAS + SUBNORMAL_SCALE - SUBNORMAL_SCALE == TWO52_PLUS_K_BIAS);
 // A row is r, t_hi, t_mid and a pad: one 256-bit load, transposed into the lanes (a gather
 // per column costs several times more on the processors at hand).
 static_assert(sizeof(t::fast_log_r) == 4 * sizeof(double) && alignof(t::fast_log_r) == 32);
@@ -56,8 +62,10 @@ inline void row_addresses(Vi bucket, const double* (&p)[W]) noexcept {
 }
 
 // The fast evaluation on V::WIDTH lanes: the results, and a mask of the lanes that hold
-// the correctly rounded logarithm.
-template <class V>
+// the correctly rounded logarithm. SCALED: x is a subnormal argument times 2^1074 (its
+// pattern as an integer, exactly), and k is lowered by 1074 to match; the significand, bucket and k
+// are then those of the scalar code's integer normalisation, so the lane runs the same operations.
+template <class V, bool SCALED>
 inline typename V::vd log_lanes(typename V::vd x, unsigned& done) noexcept {
   using vd = typename V::vd;
   using vi = typename V::vi;
@@ -65,7 +73,8 @@ inline typename V::vd log_lanes(typename V::vd x, unsigned& done) noexcept {
   const vi u = V::sub64(ix, V::splat64(t::REDUCTION_OFFSET_BITS));
   const vi kb =
       V::or64(V::xor64(V::srl64(u, t::EXPONENT_SHIFT), V::splat64(K_BIAS)), V::splat64(TWO52_BITS));
-  const vd k = V::sub(V::as_double(kb), V::set1(TWO52_PLUS_K_BIAS));
+  const vd k = V::sub(V::as_double(kb),
+                      V::set1(SCALED ? TWO52_PLUS_K_BIAS + SUBNORMAL_SCALE : TWO52_PLUS_K_BIAS));
   const vi bucket = V::srl64(ix, t::FAST_INDEX_SHIFT);
   vd r, t_hi, t_mid;
   V::rows(bucket, r, t_hi, t_mid);
@@ -75,25 +84,17 @@ inline typename V::vd log_lanes(typename V::vd x, unsigned& done) noexcept {
   const vd a = V::fma(k, V::set1(t::LN2_HI), t_hi);
   const vd s = V::add(a, z);
   const vd e1 = V::sub(z, V::sub(s, a));
-  const vd nz = V::mul(z, V::set1(NEG_HALF));
-  const vd hz = V::mul(nz, z);
-  const vd ehz = V::fms(nz, z, hz);
-  const vd s2 = V::add(s, hz);
-  const vd e2 = V::sub(hz, V::sub(s2, s));
-
   const vd z2 = V::mul(z, z);
   const vd q01 = V::fma(V::set1(t::FAST_Q[1]), z, V::set1(t::FAST_Q[0]));
   const vd q23 = V::fma(V::set1(t::FAST_Q[3]), z, V::set1(t::FAST_Q[2]));
   const vd q24 = V::fma(V::set1(t::FAST_Q[4]), z2, q23);
   const vd q = V::fma(q24, z2, q01);
-  const vd z3 = V::mul(z2, z);
-  const vd p = V::fma(z3, q, ehz);
-
+  const vd w = V::fma(q, z, V::set1(NEG_HALF));
   const vd c = V::fma(k, V::set1(t::LN2_FAST_LO), t_mid);
-  const vd lo = V::add(V::add(V::add(c, e1), p), e2);
-  const vd yh = V::add(s2, lo);
-  const vd yl = V::sub(lo, V::sub(yh, s2));
-  const auto decided = V::cmp_eq(V::fma(yl, V::set1(detail::LOG_ROUNDING_TEST), yh), yh);
+  const vd lo = V::fma(z2, w, V::add(c, e1));
+  const vd yh = V::add(s, lo);
+  const vd yl = V::sub(lo, V::sub(yh, s));
+  const auto decided = V::cmp_eq(V::fma(yl, V::set1(detail::LOG_QUICK_ROUNDING_TEST), yh), yh);
   // Positive normal numbers only: the ordered compares are false for NaNs.
   const auto normal =
       V::mask_and(V::cmp_ge(x, V::set1(MIN_NORMAL)), V::cmp_lt(x, V::set1(INFINITY_VALUE)));
@@ -109,16 +110,29 @@ inline void log_array_loop(const double* x, double* out, std::size_t n) noexcept
   for (; i + W <= n; i += W) {
     const typename V::vd vx = V::load(x + i);
     unsigned done;
-    const typename V::vd y = log_lanes<V>(vx, done);
+    const typename V::vd y = log_lanes<V, false>(vx, done);
     if (done == ALL) {
       V::store(out + i, y);
       continue;
     }
     // The arguments are kept from the load, so out may be x itself.
-    double xs[W], ys[W];
+    double xs[W], ys[W], scaled[W];
     V::store(xs, vx);
     V::store(ys, y);
-    for (std::size_t j = 0; j < W; ++j) out[i + j] = (done >> j & 1) != 0 ? ys[j] : log(xs[j]);
+    // Subnormal lanes get a second pass, scaled into the normal range.
+    const unsigned tiny =
+        V::mask_bits(V::mask_and(V::cmp_gt(vx, V::set1(0.0)), V::cmp_lt(vx, V::set1(MIN_NORMAL))));
+    unsigned tiny_done = 0;
+    if (tiny != 0) {
+      const typename V::vd as_integer =
+          V::sub(V::as_double(V::or64(V::as_int(vx), V::splat64(TWO52_BITS))), V::set1(TWO52));
+      V::store(scaled, log_lanes<V, true>(as_integer, tiny_done));
+      tiny_done &= tiny;
+    }
+    for (std::size_t j = 0; j < W; ++j)
+      out[i + j] = (done >> j & 1) != 0        ? ys[j]
+                   : (tiny_done >> j & 1) != 0 ? scaled[j]
+                                               : log(xs[j]);
   }
   for (; i < n; ++i) out[i] = log(x[i]);
 }

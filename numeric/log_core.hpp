@@ -39,6 +39,10 @@ double log_special(double x) noexcept;
 // yh + yl * LOG_ROUNDING_TEST rounds to yh (see log_core.cpp for the bound behind it).
 inline constexpr double LOG_ROUNDING_TEST = 0x1.0004p0;  // 1 + 2^-14 = 1.00006103515625
 static_assert(LOG_ROUNDING_TEST == 1.0 + 0x1p-14);
+// The test of the FMA variant's quick first stage, whose error bound is looser (see
+// log_core_fma.cpp): the arguments it leaves undecided take the precise stage.
+inline constexpr double LOG_QUICK_ROUNDING_TEST = 0x1.02p0;  // 1 + 2^-7 = 1.0078125
+static_assert(LOG_QUICK_ROUNDING_TEST == 1.0 + 0x1p-7);
 
 // A subnormal pattern (non-zero) rewritten as if the exponent field could go below 1: the
 // significand shifted up to its leading bit at 2^52 and the field lowered by the shift, in

@@ -31,6 +31,9 @@ inline constexpr double NEG_ONE = -1.0;
 
 }  // namespace
 
+namespace {
+
+// The precise stage (the quick stage below runs first and falls back to it).
 // The reduction is the portable variant's: x = 2^k * m, m in [0.708, 1.416), the bucket i
 // from bits 43..51 of x, r = FAST_T[i].r with z = m*r - 1 exactly a double (|z| <= 2^-9),
 // and -log(r) = t_hi + t_mid. Then
@@ -63,7 +66,7 @@ inline constexpr double NEG_ONE = -1.0;
 // (one rounding), then |yl| E <= g, so |y - yh| <= |yl| + eps <= g / E + 2^-69 |y| < g:
 // y lies strictly inside yh's rounding interval and yh = RN(y). Otherwise, when |yl| is
 // within about 2^-14 g of g (one call in 2^14 or so), the accurate evaluation decides.
-[[gnu::target("fma")]] double log_positive_fma(double x) noexcept {
+[[gnu::target("fma"), gnu::noinline]] double log_fma_precise(double x) noexcept {
   std::uint64_t ix = bits(x);
   // One unsigned compare catches everything but positive normal numbers.
   if (ix - MIN_NORMAL_BITS >= POS_INF_BITS - MIN_NORMAL_BITS) [[unlikely]] {
@@ -100,6 +103,54 @@ inline constexpr double NEG_ONE = -1.0;
   const double yl = lo - (yh - s2);
   if (fused(yl, LOG_ROUNDING_TEST, yh) == yh) return yh;
   return log_rounded_accurate(x);
+}
+
+}  // namespace
+
+// The first, quick stage: the same reduction, s + e1 = a + z exactly as above, and the rest
+// of log1p(z) as z2 * w with z2 = RN(z^2) and w = RN(z q(z) - 1/2) ~ (log1p(z) - z) / z^2,
+// q = FAST_Q as above; lo = RN(z2 w + RN(c + e1)), yh + yl = s + lo exactly (Fast2Sum: |s|
+// >= |lo|, since |lo| <= z^2/2 + 2^-33.9 and the generator checks |s| >= 2 z^2 where
+// a != 0). Absolute errors, for |z| <= 2^-9:
+//   z2 (relative 2^-53) times |w| <= 0.5014: below 1.003 * 2^-54 z^2 <= 1.003 * 2^-63 |z|;
+//   w: its rounding below 2^-54 |w|, times z^2: below 0.51 * 2^-63 |z|; q's error (the
+//   generator's bound and its evaluation, see above) times |z|^3: below 2^-71 |z|;
+//   lo: its rounding below 2^-53 |lo| <= 1.003 * 2^-63 |z| + 2^-86.9; c + e1: below
+//   2^-86.9 + 2^-105 |y|; c itself: below 2^-84.5.
+// In all below 2.52 * 2^-63 |z| + 2^-84 <= 2^-61.6 |y| with the ratios of |z| to |y| above
+// (the constant terms vanish when k = 0 and r = 1, and stay below 2^-74 |y| elsewhere).
+// Rounding test as above with E = 1 + 2^-7: g / E + 2^-61.6 |y| < g because g (1 - 1/E) >=
+// 2^-54 * 2^-7.012 |yh| = 2^-61.01 |yh|. About one call in 2^7 fails it and takes the
+// precise stage, which decides all but about one in 2^14 of those.
+[[gnu::target("fma")]] double log_positive_fma(double x) noexcept {
+  std::uint64_t ix = bits(x);
+  // One unsigned compare catches everything but positive normal numbers.
+  if (ix - MIN_NORMAL_BITS >= INFINITY_BITS - MIN_NORMAL_BITS) [[unlikely]] {
+    if (ix == 0 || ix >= INFINITY_BITS) return log_special(x);
+    ix = log_normalize_subnormal(ix);
+  }
+  const std::uint64_t u = ix - t::REDUCTION_OFFSET_BITS;
+  // Arithmetic shift: k is negative below the offset.
+  const double k = static_cast<double>(static_cast<std::int64_t>(u) >> t::EXPONENT_SHIFT);
+  const t::fast_log_r& row = t::FAST_T[(ix >> t::FAST_INDEX_SHIFT) & t::FAST_INDEX_MASK];
+  const double m = from_bits(ix - (u & EXPONENT_FIELD_MASK));
+
+  const double z = fused(m, row.r, NEG_ONE);
+  const double a = fused(k, t::LN2_HI, row.t_hi);
+  const double s = a + z;
+  const double e1 = z - (s - a);
+  const double z2 = z * z;
+  const double q01 = fused(t::FAST_Q[1], z, t::FAST_Q[0]);
+  const double q23 = fused(t::FAST_Q[3], z, t::FAST_Q[2]);
+  const double q24 = fused(t::FAST_Q[4], z2, q23);
+  const double q = fused(q24, z2, q01);
+  const double w = fused(q, z, NEG_HALF);
+  const double c = fused(k, t::LN2_FAST_LO, row.t_mid);
+  const double lo = fused(z2, w, c + e1);
+  const double yh = s + lo;
+  const double yl = lo - (yh - s);
+  if (fused(yl, LOG_QUICK_ROUNDING_TEST, yh) == yh) return yh;
+  return log_fma_precise(x);
 }
 
 }  // namespace mcn::numeric::detail
