@@ -89,9 +89,7 @@ void check_scale(double x, std::int32_t n) {
     // Infinities come back as they are, NaNs quieted: field 2047 is never rewritten.
     want = (xb & ~EXP_FIELD & ~SIGN_MASK) == 0 ? xb : xb | QUIET_BIT;
   } else {
-    mpfr_t v;
-    mpfr_init2(v, 64);
-    mpfr_set_d(v, x, MPFR_RNDN);
+    test::mpfr_number v(64, x);
     // MPFR's exponent e puts |x| in [2^(e-1), 2^e): the field of x·2^n is e - 1 + 1023 + n,
     // in 64 bits so that no n overflows it.
     const std::int64_t field = static_cast<std::int64_t>(mpfr_get_exp(v)) - 1 + 1023 + n;
@@ -101,9 +99,8 @@ void check_scale(double x, std::int32_t n) {
       want = 0;
     } else {
       mpfr_mul_2si(v, v, n, MPFR_RNDN);  // exact: the result is a normal double
-      want = bits(mpfr_get_d(v, MPFR_RNDN));
+      want = bits(v.rounded());
     }
-    mpfr_clear(v);
   }
   if (gb != want)
     fail("scale_by_pow2(0x%016llx, %d): got 0x%016llx, want 0x%016llx",

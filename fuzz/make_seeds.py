@@ -198,6 +198,28 @@ LOG = {
     "e": d(2.718281828459045),
 }
 
+# power_array: a placement byte (where the pairs start among served filler pairs, 0 to 63),
+# a shaping byte (bit 0 positive x, bit 1 short y with a fraction, bit 2 x in [1, 2)), then
+# x, y pairs.
+def pairs(place, how, *xy):
+    return bytes([place, how]) + b"".join(d(x) + d(y) for x, y in xy)
+
+
+POWER_ARRAY = {
+    "served": pairs(0, 0, (3.0, 0.3), (0.1, -2.5), (10.0, 30.5), (1.5, 1e-20)),
+    "raises_in_order": pairs(5, 0, (2.0, 1e10), (-2.0, 0.5), (3.0, 0.3), (-2.0, NAN_Q)),
+    "specials": pairs(13, 0, (0.0, 0.0), (-0.0, -3.0), (1.0, 2.5), (INF, 2.5), (INF, 0.5),
+                      (NAN_S, 1.5), (2.0, NAN_S), (NEG_NAN, -0.5), (2.0, 2147483646.5)),
+    "subnormal_x": pairs(31, 0, ("0000000000000001", 0.5), ("0000000000000f00", -0.5),
+                         ("000fffffffffffff", 1.5), ("0010000000000000", 2.5)),
+    "z_limits": pairs(63, 0, (2.0, 1020.5), (2.0, -1020.5), (2.0, 1021.5), (2.0, -1021.5),
+                      (2.0, 1023.5), (2.0, 1024.5), (2.0, -1073.5), (2.0, -1075.5),
+                      (1e-300, -1.5), (10.0, -400.5)),
+    "interval_splits": pairs(7, 0, ("3ff3988effffffff", 0.3), ("3ff3988f00000000", 0.3),
+                             ("3ffbb679ffffffff", -0.3), ("3ffbb67a00000000", -0.3)),
+    "shaped": pairs(40, 7, *[(float(i), float(-i)) for i in range(1, 40)]),
+}
+
 # info: module files. The crafted fixtures and the built modules are written at build time
 # (fuzz/info_seeds.cpp); these are the headers that stop early.
 ELF_HEAD = b"\x7fELF" + bytes([2, 1, 1]) + bytes(9) + struct.pack("<HHI", 3, 62, 1)
@@ -210,8 +232,8 @@ INFO = {
     "pe_lfanew_huge": b"MZ" + bytes(0x3A) + struct.pack("<I", 0xFFFFFFF0),
 }
 
-TARGETS = {"power": POWER, "log": LOG, "exp": EXP, "matherror": MATHERROR, "eval": EVAL,
-           "info": INFO}
+TARGETS = {"power": POWER, "power_array": POWER_ARRAY, "log": LOG, "exp": EXP,
+           "matherror": MATHERROR, "eval": EVAL, "info": INFO}
 
 
 def main():

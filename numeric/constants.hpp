@@ -1,5 +1,6 @@
 // The constants of power and exp_guarded, written once for the scalar routines and the
-// vector kernels of power_array.
+// vector kernels of power_array; the special patterns they share with other code come
+// from special_bits.hpp.
 //
 // Values are hexadecimal floating literals, exact by construction; the comment gives the
 // decimal value. Where the algorithm tests a high word against a threshold, the threshold
@@ -9,6 +10,7 @@
 #include <cstdint>
 
 #include "numeric/double_bits.hpp"
+#include "numeric/special_bits.hpp"
 
 namespace mcn::numeric::constants {
 
@@ -17,8 +19,8 @@ inline constexpr double TWO = 2.0;
 inline constexpr double THREE = 3.0;
 inline constexpr double HALF = 0.5;
 inline constexpr double QUARTER = 0.25;
-inline constexpr double LARGEST = 0x1.fffffffffffffp+1023;  // 1.7976931348623157e+308
-inline constexpr double LG2 = 0x1.62e42fefa39efp-1;         // 0.6931471805599453 (ln 2)
+inline constexpr double LARGEST = from_bits(MAX_FINITE_BITS);  // 1.7976931348623157e+308
+inline constexpr double LG2 = 0x1.62e42fefa39efp-1;            // 0.6931471805599453 (ln 2)
 
 // exp_guarded.
 inline constexpr double EXP_OVERFLOW_LIMIT = 0x1.62e42fefa3a24p+9;  // 709.78271289339
@@ -40,16 +42,11 @@ inline constexpr double NEG_WHOLE_LIMIT = -WHOLE_LIMIT;
 inline constexpr double T_OVERFLOW = 0x1.62e42fefa39efp+9;  // 709.782712893384 (1024·lg2)
 inline constexpr double T_UNDERFLOW = EXP_UNDERFLOW_LIMIT;
 
-// High words the general path tests, and the whole patterns and doubles they make.
-inline constexpr std::int32_t MIN_NORMAL_HI = EXP_UNIT_HI;  // 2^-1022: below it, subnormal
-inline constexpr std::int32_t INFINITY_HI = EXP_MASK_HI;    // the exponent field all ones
+// High words the general path tests (the whole patterns are in special_bits.hpp).
+inline constexpr std::int32_t INFINITY_HI = hi_signed(from_bits(POS_INF_BITS));
 inline constexpr std::int32_t ONE_HI = hi_signed(ONE);
-inline constexpr std::int32_t HALF_HI = hi_signed(HALF);
-inline constexpr std::uint64_t MIN_NORMAL_BITS = std::uint64_t{MIN_NORMAL_HI} << HI_WORD_SHIFT;
-inline constexpr std::uint64_t INFINITY_BITS = std::uint64_t{INFINITY_HI} << HI_WORD_SHIFT;
-inline constexpr std::uint64_t ONE_BITS = bits(ONE);
 inline constexpr std::uint64_t HALF_BITS = bits(HALF);
-inline constexpr double POSITIVE_INFINITY = from_bits(INFINITY_BITS);
+inline constexpr double POSITIVE_INFINITY = from_bits(POS_INF_BITS);
 
 // power's general path, named as in the classic power algorithm.
 inline constexpr double TWO53 = 0x1p53;  // 9007199254740992.0
@@ -101,6 +98,6 @@ inline constexpr std::uint64_t T_H_K1 = std::uint64_t{T_H_K1_HI} << HI_WORD_SHIF
 static_assert(K1_FROM == 0x1.3988fp+0 && WRAP_FROM == 0x1.bb67ap+0);
 static_assert((ONE_BITS | BP_K1_BIT) == bits(BP1) && (T_H_BASE & T_H_K1) == 0);
 static_assert(TWO53_EXPONENT == 53 && TWOM54_EXPONENT == 54 && TWO54_EXPONENT == 54);
-static_assert(HALF_HI == 0x3FE0'0000 && ONE_HI == 0x3FF0'0000);
+static_assert(ONE_HI == 0x3FF0'0000);
 
 }  // namespace mcn::numeric::constants

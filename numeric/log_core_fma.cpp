@@ -107,6 +107,8 @@ namespace {
 
 }  // namespace
 
+namespace {
+
 // The first, quick stage: the same reduction, s + e1 = a + z exactly as above, and the rest
 // of log1p(z) as z2 * w with z2 = RN(z^2) and w = RN(z q(z) - 1/2) ~ (log1p(z) - z) / z^2,
 // q = FAST_Q as above; lo = RN(z2 w + RN(c + e1)), yh + yl = s + lo exactly (Fast2Sum: |s|
@@ -122,18 +124,16 @@ namespace {
 // Rounding test as above with E = 1 + 2^-7: g / E + 2^-61.6 |y| < g because g (1 - 1/E) >=
 // 2^-54 * 2^-7.012 |yh| = 2^-61.01 |yh|. About one call in 2^7 fails it and takes the
 // precise stage, which decides all but about one in 2^14 of those.
-[[gnu::target("fma")]] double log_positive_fma(double x) noexcept {
-  std::uint64_t ix = bits(x);
-  // One unsigned compare catches everything but positive normal numbers.
-  if (ix - MIN_NORMAL_BITS >= INFINITY_BITS - MIN_NORMAL_BITS) [[unlikely]] {
-    if (ix == 0 || ix >= INFINITY_BITS) return log_special(x);
-    ix = log_normalize_subnormal(ix);
-  }
+//
+// quick_stage takes the pattern ix of a positive normal x, or of a subnormal x normalised.
+[[gnu::target("fma"), gnu::always_inline]] inline double quick_stage(double x,
+                                                                     std::uint64_t ix) noexcept {
   const std::uint64_t u = ix - t::REDUCTION_OFFSET_BITS;
   // Arithmetic shift: k is negative below the offset.
-  const double k = static_cast<double>(static_cast<std::int64_t>(u) >> t::EXPONENT_SHIFT);
+  const std::int64_t ki = static_cast<std::int64_t>(u) >> t::EXPONENT_SHIFT;
+  const double k = static_cast<double>(ki);
   const t::fast_log_r& row = t::FAST_T[(ix >> t::FAST_INDEX_SHIFT) & t::FAST_INDEX_MASK];
-  const double m = from_bits(ix - (u & EXPONENT_FIELD_MASK));
+  const double m = from_bits(ix - (static_cast<std::uint64_t>(ki) << t::EXPONENT_SHIFT));
 
   const double z = fused(m, row.r, NEG_ONE);
   const double a = fused(k, t::LN2_HI, row.t_hi);
@@ -151,6 +151,23 @@ namespace {
   const double yl = lo - (yh - s);
   if (fused(yl, LOG_QUICK_ROUNDING_TEST, yh) == yh) return yh;
   return log_fma_precise(x);
+}
+
+// Everything but positive normal numbers, out of line so the common path needs no frame.
+[[gnu::target("fma"), gnu::noinline]] double unusual(double x) noexcept {
+  const std::uint64_t ix = bits(x);
+  if (ix == 0 || ix >= POS_INF_BITS) return log_special(x);
+  return quick_stage(x, log_normalize_subnormal(ix));
+}
+
+}  // namespace
+
+[[gnu::target("fma")]] double log_positive_fma(double x) noexcept {
+  const std::uint64_t ix = bits(x);
+  // One unsigned compare catches everything but positive normal numbers.
+  if (ix - MIN_NORMAL_BITS >= POS_INF_BITS - MIN_NORMAL_BITS) [[unlikely]]
+    return unusual(x);
+  return quick_stage(x, ix);
 }
 
 }  // namespace mcn::numeric::detail

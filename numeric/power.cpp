@@ -91,7 +91,7 @@ double raise_and_continue(std::uint32_t code) noexcept {
     return 0.0;
 
   // Exponential step: 2^z = 2^n·e^g. |z| with its low word cleared exceeds 0.5 exactly when
-  // the magnitude of z's high word exceeds HALF_HI.
+  // the magnitude of z's high word exceeds 0.5's.
   std::int32_t n = 0;
   const double zc_magnitude = and_bits(z, MAGNITUDE_HI_WORD_MASK);
   if (zc_magnitude > HALF) [[likely]] {
@@ -134,7 +134,7 @@ double raise_and_continue(std::uint32_t code) noexcept {
 
 // x > 0, or x is a NaN.
 double general_path(double x, double y) noexcept {
-  if (bits(x) - MIN_NORMAL_BITS >= INFINITY_BITS - MIN_NORMAL_BITS) [[unlikely]]
+  if (bits(x) - MIN_NORMAL_BITS >= POS_INF_BITS - MIN_NORMAL_BITS) [[unlikely]]
     return general_path_unusual_x(x, y);
   if (is_nan(y)) [[unlikely]]
     return quieted(y);

@@ -276,7 +276,7 @@ general_result<O> general_path(typename O::vd x, typename O::vd y) {
   vd p_h = O::mul(y1, t1);
   const vd z = O::add(p_l, p_h);
   // Exponential step: 2^z = 2^n·e^g. n is chosen from |z| with its low word cleared, when
-  // that exceeds 0.5 (the high word's magnitude exceeds HALF_HI); adding 0.5 is exact and
+  // that exceeds 0.5 (the high word's magnitude exceeds 0.5's); adding 0.5 is exact and
   // truncation rounds halves away from zero. For other lanes n is +0.0, and p_h - 0.0 is
   // p_h itself, -0.0 included.
   const vd zc_magnitude = O::and_(z, O::set1(MAGNITUDE_HI_WORD));

@@ -23,6 +23,10 @@ void report_broken_pipes() noexcept;
 // Opens a file for reading; -1 with `error` set on failure.
 int open_input(const std::string& path, std::string& error);
 void close_input(int fd);
+// A command-line argument (one of main's argv) in UTF-8: on Windows from the wide command
+// line, since the narrow argv is in the ANSI code page; elsewhere the bytes as they are.
+std::string utf8_argument(const char* argument);
+
 // Switches a standard stream to binary, so no CR LF translation happens.
 void binary_mode(int fd);
 // Reads what is available, blocking only while nothing is; 0 at end, -1 on error.

@@ -37,6 +37,8 @@ void close_input(int fd) { ::close(fd); }
 
 void report_broken_pipes() noexcept { ::signal(SIGPIPE, SIG_IGN); }
 
+std::string utf8_argument(const char* argument) { return argument; }
+
 void binary_mode(int) {}
 
 long read_some(int fd, char* buffer, std::size_t size) {

@@ -4,8 +4,12 @@
 #include <io.h>
 #include <windows.h>
 
+// shellapi.h needs windows.h before it.
+#include <shellapi.h>
+
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/raise.hpp"
@@ -41,6 +45,26 @@ void close_input(int fd) { ::_close(fd); }
 
 // A write to a closed pipe fails with an error here already; there is no signal for it.
 void report_broken_pipes() noexcept {}
+
+std::string utf8_argument(const char* argument) {
+  // The argument's place in the narrow argv names the same place in the wide one; the
+  // C runtime's __argv holds the same texts as main's argv (not the same pointers).
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::string out = argument;
+  for (int i = 0; wide != nullptr && i < __argc && i < count; ++i) {
+    if (std::strcmp(__argv[i], argument) != 0) continue;
+    const int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+    if (size > 1) {
+      out.assign(static_cast<std::size_t>(size), '\0');
+      WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, out.data(), size, nullptr, nullptr);
+      out.pop_back();
+    }
+    break;
+  }
+  if (wide != nullptr) LocalFree(wide);
+  return out;
+}
 
 void binary_mode(int fd) { ::_setmode(fd, _O_BINARY); }
 

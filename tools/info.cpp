@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string_view>
 
 #include "tools/info_fields.hpp"
@@ -806,56 +807,66 @@ void compare(const report& file, report& live) {
       live.violations.push_back(v);
 }
 
+namespace {
+
+// A path given in UTF-8, as the platform's file functions take it (wide on Windows).
+std::filesystem::path native_path(const std::string& utf8) {
+  try {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+  } catch (const std::exception&) {
+    return std::filesystem::path(utf8);  // not UTF-8: the bytes as the system takes them
+  }
+}
+
+}  // namespace
+
 bool read_module_file(const std::string& path, std::vector<unsigned char>& bytes,
                       std::string& error) {
   bytes.clear();
+  const std::filesystem::path file_path = native_path(path);
   std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
+  if (std::filesystem::is_directory(file_path, ec)) {
     error = path + ": is a directory";
     return false;
   }
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
+  std::ifstream file(file_path, std::ios::binary);
+  if (!file) {
     error = path + ": " + std::strerror(errno);
     return false;
   }
   // The magic first, then the size, then the rest, never more than a module can be.
-  std::vector<unsigned char> chunk(READ_CHUNK);
-  bool ok = true;
+  std::vector<char> chunk(READ_CHUNK);
   for (;;) {
-    const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), file);
+    file.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    const auto got = static_cast<std::size_t>(file.gcount());
     bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
-    if (bytes.size() == got && !image::has_module_magic(bytes)) {
-      error = path + ": not an ELF or PE file";
-      ok = false;
-      break;
-    }
     if (bytes.size() == got) {
-      const auto size = std::filesystem::file_size(path, ec);
+      if (!image::has_module_magic(bytes)) {
+        error = path + ": not an ELF or PE file";
+        break;
+      }
+      const auto size = std::filesystem::file_size(file_path, ec);
       if (!ec && size > image::MODULE_FILE_LIMIT) {
         error = path + ": file too large for a module (" + std::to_string(size) +
                 " bytes, at most " + std::to_string(image::MODULE_FILE_LIMIT) + ")";
-        ok = false;
         break;
       }
     }
     if (bytes.size() > image::MODULE_FILE_LIMIT) {
       error = path + ": file too large for a module (more than " +
               std::to_string(image::MODULE_FILE_LIMIT) + " bytes)";
-      ok = false;
       break;
     }
     if (got < chunk.size()) {
-      if (std::ferror(file)) {
+      if (file.bad()) {
         error = path + ": read error";
-        ok = false;
+        break;
       }
-      break;
+      return true;
     }
   }
-  std::fclose(file);
-  if (!ok) bytes.clear();
-  return ok;
+  bytes.clear();
+  return false;
 }
 
 bool inspect_bytes(std::span<const unsigned char> bytes, const std::string& name, report& out,

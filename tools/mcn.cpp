@@ -122,7 +122,7 @@ int run_info(const std::vector<std::string_view>& args) {
       std::fprintf(stderr, "mcn info: unknown option %.*s\n", static_cast<int>(a.size()), a.data());
       return EXIT_USAGE;
     } else if (path.empty()) {
-      path = std::string(a);
+      path = mcn::tools::utf8_argument(a.data());  // a is one of argv, whole
     } else {
       std::fprintf(stderr, "mcn info: one MODULE only\n");
       return EXIT_USAGE;

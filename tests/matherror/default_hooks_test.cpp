@@ -19,26 +19,21 @@ std::array<unsigned char, sizeof(Record)> bytes_of(const Record& r) {
   return out;
 }
 
+// A hook and its _ex entry, each handed a record full of a pattern: 1, and not a byte moved.
 template <class Record>
-void fill_pattern(Record& r) {
+void expect_one_and_record_alone(int (*hook)(Record*), int (*hook_ex)(Record*)) {
+  Record r;
   auto* b = reinterpret_cast<unsigned char*>(&r);
   for (std::size_t i = 0; i < sizeof(Record); ++i) b[i] = static_cast<unsigned char>(0x30 + i);
+  const auto before = bytes_of(r);
+  EXPECT_EQ(hook(&r), 1);
+  EXPECT_EQ(hook_ex(&r), 1);
+  EXPECT_EQ(bytes_of(r), before);
 }
 
 TEST(DefaultHooks, ReturnOneAndLeaveTheRecordAlone) {
-  matherror::record_float f;
-  fill_pattern(f);
-  const auto f_before = bytes_of(f);
-  EXPECT_EQ(matherrf(&f), 1);
-  EXPECT_EQ(__libm_matherrf_ex(&f), 1);
-  EXPECT_EQ(bytes_of(f), f_before);
-
-  matherror::record_long_double l;
-  fill_pattern(l);
-  const auto l_before = bytes_of(l);
-  EXPECT_EQ(matherrl(&l), 1);
-  EXPECT_EQ(__libm_matherrl_ex(&l), 1);
-  EXPECT_EQ(bytes_of(l), l_before);
+  expect_one_and_record_alone(&matherrf, &__libm_matherrf_ex);
+  expect_one_and_record_alone(&matherrl, &__libm_matherrl_ex);
 }
 
 TEST(DefaultHooks, AreTheHookSlots) {

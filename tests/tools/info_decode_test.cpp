@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -212,6 +213,23 @@ TEST(InfoDecode, JsonCarriesTheUtf8Path) {
                       "dul\\\"e\\ufffd.so\""),
             std::string::npos)
       << json;
+}
+
+// A path is UTF-8 on every platform, also where the system's file names are wide.
+TEST(InfoDecode, ReadsAFileByItsUtf8Name) {
+  const module_fixture fx = build_fixture(fixture_kind::pe);
+  const std::string name =
+      "info_test_m\xC3\xB6"
+      "dule.dll";
+  const std::filesystem::path native(std::u8string(name.begin(), name.end()));
+  std::ofstream(native, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(fx.bytes.data()),
+             static_cast<std::streamsize>(fx.bytes.size()));
+  info::report r;
+  std::string error;
+  EXPECT_TRUE(info::inspect(name, r, error)) << error;
+  EXPECT_EQ(r.file, name);
+  std::filesystem::remove(native);
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 //   info_mutate [--count N] [--seed S] [--mcn PROGRAM [--every K]] [--verbose] MODULE...
 //
 // For each MODULE, N mutated copies (default 2000): half change one byte, half overwrite a
-// block of 2 to 64 bytes with random bytes, zeros or 0xFF. Each copy is decoded in this
+// block of 2 to 64 bytes with random bytes, zeros or 0xFF; half of them land anywhere, half
+// in the first or last 4 KiB, where the headers and tables are. Each copy is decoded in this
 // process, so thousands of mutations take seconds even where process starts are slow
 // (Wine); a crash or hang of the decoder is a crash or hang of this program. With --mcn,
 // every K-th copy (default 100) is also written to a file and given to `PROGRAM info`, whose
@@ -87,7 +88,15 @@ int main(int argc, char** argv) {
     long seen[3] = {0, 0, 0}, runs = 0;
     for (long n = 0; n < count; ++n) {
       std::vector<unsigned char> bytes = original;
-      const std::size_t at = static_cast<std::size_t>(gen.next() % bytes.size());
+      // Half the positions anywhere, half in the first or last 4 KiB, where the headers and
+      // tables lie that the decoder follows (most other bytes are code and texts).
+      constexpr std::size_t EDGE = 4096;
+      const std::size_t edge = bytes.size() < EDGE ? bytes.size() : EDGE;
+      std::size_t at = static_cast<std::size_t>(gen.next() % bytes.size());
+      if (n % 4 >= 2) {
+        at = static_cast<std::size_t>(gen.next() % edge);
+        if (n % 8 >= 4) at = bytes.size() - 1 - at;
+      }
       const bool block = n % 2 == 1;
       if (block) {
         const std::size_t length = 2 + static_cast<std::size_t>(gen.next() % 63);

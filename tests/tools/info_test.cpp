@@ -84,6 +84,32 @@ TEST(Info, DecodesTheBuiltModule) {
   EXPECT_NE(json.find("\"magic\": 2965236717"), std::string::npos) << json;
 }
 
+// The other platform's module decodes here too (when the build has it): the Linux tool
+// reads the DLL, the Windows tool the shared object, with every field the build gave it.
+TEST(Info, DecodesTheOtherPlatformsModule) {
+  const std::string other = MCN_OTHER_MODULE_FILE;
+  if (other.empty()) GTEST_SKIP() << "built without MCN_OTHER_MODULE";
+  info::report mine, theirs;
+  std::string error;
+  ASSERT_TRUE(info::inspect(MCN_MODULE_FILE, mine, error)) << error;
+  ASSERT_TRUE(info::inspect(other, theirs, error)) << error;
+  for (const auto& v : theirs.violations) ADD_FAILURE() << v;
+  EXPECT_NE(theirs.file_kind, mine.file_kind);
+  EXPECT_EQ(theirs.block_found_by, "mcn_main_code");
+  EXPECT_NE(text_of(theirs, "version_record", "platform_code"), cfg::platform_code);
+  // The same fields, and the same values where the build configuration sets them.
+  ASSERT_EQ(theirs.fields.size(), mine.fields.size());
+  for (std::size_t i = 0; i < mine.fields.size(); ++i) {
+    EXPECT_EQ(theirs.fields[i].section, mine.fields[i].section);
+    EXPECT_EQ(theirs.fields[i].key, mine.fields[i].key);
+  }
+  for (const char* key : {"release_id", "build_stream", "build_code", "build_code_long", "hotfix"})
+    EXPECT_EQ(text_of(theirs, "version_record", key), text_of(mine, "version_record", key)) << key;
+  for (const char* key : {"marker", "release_text", "release_id", "legal_notice"})
+    EXPECT_EQ(text_of(theirs, "image_information", key), text_of(mine, "image_information", key))
+        << key;
+}
+
 // The live view reads the same fields, calls the accessor, and finds no difference.
 TEST(Info, LoadAgreesWithTheFile) {
   info::report r;
