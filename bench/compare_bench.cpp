@@ -310,13 +310,15 @@ void register_log(const std::vector<input_set>& sets) {
   else
     scalar_pair<sleef_log>("log", "sleef", sets);
 
-  // Over arrays: ours is log_array as chosen at run time, and its AVX2 variant.
+  // Over arrays: ours is log_array as chosen at run time, and its AVX2 and AVX-512 variants.
   describe("routine/log_array", "over arrays, ns per element");
   describe_sets("log_array", sets);
   const set_list on = all_of(sets);
   array_one("log_array", "mcn", on, unary_array{numeric::log_array});
   if (has_avx2() && has_fma())
     array_one("log_array", "mcn_avx2", on, unary_array{numeric::detail::log_array_avx2});
+  if (has_avx512() && has_fma())
+    array_one("log_array", "mcn_avx512", on, unary_array{numeric::detail::log_array_avx512});
   array_one("log_array", "glibc_loop", on, unary_array{scalar_loop<glibc_log>});
   if (has_avx2()) {
     array_one("log_array", "libmvec_avx2", on, unary_array{libmvec_log_avx2});

@@ -307,12 +307,28 @@ parsed parse_line(std::string_view line) noexcept {
   std::uint16_t field_at[MAX_TOKENS], field_size[MAX_TOKENS];
   static_assert(MAX_LINE <= UINT16_MAX);
   std::size_t count = 0;
-  for (std::size_t i = first; i < n;) {
-    const std::size_t end = next_byte(blank, i, n, true);
-    if (count == MAX_TOKENS) return malformed({}, "too many fields");
-    field_at[count] = static_cast<std::uint16_t>(i);
-    field_size[count++] = static_cast<std::uint16_t>(end - i);
-    i = next_byte(blank, end, n, false);
+  if (n <= MASK_BITS) {
+    // One word holds the line: each field is a run of clear bits, its first and last byte
+    // found by the run's edges, and the number of runs is known before any is cut.
+    const std::uint64_t inside = ~blank[0];
+    std::uint64_t starts = inside & ~(inside << 1), lasts = inside & ~(inside >> 1);
+    count = static_cast<std::size_t>(std::popcount(starts));
+    if (count > MAX_TOKENS) return malformed({}, "too many fields");
+    for (std::size_t k = 0; k < count; ++k) {
+      const int at = std::countr_zero(starts), last = std::countr_zero(lasts);
+      field_at[k] = static_cast<std::uint16_t>(at);
+      field_size[k] = static_cast<std::uint16_t>(last - at + 1);
+      starts &= starts - 1;
+      lasts &= lasts - 1;
+    }
+  } else {
+    for (std::size_t i = first; i < n;) {
+      const std::size_t end = next_byte(blank, i, n, true);
+      if (count == MAX_TOKENS) return malformed({}, "too many fields");
+      field_at[count] = static_cast<std::uint16_t>(i);
+      field_size[count++] = static_cast<std::uint16_t>(end - i);
+      i = next_byte(blank, end, n, false);
+    }
   }
   const auto tok = [&](std::size_t k) { return line.substr(field_at[k], field_size[k]); };
 

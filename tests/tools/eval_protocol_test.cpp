@@ -245,6 +245,19 @@ TEST(EvalProtocol, LinesLongUpToTheLimitAreRead) {
   EXPECT_EQ(run(" " + line + "\n"), "error: line too long\n");
 }
 
+// Fields are cut at bit masks of 64 bytes each: a field in every place around and across
+// the edge of a word, at the line's end too, reads the same.
+TEST(EvalProtocol, FieldsAnywhereAroundTheWordEdgesAreRead) {
+  for (std::size_t gap = 1; gap < 140; ++gap) {
+    SCOPED_TRACE(gap);
+    const std::string blanks(gap, ' ');
+    EXPECT_EQ(run("power" + blanks + "0x4000000000000000 3.000\n"), "result=0x4020000000000000\n");
+    EXPECT_EQ(run("power 2" + blanks + "3\n"), "result=0x4020000000000000\n");
+    EXPECT_EQ(run("power 2\t" + blanks + "3" + blanks + "\r\n"), "result=0x4020000000000000\n");
+    EXPECT_EQ(run("power 2" + blanks + "3 4\n"), "error: wrong number of fields (power X Y)\n");
+  }
+}
+
 TEST(EvalProtocol, ModePersistsUntilChanged) {
   EXPECT_EQ(run("log 0\nmode 2\nlog 0\nlog -1\nmode 3\nlog 0\n"),
             "result=0xfff0000000000000 raise=0xc000008e\n"
