@@ -1,6 +1,7 @@
-// The logarithm core against the platform's log in the same run: latency (each result
-// feeds the next argument) and throughput (independent arguments from an array), over
-// fixed argument ranges. Inputs are deterministic.
+// The logarithm core against the platform's log in the same run, for quick looks while
+// working on it (bench/compare is the comparison): latency (each result feeds the next
+// argument) and throughput (independent arguments from an array), over fixed argument
+// ranges. Inputs are deterministic.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -9,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "bench/bench_inputs.hpp"
 #include "numeric/log_array.hpp"
 #include "numeric/log_core.hpp"
 #include "tests/support/random.hpp"
@@ -48,11 +50,13 @@ double platform(double x) { return std::log(x); }
 template <double (*F)(double)>
 void latency(benchmark::State& state) {
   const auto in = make_inputs(static_cast<range>(state.range(0)));
+  // The dependency trick of every benchmark here (bench_inputs.hpp), so these latencies
+  // compare with compare_bench's.
+  const std::uint64_t zero = mcn::bench::opaque_zero();
   double y = 0.0;
   std::size_t i = 0;
   for (auto _ : state) {
-    // y * 0.0 is +-0 for finite y: the next argument waits for this result.
-    y = F(in[i] + y * 0.0);
+    y = F(mcn::bench::chain(in[i], y, zero));
     i = (i + 1) % INPUTS;
   }
   benchmark::DoNotOptimize(y);

@@ -220,6 +220,23 @@ POWER_ARRAY = {
     "shaped": pairs(40, 7, *[(float(i), float(-i)) for i in range(1, 40)]),
 }
 
+
+def args(place, how, *xs):
+    return bytes([place, how]) + b"".join(d(x) for x in xs)
+
+
+# log_array: a placement byte, a shaping byte, arguments.
+LOG_ARRAY = {
+    "served": args(0, 0, 3.0, 0.1, 10.0, 1.5, 1e300, 1e-300, 0.75, 2.0),
+    "reports_in_order": args(5, 0, 2.0, -1.0, 3.0, 0.0, -0.0, 5.0, "fff0000000000000", 7.0),
+    "specials": args(13, 0, 1.0, INF, NAN_Q, NAN_S, NEG_NAN, "0000000000000001",
+                     "000fffffffffffff", "0010000000000000", "7fefffffffffffff"),
+    "near_one": args(31, 2, *[1.0 + i * 2.0 ** -40 for i in range(-20, 20)]),
+    "subnormals": args(63, 5, *[float(i) for i in range(1, 30)]),
+    "hard_cases": args(7, 0, "3fefffffffffffff", "3ff0000000000001", "6fd000000000001f",
+                       "27ffffffffffffe1", "31e000000000005f", "4e00000000000021"),
+}
+
 # info: module files. The crafted fixtures and the built modules are written at build time
 # (fuzz/info_seeds.cpp); these are the headers that stop early.
 ELF_HEAD = b"\x7fELF" + bytes([2, 1, 1]) + bytes(9) + struct.pack("<HHI", 3, 62, 1)
@@ -232,8 +249,8 @@ INFO = {
     "pe_lfanew_huge": b"MZ" + bytes(0x3A) + struct.pack("<I", 0xFFFFFFF0),
 }
 
-TARGETS = {"power": POWER, "power_array": POWER_ARRAY, "log": LOG, "exp": EXP,
-           "matherror": MATHERROR, "eval": EVAL, "info": INFO}
+TARGETS = {"power": POWER, "power_array": POWER_ARRAY, "log": LOG, "log_array": LOG_ARRAY,
+           "exp": EXP, "matherror": MATHERROR, "eval": EVAL, "info": INFO}
 
 
 def main():

@@ -66,7 +66,10 @@ constexpr unsigned STT_FUNC = 2;
 constexpr unsigned STB_GLOBAL = 1, STB_WEAK = 2;
 constexpr unsigned STV_DEFAULT = 0, STV_PROTECTED = 3;
 constexpr unsigned SHN_UNDEF = 0;
-constexpr std::size_t NAME_LIMIT = 4096;  // longest symbol or export name followed
+// Names are read no further than a comparison or a message needs, so that no table of
+// many long names makes the decoder's work grow with their length.
+constexpr std::size_t NAME_COMPARED = 16;  // longer than either export's name
+constexpr std::size_t NAME_SHOWN = 64;     // in a message
 
 // PE32+.
 constexpr std::uint64_t PE_SIGNATURE = 0x0000'4550;  // "PE\0\0"
@@ -105,18 +108,17 @@ bool check_regions(std::vector<region>& regions, std::string& error) {
   return true;
 }
 
-// Reads a NUL-terminated name of at most NAME_LIMIT bytes at `address`.
-bool name_at(const module_image& im, std::uint64_t address, std::string& out) {
+// Reads the NUL-terminated name at `address`, at most `limit` characters of it (a longer
+// name comes back cut to `limit`); false when its bytes leave the mapped image first.
+bool name_at(const module_image& im, std::uint64_t address, std::string& out, std::size_t limit) {
   out.clear();
-  const region* r = im.find(address, 1);
-  if (r == nullptr || !r->readable) return false;
-  for (std::uint64_t a = address; a - address < NAME_LIMIT; ++a) {
+  for (std::uint64_t a = address; a - address < limit; ++a) {
     unsigned char c;
     if (!im.bytes(a, 1, &c)) return false;
     if (c == 0) return true;
     out.push_back(static_cast<char>(c));
   }
-  return false;
+  return true;
 }
 
 // Reads `width` bytes at `address` as a number; false when they are not mapped.
@@ -172,8 +174,9 @@ bool elf_symbol_at(const module_image& im, const elf_dynamic& d, std::uint64_t i
 }
 
 bool elf_symbol_name(const module_image& im, const elf_dynamic& d, const elf_symbol& s,
-                     std::string& out) {
-  return s.name < d.strsz && name_at(im, d.strtab + s.name, out) && s.name + out.size() < d.strsz;
+                     std::string& out, std::size_t limit) {
+  return s.name < d.strsz && name_at(im, d.strtab + s.name, out, limit) &&
+         s.name + out.size() < d.strsz;
 }
 
 // The most symbols the symbol table's region can hold: the bound of every chain walk.
@@ -210,7 +213,7 @@ bool elf_lookup(const module_image& im, const elf_dynamic& d, std::string_view n
   bool bad_name = false;
   const auto matches = [&](std::uint64_t index) {
     if (!elf_symbol_at(im, d, index, sym)) return false;
-    if (!elf_symbol_name(im, d, sym, got)) {
+    if (!elf_symbol_name(im, d, sym, got, name.size() + 1)) {
       bad_name = true;
       error = "symbol " + std::to_string(index) + "'s name lies outside the string table";
       return true;
@@ -275,7 +278,8 @@ bool elf_lookup(const module_image& im, const elf_dynamic& d, std::string_view n
     }
     const std::uint64_t chains = d.hash + 8 + 4 * nbucket;
     for (std::uint64_t steps = 0; index != 0; ++steps) {
-      if (steps > nchain || index >= nchain) {
+      // Each step names a symbol of the table: more steps than symbols is a loop.
+      if (steps > nchain || steps > room || index >= nchain) {
         error = "hash chain loops or leaves the table";
         return false;
       }
@@ -330,7 +334,7 @@ bool elf_relocations(module_image& im, const elf_dynamic& d, std::uint64_t table
         elf_symbol s{};
         std::string name;
         if (symbol >= elf_symbol_room(im, d) || !elf_symbol_at(im, d, symbol, s) ||
-            !elf_symbol_name(im, d, s, name)) {
+            !elf_symbol_name(im, d, s, name, NAME_SHOWN)) {
           error = "relocation at " + im.where(offset) + " names symbol " + std::to_string(symbol) +
                   ", which is not in the symbol table";
           return false;
@@ -532,20 +536,20 @@ bool pe_exports(module_image& im, const pe_directory& dir, std::string& error) {
     number_at(im, function_table + 4 * index, 4, rva);
     if (rva >= dir.rva && rva - dir.rva < dir.size) {
       std::string target;
-      name_at(im, im.base + rva, target);
+      name_at(im, im.base + rva, target, NAME_SHOWN + 1);
       error = std::string(what) + " is forwarded to " +
-              (target.size() <= 64 ? "\"" + target + "\"" : "another library");
+              (target.size() <= NAME_SHOWN ? "\"" + target + "\"" : "another library");
       return false;
     }
     address = rva == 0 ? 0 : im.base + rva;
     return true;
   };
-  for (std::uint64_t i = 0; i < names; ++i) {
+  for (std::uint64_t i = 0; i < names && !(im.mcn_main.found && im.vxvercn1.found); ++i) {
     std::uint64_t name_rva = 0, index = 0;
     number_at(im, name_table + 4 * i, 4, name_rva);
     number_at(im, ordinal_table + 2 * i, 2, index);
     std::string name;
-    if (!name_at(im, im.base + name_rva, name)) {
+    if (!name_at(im, im.base + name_rva, name, NAME_COMPARED)) {
       error = "export name " + std::to_string(i) + " at " + im.where(im.base + name_rva) +
               " is not inside a section";
       return false;

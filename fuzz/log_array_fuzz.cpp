@@ -1,0 +1,103 @@
+// Fuzz target: log_array, every variant the processor runs, against a loop over the scalar
+// log: the same bits in every element and the same raised codes in the same order.
+//
+// Input: a placement byte, a shaping byte, then arguments of 8 bytes each. They go into an
+// array of ordinary arguments that the vector code serves, starting at the placement (0 to
+// 63), so that a few fuzzed ones land in every lane of every vector of the widest group and
+// beside lanes of every kind; the array runs on a little past them so that the tail paths
+// see them too. The shaping byte steers raw bits towards the lanes the vector code
+// computes: bit 0 clears the sign, bit 1 puts the argument into [0.5, 2) (the last fraction
+// bit picks the binade; near 1 nothing cancels), bit 2 makes it subnormal.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "fuzz/fuzz_support.hpp"
+#include "numeric/cpu_features.hpp"
+#include "numeric/double_bits.hpp"
+#include "numeric/log.hpp"
+#include "numeric/log_array.hpp"
+#include "numeric/special_bits.hpp"
+#include "platform/exception_handler.hpp"
+
+namespace mcn::fuzz {
+namespace {
+
+using array_fn = void (*)(const double*, double*, std::size_t) noexcept;
+
+constexpr std::size_t WIDEST_GROUP = 64;  // eight vectors of eight lanes
+constexpr std::size_t MAX_ARGUMENTS = 64;
+constexpr double FILLER = 2.5;  // an argument the vector code serves
+
+// Every code raised on this thread, in order; every raise is continued.
+std::vector<std::uint32_t>& raised() {
+  static thread_local std::vector<std::uint32_t> codes;
+  return codes;
+}
+platform::exception_disposition record(std::uint32_t code) noexcept {
+  raised().push_back(code);
+  return platform::exception_disposition::continue_execution;
+}
+
+double shape(std::uint8_t how, double x) {
+  constexpr std::uint64_t HALF_BITS = 0x3FE0'0000'0000'0000;   // 0.5
+  constexpr std::uint64_t BINADE_BIT = 0x0010'0000'0000'0000;  // 0.5 -> 1
+  std::uint64_t b = bits(x);
+  if ((how & 1) != 0) b &= ~numeric::SIGN_MASK;
+  if ((how & 2) != 0)
+    b = (b & (numeric::SIGN_MASK | numeric::FRACTION_MASK)) | HALF_BITS |
+        ((b & 1) == 0 ? 0 : BINADE_BIT);
+  if ((how & 4) != 0) b &= numeric::SIGN_MASK | numeric::FRACTION_MASK;
+  return from_bits(b);
+}
+
+struct variant {
+  const char* name;
+  array_fn run;
+  bool runs_here;
+};
+
+}  // namespace
+}  // namespace mcn::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace mcn::fuzz;
+  namespace numeric = mcn::numeric;
+  byte_reader in(data, size);
+  const std::size_t place = in.u8() % WIDEST_GROUP;
+  const std::uint8_t how = in.u8();
+  std::vector<double> x(place, FILLER);
+  for (std::size_t i = 0; i < MAX_ARGUMENTS && !in.empty(); ++i) x.push_back(shape(how, in.f64()));
+  // A little past the fuzzed arguments, so that they also reach the partial last vector.
+  for (std::size_t i = 0; i < place % 11; ++i) x.push_back(FILLER);
+
+  mcn::platform::set_exception_handler(&record);
+  raised().clear();
+  std::vector<double> want(x.size());
+  for (std::size_t i = 0; i < x.size(); ++i) want[i] = numeric::log(x[i]);
+  const std::vector<std::uint32_t> want_raised = raised();
+
+  const numeric::cpu_features cpu = numeric::read_cpu_features();
+  const variant variants[] = {
+      {"log_array", numeric::log_array, true},
+      {"scalar", numeric::detail::log_array_scalar, true},
+      {"avx2", numeric::detail::log_array_avx2, cpu.avx2 && cpu.fma},
+      {"avx512", numeric::detail::log_array_avx512, cpu.avx512 && cpu.fma},
+  };
+  std::vector<double> got(x.size());
+  for (const variant& v : variants) {
+    if (!v.runs_here) continue;
+    raised().clear();
+    v.run(x.data(), got.data(), x.size());
+    for (std::size_t i = 0; i < x.size(); ++i)
+      if (bits(got[i]) != bits(want[i]))
+        fail("%s: [%zu of %zu] log(0x%016llx): got 0x%016llx, want 0x%016llx", v.name, i, x.size(),
+             static_cast<unsigned long long>(bits(x[i])),
+             static_cast<unsigned long long>(bits(got[i])),
+             static_cast<unsigned long long>(bits(want[i])));
+    if (raised() != want_raised)
+      fail("%s: raised %zu codes, the scalar loop %zu (or in another order)", v.name,
+           raised().size(), want_raised.size());
+  }
+  return 0;
+}
