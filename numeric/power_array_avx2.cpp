@@ -18,6 +18,7 @@ struct avx2_ops {
   using vd = __m256d;
   using mask = __m256d;  // all ones or all zeros per lane
   static constexpr std::size_t WIDTH = 4;
+  static constexpr bool MASKED_STEPS = false;  // no masked or zero-masking instructions
 
   static vd load(const double* p) { return _mm256_loadu_pd(p); }
   static void store(double* p, vd v) { _mm256_storeu_pd(p, v); }
@@ -30,13 +31,11 @@ struct avx2_ops {
   static vd or_(vd a, vd b) { return _mm256_or_pd(a, b); }
   static vd xor_(vd a, vd b) { return _mm256_xor_pd(a, b); }
   static mask cmp_eq(vd a, vd b) { return _mm256_cmp_pd(a, b, _CMP_EQ_OQ); }
-  static mask cmp_neq(vd a, vd b) { return _mm256_cmp_pd(a, b, _CMP_NEQ_UQ); }
   static mask cmp_lt(vd a, vd b) { return _mm256_cmp_pd(a, b, _CMP_LT_OQ); }
   static mask cmp_le(vd a, vd b) { return _mm256_cmp_pd(a, b, _CMP_LE_OQ); }
   static mask cmp_gt(vd a, vd b) { return _mm256_cmp_pd(a, b, _CMP_GT_OQ); }
   static mask cmp_ge(vd a, vd b) { return _mm256_cmp_pd(a, b, _CMP_GE_OQ); }
   static mask mask_and(mask a, mask b) { return _mm256_and_pd(a, b); }
-  static mask mask_or(mask a, mask b) { return _mm256_or_pd(a, b); }
   static mask mask_andnot(mask a, mask b) { return _mm256_andnot_pd(a, b); }  // ~a & b
   static unsigned lane_bits(mask m) { return static_cast<unsigned>(_mm256_movemask_pd(m)); }
   static vd select(mask m, vd a, vd b) { return _mm256_blendv_pd(b, a, m); }
@@ -45,6 +44,10 @@ struct avx2_ops {
   // Whole-lane integer arithmetic on the patterns.
   static vd add64(vd a, vd b) {
     return _mm256_castsi256_pd(_mm256_add_epi64(_mm256_castpd_si256(a), _mm256_castpd_si256(b)));
+  }
+  // a less an all-ones or all-zeros mask taken as the integer -1 or 0.
+  static vd sub64(vd a, mask b) {
+    return _mm256_castsi256_pd(_mm256_sub_epi64(_mm256_castpd_si256(a), _mm256_castpd_si256(b)));
   }
   template <int S>
   static vd shr64(vd a) {
@@ -56,11 +59,6 @@ struct avx2_ops {
   }
   // Toward zero, for every value.
   static vd truncate(vd a) { return _mm256_round_pd(a, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
-  // Lanes whose top twelve bits, read as a signed number, are at least 1.
-  static mask field_positive(vd a) {
-    const __m256i below = _mm256_set1_epi64x(static_cast<long long>(EXP_LOW_BIT - 1));
-    return _mm256_castsi256_pd(_mm256_cmpgt_epi64(_mm256_castpd_si256(a), below));
-  }
 };
 
 }  // namespace

@@ -19,6 +19,7 @@ struct avx512_ops {
   using vd = __m512d;
   using mask = __mmask8;
   static constexpr std::size_t WIDTH = 8;
+  static constexpr bool MASKED_STEPS = true;  // masked and zero-masking instructions
   static constexpr mask ALL = 0xFF;
 
   static vd load(const double* p) { return _mm512_loadu_pd(p); }
@@ -32,13 +33,11 @@ struct avx512_ops {
   static vd or_(vd a, vd b) { return _mm512_or_pd(a, b); }
   static vd xor_(vd a, vd b) { return _mm512_xor_pd(a, b); }
   static mask cmp_eq(vd a, vd b) { return _mm512_cmp_pd_mask(a, b, _CMP_EQ_OQ); }
-  static mask cmp_neq(vd a, vd b) { return _mm512_cmp_pd_mask(a, b, _CMP_NEQ_UQ); }
   static mask cmp_lt(vd a, vd b) { return _mm512_cmp_pd_mask(a, b, _CMP_LT_OQ); }
   static mask cmp_le(vd a, vd b) { return _mm512_cmp_pd_mask(a, b, _CMP_LE_OQ); }
   static mask cmp_gt(vd a, vd b) { return _mm512_cmp_pd_mask(a, b, _CMP_GT_OQ); }
   static mask cmp_ge(vd a, vd b) { return _mm512_cmp_pd_mask(a, b, _CMP_GE_OQ); }
   static mask mask_and(mask a, mask b) { return _kand_mask8(a, b); }
-  static mask mask_or(mask a, mask b) { return _kor_mask8(a, b); }
   static mask mask_andnot(mask a, mask b) { return _kandn_mask8(a, b); }  // ~a & b
   static unsigned lane_bits(mask m) { return m; }
   static vd select(mask m, vd a, vd b) { return _mm512_mask_blend_pd(m, b, a); }
@@ -62,7 +61,8 @@ struct avx512_ops {
   static vd truncate(vd a) {
     return _mm512_maskz_roundscale_pd(ALL, a, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
   }
-  // The steps that AVX-512 does in one instruction.
+  // The steps that AVX-512 does in one instruction; the kernel takes exponent, add_where,
+  // sub_where and keep_add from MASKED_STEPS instruction sets only.
   static vd mantissa(vd x) {  // 1.fraction, for a positive normal x
     return _mm512_maskz_getmant_pd(ALL, x, _MM_MANT_NORM_1_2, _MM_MANT_SIGN_src);
   }
@@ -77,12 +77,6 @@ struct avx512_ops {
     const __m512i sign = _mm512_set1_epi64(static_cast<long long>(SIGN_MASK));
     return _mm512_castsi512_pd(_mm512_ternarylogic_epi64(
         _mm512_castpd_si512(a), _mm512_castpd_si512(z), sign, A_OR_B_AND_C));
-  }
-
-  // Lanes whose top twelve bits, read as a signed number, are at least 1.
-  static mask field_positive(vd a) {
-    const __m512i below = _mm512_set1_epi64(static_cast<long long>(EXP_LOW_BIT - 1));
-    return _mm512_cmpgt_epi64_mask(_mm512_castpd_si512(a), below);
   }
 };
 

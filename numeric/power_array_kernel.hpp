@@ -67,42 +67,11 @@ typename O::vd mantissa(typename O::vd x) {  // 1.fraction of a positive normal 
     return O::or_(O::and_(x, O::set1(FRACTION)), O::set1(ONE));
 }
 template <class O>
-typename O::vd exponent(typename O::vd x) {  // field - 1023 of a positive normal x, exactly
-  if constexpr (requires { O::exponent(x); })
-    return O::exponent(x);
-  else
-    return O::sub(O::or_(O::template shr64<EXP_SHIFT>(x), O::set1(FIELD_MAGIC)), O::set1(M_OFFSET));
-}
-template <class O>
 typename O::vd xor_where(typename O::mask m, typename O::vd a, typename O::vd c) {
   if constexpr (requires { O::xor_where(m, a, c); })
     return O::xor_where(m, a, c);
   else
     return O::xor_(a, O::keep(m, c));
-}
-// a + c where m is set, a elsewhere; a must not be -0.0 (the composition adds +0.0).
-template <class O>
-typename O::vd add_where(typename O::mask m, typename O::vd a, typename O::vd c) {
-  if constexpr (requires { O::add_where(m, a, c); })
-    return O::add_where(m, a, c);
-  else
-    return O::add(a, O::keep(m, c));
-}
-// a - c where m is set, a elsewhere (a - +0.0 is a, -0.0 included).
-template <class O>
-typename O::vd sub_where(typename O::mask m, typename O::vd a, typename O::vd c) {
-  if constexpr (requires { O::sub_where(m, a, c); })
-    return O::sub_where(m, a, c);
-  else
-    return O::sub(a, O::keep(m, c));
-}
-// a + c where m is set, +0.0 elsewhere.
-template <class O>
-typename O::vd keep_add(typename O::mask m, typename O::vd a, typename O::vd c) {
-  if constexpr (requires { O::keep_add(m, a, c); })
-    return O::keep_add(m, a, c);
-  else
-    return O::keep(m, O::add(a, c));
 }
 // a with the sign bit of z put on it (a's own sign bit clear).
 template <class O>
@@ -124,6 +93,7 @@ struct group {
     typename B::mask v[N];
   };
   static constexpr std::size_t WIDTH = N * B::WIDTH;
+  static constexpr bool MASKED_STEPS = B::MASKED_STEPS;
 
   template <std::size_t I, auto F, class... A>
   static auto at(const A&... a) {
@@ -166,25 +136,23 @@ struct group {
   static vd or_(vd a, vd b) { return lift<vd, &B::or_>(a, b); }
   static vd xor_(vd a, vd b) { return lift<vd, &B::xor_>(a, b); }
   static vd add64(vd a, vd b) { return lift<vd, &B::add64>(a, b); }
+  static vd sub64(vd a, mask b) { return lift<vd, &B::sub64>(a, b); }
   static vd truncate(vd a) { return lift<vd, &B::truncate>(a); }
   static mask cmp_eq(vd a, vd b) { return lift<mask, &B::cmp_eq>(a, b); }
-  static mask cmp_neq(vd a, vd b) { return lift<mask, &B::cmp_neq>(a, b); }
   static mask cmp_lt(vd a, vd b) { return lift<mask, &B::cmp_lt>(a, b); }
   static mask cmp_le(vd a, vd b) { return lift<mask, &B::cmp_le>(a, b); }
   static mask cmp_gt(vd a, vd b) { return lift<mask, &B::cmp_gt>(a, b); }
   static mask cmp_ge(vd a, vd b) { return lift<mask, &B::cmp_ge>(a, b); }
-  static mask field_positive(vd a) { return lift<mask, &B::field_positive>(a); }
   static mask mask_and(mask a, mask b) { return lift<mask, &B::mask_and>(a, b); }
-  static mask mask_or(mask a, mask b) { return lift<mask, &B::mask_or>(a, b); }
   static mask mask_andnot(mask a, mask b) { return lift<mask, &B::mask_andnot>(a, b); }
   static vd select(mask m, vd a, vd b) { return lift<vd, &B::select>(m, a, b); }
   static vd keep(mask m, vd a) { return lift<vd, &B::keep>(m, a); }
   static vd mantissa(vd a) { return lift<vd, &kernel::mantissa<B>>(a); }
-  static vd exponent(vd a) { return lift<vd, &kernel::exponent<B>>(a); }
+  static vd exponent(vd a) { return lift<vd, &B::exponent>(a); }
   static vd xor_where(mask m, vd a, vd c) { return lift<vd, &kernel::xor_where<B>>(m, a, c); }
-  static vd add_where(mask m, vd a, vd c) { return lift<vd, &kernel::add_where<B>>(m, a, c); }
-  static vd sub_where(mask m, vd a, vd c) { return lift<vd, &kernel::sub_where<B>>(m, a, c); }
-  static vd keep_add(mask m, vd a, vd c) { return lift<vd, &kernel::keep_add<B>>(m, a, c); }
+  static vd add_where(mask m, vd a, vd c) { return lift<vd, &B::add_where>(m, a, c); }
+  static vd sub_where(mask m, vd a, vd c) { return lift<vd, &B::sub_where>(m, a, c); }
+  static vd keep_add(mask m, vd a, vd c) { return lift<vd, &B::keep_add>(m, a, c); }
   static vd or_sign(vd a, vd z) { return lift<vd, &kernel::or_sign<B>>(a, z); }
   template <int S>
   static vd shr64(vd a) {
@@ -196,8 +164,10 @@ struct group {
   }
 };
 
-// Lanes the general path's main computation serves: x normal and positive, x != 1; y not
-// NaN, not beyond the whole-number limit, not whole, not 0.5. Every comparison is false for
+// Lanes the general path's main computation serves: x normal and positive; y not NaN, not
+// beyond the whole-number limit, not whole, not 0.5. The scalar routine settles x = 1 before
+// the logarithm, but the computation gives the same +1.0 for it (every step is ±0 until
+// f = 1 - ±0), so the lane stays here. Every comparison is false for
 // a NaN lane. Within the limit, truncation toward zero is exact on every instruction set, so
 // a whole y is one that truncation leaves unchanged. A subnormal x is rare and left to the
 // scalar routine.
@@ -206,7 +176,6 @@ typename O::mask served_lanes(typename O::vd x, typename O::vd y) {
   using mask = typename O::mask;
   mask served =
       O::mask_and(O::cmp_ge(x, O::set1(MIN_NORMAL)), O::cmp_lt(x, O::set1(POSITIVE_INFINITY)));
-  served = O::mask_and(served, O::cmp_neq(x, O::set1(ONE)));
   served = O::mask_and(served, O::cmp_le(O::and_(y, O::set1(MAGNITUDE)), O::set1(WHOLE_LIMIT)));
   const mask y_whole = O::cmp_eq(O::truncate(y), y);
   served = O::mask_andnot(y_whole, served);
@@ -233,8 +202,14 @@ general_result<O> general_path(typename O::vd x, typename O::vd y) {
   const mask k1 = O::mask_andnot(wrap, O::cmp_ge(ax1, O::set1(K1_FROM)));
   // Clearing the lowest exponent bit of ax1 (field 0x3FF) halves it exactly.
   const vd ax = xor_where<O>(wrap, ax1, O::set1(EXP_LOW));
-  // m = field - 1023 (+ 1 on a wrap), exact in doubles.
-  const vd dm = add_where<O>(wrap, exponent<O>(x), one);
+  // m = field - 1023 (+ 1 on a wrap), exact in doubles; without masks, the wrap mask (-1
+  // as an integer) is subtracted from the field before it becomes a double.
+  vd dm;
+  if constexpr (O::MASKED_STEPS)
+    dm = O::add_where(wrap, O::exponent(x), one);
+  else
+    dm = O::sub(O::or_(O::sub64(O::template shr64<EXP_SHIFT>(x), wrap), O::set1(FIELD_MAGIC)),
+                O::set1(M_OFFSET));
   const vd bp = O::select(k1, O::set1(BP1), one);
   const vd dp_h = O::keep(k1, O::set1(DP_H1));  // dp_h[0] = dp_l[0] = +0.0
   const vd dp_l = O::keep(k1, O::set1(DP_L1));
@@ -282,7 +257,17 @@ general_result<O> general_path(typename O::vd x, typename O::vd y) {
   const vd zc_magnitude = O::and_(z, O::set1(MAGNITUDE_HI_WORD));
   const mask scaled = O::cmp_gt(zc_magnitude, O::set1(HALF));
   const vd n_signed = or_sign<O>(O::truncate(O::add(zc_magnitude, O::set1(HALF))), z);
-  p_h = sub_where<O>(scaled, p_h, n_signed);
+  // n_low holds n in its low bits: n + ROUND_MAGIC, or where not scaled ROUND_MAGIC or +0.0
+  // (masked instruction sets), both with zero low bits.
+  vd n_low;
+  if constexpr (O::MASKED_STEPS) {
+    p_h = O::sub_where(scaled, p_h, n_signed);
+    n_low = O::keep_add(scaled, n_signed, O::set1(ROUND_MAGIC));
+  } else {
+    const vd n = O::keep(scaled, n_signed);
+    p_h = O::sub(p_h, n);
+    n_low = O::add(n, O::set1(ROUND_MAGIC));
+  }
   const vd t = O::and_(O::add(p_l, p_h), O::set1(HI_WORD));
   const vd w = O::mul(O::sub(p_l, O::sub(t, p_h)), O::set1(LG2));
   const vd g = O::add(O::mul(t, O::set1(LG2)), w);
@@ -295,9 +280,8 @@ general_result<O> general_path(typename O::vd x, typename O::vd y) {
   const vd rr = O::div(O::mul(g, h), O::sub(h, O::set1(TWO)));
   const vd f = O::sub(one, O::sub(rr, g));
 
-  // Scale by 2^n: n·2^52 added to f's pattern moves its exponent field by n (0 where n is).
-  const vd n_bits =
-      O::template shl64<EXP_SHIFT>(keep_add<O>(scaled, n_signed, O::set1(ROUND_MAGIC)));
+  // Scale by 2^n: n·2^52 added to f's pattern moves its exponent field by n.
+  const vd n_bits = O::template shl64<EXP_SHIFT>(n_low);
   return {O::add64(f, n_bits), O::cmp_ge(zc_magnitude, O::set1(Z_SAFE))};
 }
 

@@ -11,6 +11,7 @@ struct sse2_ops {
   using vd = __m128d;
   using mask = __m128d;  // all ones or all zeros per lane
   static constexpr std::size_t WIDTH = 2;
+  static constexpr bool MASKED_STEPS = false;  // no masked or zero-masking instructions
 
   static vd load(const double* p) { return _mm_loadu_pd(p); }
   static void store(double* p, vd v) { _mm_storeu_pd(p, v); }
@@ -23,13 +24,11 @@ struct sse2_ops {
   static vd or_(vd a, vd b) { return _mm_or_pd(a, b); }
   static vd xor_(vd a, vd b) { return _mm_xor_pd(a, b); }
   static mask cmp_eq(vd a, vd b) { return _mm_cmpeq_pd(a, b); }
-  static mask cmp_neq(vd a, vd b) { return _mm_cmpneq_pd(a, b); }
   static mask cmp_lt(vd a, vd b) { return _mm_cmplt_pd(a, b); }
   static mask cmp_le(vd a, vd b) { return _mm_cmple_pd(a, b); }
   static mask cmp_gt(vd a, vd b) { return _mm_cmpgt_pd(a, b); }
   static mask cmp_ge(vd a, vd b) { return _mm_cmpge_pd(a, b); }
   static mask mask_and(mask a, mask b) { return _mm_and_pd(a, b); }
-  static mask mask_or(mask a, mask b) { return _mm_or_pd(a, b); }
   static mask mask_andnot(mask a, mask b) { return _mm_andnot_pd(a, b); }  // ~a & b
   static unsigned lane_bits(mask m) { return static_cast<unsigned>(_mm_movemask_pd(m)); }
   static vd select(mask m, vd a, vd b) { return _mm_or_pd(_mm_and_pd(m, a), _mm_andnot_pd(m, b)); }
@@ -38,6 +37,10 @@ struct sse2_ops {
   // Whole-lane integer arithmetic on the patterns.
   static vd add64(vd a, vd b) {
     return _mm_castsi128_pd(_mm_add_epi64(_mm_castpd_si128(a), _mm_castpd_si128(b)));
+  }
+  // a less an all-ones or all-zeros mask taken as the integer -1 or 0.
+  static vd sub64(vd a, mask b) {
+    return _mm_castsi128_pd(_mm_sub_epi64(_mm_castpd_si128(a), _mm_castpd_si128(b)));
   }
   template <int S>
   static vd shr64(vd a) {
@@ -49,13 +52,6 @@ struct sse2_ops {
   }
   // Toward zero, exact within the int32 range; other values give -2147483648.0.
   static vd truncate(vd a) { return _mm_cvtepi32_pd(_mm_cvttpd_epi32(a)); }
-  // Lanes whose top twelve bits, read as a signed number, are at least 1: the high word
-  // compared as a signed 32-bit number, copied to both halves of the lane.
-  static mask field_positive(vd a) {
-    const __m128i above =
-        _mm_cmpgt_epi32(_mm_castpd_si128(a), _mm_set1_epi32(static_cast<int>(EXP_UNIT_HI - 1)));
-    return _mm_castsi128_pd(_mm_shuffle_epi32(above, _MM_SHUFFLE(3, 3, 1, 1)));
-  }
 };
 
 }  // namespace
