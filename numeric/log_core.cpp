@@ -9,14 +9,17 @@
 // buckets, |z| <= 2^-9, z from one integer product). Next to 1.0 both have r = 1, so near 1
 // nothing cancels and the result keeps its relative accuracy.
 //
-// Only IEEE double operations in a fixed order and integer bit operations: no FMA (exact
-// products are split by Veltkamp's method), no library call, no state.
+// This file holds the portable variant, the accurate evaluation, the error path and the
+// choice of variant (log_core_fma.cpp the FMA variant). Only IEEE double operations in a
+// fixed order and integer bit operations: no FMA (exact products are split by Veltkamp's
+// method), no library call, no state but the chosen variant.
 #include "numeric/log_core.hpp"
 
 #include <atomic>
 #include <bit>
 #include <cstdint>
 
+#include "matherror/math_error_support.hpp"
 #include "numeric/cpu_features.hpp"
 #include "numeric/double_bits.hpp"
 #include "numeric/log_table.hpp"
@@ -29,6 +32,8 @@ namespace t = log_table;
 
 inline constexpr std::uint64_t MAGNITUDE_MASK = ~SIGN_MASK;         // all but the sign
 inline constexpr std::uint64_t EXPONENT_FIELD_MASK = NEG_INF_BITS;  // sign + exponent
+inline constexpr std::uint32_t TAG_LOG_ZERO = 2;                    // log of ±0: pole
+inline constexpr std::uint32_t TAG_LOG_NEGATIVE = 3;                // log below zero: domain error
 inline constexpr std::uint64_t TWO52_BITS = 0x4330'0000'0000'0000;  // 4.503599627370496e+15
 inline constexpr double TWO52 = from_bits(TWO52_BITS);
 static_assert(TWO52 == 0x1p52);
@@ -248,9 +253,13 @@ inline reduced reduce(std::uint64_t ix, int k_adjust) noexcept {
   const std::uint64_t ix = bits(x);
   if ((ix & MAGNITUDE_MASK) > POS_INF_BITS) return x + x;  // NaN: quieted
   if (ix == POS_INF_BITS) return x;
-  // The binding never passes zero or negative numbers; give log's own results anyway.
-  if ((ix & MAGNITUDE_MASK) == 0) return from_bits(NEG_INF_BITS);
-  return from_bits(INDEFINITE_BITS);
+  // The dispatcher reads the argument and the provisional result through pointers and may
+  // overwrite the result; a one-argument function passes its argument's address twice.
+  const bool zero = (ix & MAGNITUDE_MASK) == 0;
+  const double argument = x;
+  double result = from_bits(zero ? NEG_INF_BITS : INDEFINITE_BITS);
+  math_error_support(&argument, &argument, &result, zero ? TAG_LOG_ZERO : TAG_LOG_NEGATIVE);
+  return result;
 }
 
 log_triple log_accurate(double x) noexcept {
@@ -370,15 +379,6 @@ double log_positive_portable(double x) noexcept {
 
 namespace {
 
-using log_variant = double (*)(double) noexcept;
-
-double log_resolve(double x) noexcept;
-
-// The chosen variant, or the resolver before the first call. Constant-initialised, so no
-// start-up code runs. Racing first calls all store the same pointer, and the pointer
-// designates code, not data that another thread must see: relaxed order suffices.
-constinit std::atomic<log_variant> log_chosen{log_resolve};
-
 double log_resolve(double x) noexcept {
   const log_variant v = read_cpu_features().fma ? log_positive_fma : log_positive_portable;
   log_chosen.store(v, std::memory_order_relaxed);
@@ -387,6 +387,6 @@ double log_resolve(double x) noexcept {
 
 }  // namespace
 
-double log_positive(double x) noexcept { return log_chosen.load(std::memory_order_relaxed)(x); }
+constinit std::atomic<log_variant> log_chosen{log_resolve};
 
 }  // namespace mcn::numeric::detail

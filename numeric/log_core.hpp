@@ -1,18 +1,27 @@
 // The natural logarithm of a positive double, correctly rounded to nearest.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace mcn::numeric::detail {
 
-// For x > 0 (subnormals included), +infinity and NaN only: +infinity gives +infinity, a NaN
-// comes back quieted. Zero and negative arguments are the log binding's error path.
+// log(x), the binding's work included: for x > 0 (subnormals included) the correctly
+// rounded logarithm, +infinity gives +infinity, a NaN comes back quieted; ±0 and x < 0 take
+// the error path (log_special).
 //
 // Two variants give the same, correctly rounded, bits: a portable one (baseline x86-64, no
 // fused multiply-add) and one that uses FMA. The first call chooses the FMA variant when the
 // processor has FMA and the operating system saves the YMM state, and every later call goes
-// straight to the chosen one. Threads racing on the first call all choose the same.
-double log_positive(double x) noexcept;
+// straight to the chosen one: log_chosen starts at a resolver (constant-initialised, no
+// start-up code), which stores the variant. Threads racing on the first call all store the
+// same pointer, and it designates code, not data another thread must see: relaxed order
+// suffices.
+using log_variant = double (*)(double) noexcept;
+extern std::atomic<log_variant> log_chosen;
+inline double log_positive(double x) noexcept {
+  return log_chosen.load(std::memory_order_relaxed)(x);
+}
 
 // The variants behind log_positive, exposed so tests can prove each of them on any machine
 // that can execute it. log_positive_fma needs a processor with FMA.
@@ -32,7 +41,10 @@ log_triple log_accurate(double x) noexcept;
 // leave undecided.
 double log_rounded_accurate(double x) noexcept;
 
-// Zero, negative, infinite and NaN arguments: log's results for them, without a report.
+// Zero, negative, infinite and NaN arguments. ±0 and x < 0 (-infinity included) call
+// math_error_support with the argument's address twice, a result slot preset to -infinity
+// (tag 2, ±0) or the default quiet NaN (tag 3, x < 0), and the tag, and return what the slot
+// then holds; +infinity gives +infinity, a NaN comes back quieted, without a report.
 double log_special(double x) noexcept;
 
 // The rounding test of every fast evaluation: the fast result yh + yl is accepted when

@@ -60,7 +60,7 @@ TEST(LogMpfr, Subnormals) {
   EXPECT_EQ(wrong_roundings(40000,
                             [&](int i) {
                               const std::uint64_t f = g.next() & mcn::test::FRACTION_MASK;
-                              return std::bit_cast<double>(i % 2 ? (f | 1) >> (i % 52) : f | 1);
+                              return std::bit_cast<double>(i % 2 ? (f >> (i % 52)) | 1 : f | 1);
                             }),
             0);
 }

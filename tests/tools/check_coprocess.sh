@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # mcn eval as a co-process: one request written, its answer read back, before the next
 # request exists. A tool that read ahead or held its output back would time out here.
+#   check_coprocess.sh [EMULATOR] MCN
 set -euo pipefail
-mcn=$1
-coproc EVAL { "$mcn" eval; }
+coproc EVAL { "$@" eval; }
 ask() {
   local answer
   printf '%s\n' "$1" >&"${EVAL[1]}"
-  read -r -t 10 answer <&"${EVAL[0]}" || { echo "FAIL: no answer to '$1'"; exit 1; }
+  read -r -t 30 answer <&"${EVAL[0]}" || { echo "FAIL: no answer to '$1'"; exit 1; }
   [ "$answer" = "$2" ] || { echo "FAIL: '$1' answered '$answer', expected '$2'"; exit 1; }
 }
 ask "power 2 3" "result=0x4020000000000000"
