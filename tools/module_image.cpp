@@ -340,7 +340,8 @@ bool elf_relocations(module_image& im, const elf_dynamic& d, std::uint64_t table
           return false;
         }
         if (s.section == SHN_UNDEF) {
-          why = "the address of " + name + " from another library";
+          why = "the address of " + (name.empty() ? "symbol " + std::to_string(symbol) : name) +
+                " from another library";
         } else {
           rel.value = s.value + (type == R_X86_64_64 ? addend : 0);
         }

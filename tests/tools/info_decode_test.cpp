@@ -156,6 +156,42 @@ TEST(InfoDecode, ReportsAnAddressOutsideAnySection) {
   }
 }
 
+// Address entries whose value the file does not fix: each is reported and not followed.
+struct open_entry {
+  const char* why;
+  fixture_kind kind;
+  void (*patch)(module_fixture&);
+  const char* violation;
+};
+
+const open_entry open_entries[] = {
+    {"a resolver the loader would run", fixture_kind::elf,
+     [](module_fixture& fx) { put(fx, fx.text_relocation, 37, 8); },  // R_X86_64_IRELATIVE
+     "build_stream: address is filled in at load with a resolver function the loader would run"},
+    {"a symbol of another library", fixture_kind::elf,
+     [](module_fixture& fx) { put(fx, fx.text_relocation, 1, 8); },  // R_X86_64_64, symbol 0
+     "build_stream: address is filled in at load with the address of symbol 0 from another "
+     "library"},
+    {"no relocation at all", fixture_kind::pe,
+     [](module_fixture& fx) { put(fx, fx.text_relocation, 0, 2); },  // padding instead
+     "build_stream: address holds module+0x"},
+};
+
+TEST(InfoDecode, ReportsEntriesTheFileDoesNotFix) {
+  for (const open_entry& c : open_entries) {
+    SCOPED_TRACE(std::string(name_of(c.kind)) + ": " + c.why);
+    module_fixture fx = build_fixture(c.kind);
+    c.patch(fx);
+    info::report r;
+    std::string error;
+    ASSERT_TRUE(info::inspect_bytes(fx.bytes, "fixture", r, error)) << error;
+    const std::string all = all_violations(r);
+    EXPECT_NE(all.find(c.violation), std::string::npos) << all;
+    EXPECT_EQ(r.violations.size(), 1u) << all;
+    EXPECT_FALSE(find(r, "version_record", "build_stream")->present);
+  }
+}
+
 // Code that is not the known pattern: the block is still found, by its self-reference.
 TEST(InfoDecode, FindsTheBlockByItsSelfReference) {
   for (const fixture_kind kind : KINDS) {

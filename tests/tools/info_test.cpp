@@ -68,7 +68,13 @@ TEST(Info, DecodesTheBuiltModule) {
   for (const auto& t : texts)
     EXPECT_EQ(text_of(r, t.section, t.key), t.want) << t.section << " " << t.key;
   EXPECT_EQ(r.decoding, "static");
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer instruments mcn_main itself, so its code loses the plain store-and-return
+  // shape the decoder reads; the block is then found through its self-reference.
+  EXPECT_EQ(r.block_found_by, "self_reference");
+#else
   EXPECT_EQ(r.block_found_by, "mcn_main_code");
+#endif
   const info::field* accessor = find(r, "module_version", "text");
   ASSERT_NE(accessor, nullptr);
   EXPECT_FALSE(accessor->present);

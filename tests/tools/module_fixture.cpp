@@ -201,8 +201,9 @@ module_fixture build_elf() {
     w.at(RELA + 24 * i + 16, p.values[i], 8);
   }
   fx.relocation_target = RELA;
-  fx.text_value_at =
-      RELA + 24 * find_slot(p, VERSION + offsetof(version_record, build_stream)) + 16;
+  const std::size_t stream = find_slot(p, VERSION + offsetof(version_record, build_stream));
+  fx.text_value_at = RELA + 24 * stream + 16;
+  fx.text_relocation = RELA + 24 * stream + 8;
   write_code(w, CODE, CODE, DATA);
   fx.code_offset = CODE;
   w.at(DATA + p.bytes.size() - 1, 0, 1);
@@ -295,6 +296,8 @@ module_fixture build_pe() {
   fx.text_value_at = DATA_RAW + VERSION + offsetof(version_record, build_stream);
   fx.relocation_target = DATA_RAW + relocs;
   fx.relocation_block_size = DATA_RAW + relocs + 4;
+  fx.text_relocation =
+      DATA_RAW + relocs + 8 + 2 * find_slot(p, VERSION + offsetof(version_record, build_stream));
   fx.export_names_count = DATA_RAW + exports + 24;
   fx.export_name_address = DATA_RAW + names;
   fx.export_function = DATA_RAW + eat;

@@ -25,6 +25,8 @@ struct module_fixture {
   std::size_t text_value_at;          // what the build_stream entry is relocated to: ELF addend,
                                       // PE the slot's bytes
   std::size_t relocation_target;      // ELF first r_offset / PE the block's page RVA
+  std::size_t text_relocation;        // the build_stream entry's relocation: ELF its r_info, PE
+                                      // its 2-byte entry in the block
   std::size_t relocation_block_size;  // PE only: the relocation block's size field
   std::size_t export_names_count;     // PE only: NumberOfNames
   std::size_t export_name_address;    // PE: first AddressOfNames entry / ELF: st_name of mcn_main
