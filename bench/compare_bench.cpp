@@ -310,11 +310,13 @@ void register_log(const std::vector<input_set>& sets) {
   else
     scalar_pair<sleef_log>("log", "sleef", sets);
 
-  // Over arrays: ours is log_array as chosen at run time, and its AVX2 and AVX-512 variants.
+  // Over arrays: ours is log_array as chosen at run time, and its SSE2, AVX2 and AVX-512
+  // variants.
   describe("routine/log_array", "over arrays, ns per element");
   describe_sets("log_array", sets);
   const set_list on = all_of(sets);
   array_one("log_array", "mcn", on, unary_array{numeric::log_array});
+  array_one("log_array", "mcn_sse2", on, unary_array{numeric::detail::log_array_sse2});
   if (has_avx2() && has_fma())
     array_one("log_array", "mcn_avx2", on, unary_array{numeric::detail::log_array_avx2});
   if (has_avx512() && has_fma())

@@ -81,6 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const variant variants[] = {
       {"log_array", numeric::log_array, true},
       {"scalar", numeric::detail::log_array_scalar, true},
+      {"sse2", numeric::detail::log_array_sse2, true},
       {"avx2", numeric::detail::log_array_avx2, cpu.avx2 && cpu.fma},
       {"avx512", numeric::detail::log_array_avx512, cpu.avx512 && cpu.fma},
   };

@@ -23,7 +23,7 @@ void resolve(const double* x, double* out, std::size_t n) noexcept {
   const cpu_features f = read_cpu_features();
   const variant v = f.avx512 && f.fma ? log_array_avx512
                     : f.avx2 && f.fma ? log_array_avx2
-                                      : log_array_scalar;
+                                      : log_array_sse2;
   chosen.store(v, std::memory_order_relaxed);
   v(x, out, n);
 }

@@ -22,6 +22,7 @@ namespace detail {
 // execute it (AVX2: AVX2 and FMA; AVX-512: F, DQ, BW, VL and FMA). Each has log_array's
 // contract.
 void log_array_scalar(const double* x, double* out, std::size_t n) noexcept;
+void log_array_sse2(const double* x, double* out, std::size_t n) noexcept;
 void log_array_avx2(const double* x, double* out, std::size_t n) noexcept;
 void log_array_avx512(const double* x, double* out, std::size_t n) noexcept;
 

@@ -13,6 +13,7 @@ struct avx2_ops {
   using vd = __m256d;
   using vi = __m256i;
   static constexpr std::size_t WIDTH = 4;
+  static constexpr bool FMA = true;
 
   static vd load(const double* p) { return _mm256_loadu_pd(p); }
   static void store(double* p, vd v) { _mm256_storeu_pd(p, v); }

@@ -19,6 +19,7 @@ struct avx512_ops {
   using vd = __m512d;
   using vi = __m512i;
   static constexpr std::size_t WIDTH = 8;
+  static constexpr bool FMA = true;
 
   static vd load(const double* p) { return _mm512_loadu_pd(p); }
   static void store(double* p, vd v) { _mm512_storeu_pd(p, v); }

@@ -1,9 +1,10 @@
-// The fast evaluation of the logarithm with FMA on a vector of lanes, written once over a
-// small set of vector operations that each instruction set's file supplies.
+// The fast evaluation of the logarithm on a vector of lanes, written once over a small set
+// of vector operations that each instruction set's file supplies.
 //
-// Each lane runs the sequence of operations of log_positive_fma's quick stage unchanged, on
-// the same tables, so a lane that passes its rounding test holds that routine's result,
-// which is the correctly rounded logarithm; subnormal arguments take a second pass scaled
+// Each lane runs the sequence of operations of a scalar variant's quick stage unchanged
+// (the FMA one where the instruction set has FMA, the portable one elsewhere), on the same
+// tables, so a lane that passes its rounding test holds that routine's result, which is
+// the correctly rounded logarithm; subnormal arguments take a second pass scaled
 // into the normal range. Lanes that the kernel does not finish (zero, negative, infinite
 // and NaN arguments, and those whose rounding the test leaves undecided) go through the
 // scalar log, in element order, so its reports come in the order of a loop over log; no
@@ -34,6 +35,7 @@ inline constexpr double INFINITY_VALUE = from_bits(0x7FF0'0000'0000'0000);
 inline constexpr std::uint64_t EXPONENT_FIELD_MASK = 0xFFF0'0000'0000'0000;  // sign + exponent
 inline constexpr double NEG_HALF = -0.5;
 inline constexpr double NEG_ONE = -1.0;
+inline constexpr double ONE = 1.0;
 // k as a double without a 64-bit conversion: (k + 2^11) mod 2^12 is k + 2^11 for every
 // exponent here (|k| <= 1075), written below the significand of 2^52.
 inline constexpr std::uint64_t K_BIAS = 0x800;
@@ -62,9 +64,15 @@ inline void row_addresses(Vi bucket, const double* (&p)[W]) noexcept {
 }
 
 // The fast evaluation on V::WIDTH lanes: the results, and a mask of the lanes that hold
-// the correctly rounded logarithm. SCALED: x is a subnormal argument times 2^1074 (its
-// pattern as an integer, exactly), and k is lowered by 1074 to match; the significand, bucket and k
-// are then those of the scalar code's integer normalisation, so the lane runs the same operations.
+// the correctly rounded logarithm. With V::FMA the lanes run log_positive_fma's quick
+// stage, without it log_positive_portable's (z then comes from an exact split product
+// instead of the integer one: the same value). SCALED: x is a subnormal argument times
+// 2^1074 (its pattern as an integer, exactly), and k is lowered by 1074 to match; the
+// significand, bucket and k are then those of the scalar code's integer normalisation, so
+// the lane runs the same operations.
+template <class V>
+using bool_mask = decltype(V::cmp_eq(V::set1(0.0), V::set1(0.0)));
+
 template <class V, bool SCALED>
 inline typename V::vd log_lanes(typename V::vd x, unsigned& done) noexcept {
   using vd = typename V::vd;
@@ -80,21 +88,48 @@ inline typename V::vd log_lanes(typename V::vd x, unsigned& done) noexcept {
   V::rows(bucket, r, t_hi, t_mid);
   const vd m = V::as_double(V::sub64(ix, V::and64(u, V::splat64(EXPONENT_FIELD_MASK))));
 
-  const vd z = V::fma(m, r, V::set1(NEG_ONE));
-  const vd a = V::fma(k, V::set1(t::LN2_HI), t_hi);
-  const vd s = V::add(a, z);
-  const vd e1 = V::sub(z, V::sub(s, a));
-  const vd z2 = V::mul(z, z);
-  const vd q01 = V::fma(V::set1(t::FAST_Q[1]), z, V::set1(t::FAST_Q[0]));
-  const vd q23 = V::fma(V::set1(t::FAST_Q[3]), z, V::set1(t::FAST_Q[2]));
-  const vd q24 = V::fma(V::set1(t::FAST_Q[4]), z2, q23);
-  const vd q = V::fma(q24, z2, q01);
-  const vd w = V::fma(q, z, V::set1(NEG_HALF));
-  const vd c = V::fma(k, V::set1(t::LN2_FAST_LO), t_mid);
-  const vd lo = V::fma(z2, w, V::add(c, e1));
-  const vd yh = V::add(s, lo);
-  const vd yl = V::sub(lo, V::sub(yh, s));
-  const auto decided = V::cmp_eq(V::fma(yl, V::set1(detail::LOG_QUICK_ROUNDING_TEST), yh), yh);
+  vd yh;
+  bool_mask<V> decided;
+  if constexpr (V::FMA) {
+    const vd z = V::fma(m, r, V::set1(NEG_ONE));
+    const vd a = V::fma(k, V::set1(t::LN2_HI), t_hi);
+    const vd s = V::add(a, z);
+    const vd e1 = V::sub(z, V::sub(s, a));
+    const vd z2 = V::mul(z, z);
+    const vd q01 = V::fma(V::set1(t::FAST_Q[1]), z, V::set1(t::FAST_Q[0]));
+    const vd q23 = V::fma(V::set1(t::FAST_Q[3]), z, V::set1(t::FAST_Q[2]));
+    const vd q24 = V::fma(V::set1(t::FAST_Q[4]), z2, q23);
+    const vd q = V::fma(q24, z2, q01);
+    const vd w = V::fma(q, z, V::set1(NEG_HALF));
+    const vd c = V::fma(k, V::set1(t::LN2_FAST_LO), t_mid);
+    const vd lo = V::fma(z2, w, V::add(c, e1));
+    yh = V::add(s, lo);
+    const vd yl = V::sub(lo, V::sub(yh, s));
+    decided = V::cmp_eq(V::fma(yl, V::set1(detail::LOG_QUICK_ROUNDING_TEST), yh), yh);
+  } else {
+    // m = mh + ml with mh its top 21 bits: mh*r (21 + 14 bits) and ml*r (32 + 14) are
+    // exact, mh*r - 1 is exact by Sterbenz's lemma (mh*r is within 2^-8 of 1), and the sum
+    // is the exact z, which is a double.
+    const vd mh = V::clear_lo(m);
+    const vd ml = V::sub(m, mh);
+    const vd z = V::add(V::sub(V::mul(mh, r), V::set1(ONE)), V::mul(ml, r));
+    const vd a = V::add(V::mul(k, V::set1(t::LN2_HI)), t_hi);
+    const vd s = V::add(a, z);
+    const vd e1 = V::sub(z, V::sub(s, a));
+    const vd z2 = V::mul(z, z);
+    const vd q01 = V::add(V::set1(t::FAST_Q[0]), V::mul(V::set1(t::FAST_Q[1]), z));
+    const vd q24 = V::add(V::add(V::set1(t::FAST_Q[2]), V::mul(V::set1(t::FAST_Q[3]), z)),
+                          V::mul(V::set1(t::FAST_Q[4]), z2));
+    const vd q = V::add(q01, V::mul(q24, z2));
+    const vd z3 = V::mul(z2, z);
+    const vd hz = V::mul(z2, V::set1(NEG_HALF));
+    const vd c = V::add(V::mul(k, V::set1(t::LN2_FAST_LO)), t_mid);
+    const vd lo = V::add(V::add(V::add(c, e1), hz), V::mul(z3, q));
+    yh = V::add(s, lo);
+    const vd yl = V::sub(lo, V::sub(yh, s));
+    decided =
+        V::cmp_eq(V::add(yh, V::mul(yl, V::set1(detail::LOG_PORTABLE_QUICK_ROUNDING_TEST))), yh);
+  }
   // Positive normal numbers only: the ordered compares are false for NaNs.
   const auto normal =
       V::mask_and(V::cmp_ge(x, V::set1(MIN_NORMAL)), V::cmp_lt(x, V::set1(INFINITY_VALUE)));

@@ -329,7 +329,10 @@ std::uint64_t log_normalize_subnormal(std::uint64_t ix) noexcept {
 // |yl| + eps |y| <= g (1 - 2^-14.0001) + 2^-69.1 |y| < g: y lies inside yh's rounding
 // interval, and yh = RN(y). Otherwise (about one call in 2^14) the accurate evaluation
 // decides.
-double log_positive_portable(double x) noexcept {
+//
+// This is the precise stage: the quick stage below runs first and falls back to it.
+namespace {
+[[gnu::noinline]] double portable_precise(double x) noexcept {
   std::uint64_t ix = bits(x);
   // One unsigned compare catches everything but positive normal numbers.
   if (ix - MIN_NORMAL_BITS >= POS_INF_BITS - MIN_NORMAL_BITS) [[unlikely]] {
@@ -375,6 +378,61 @@ double log_positive_portable(double x) noexcept {
   const double yl = lo - (yh - s2);
   if (yh + yl * LOG_ROUNDING_TEST == yh) return yh;
   return log_rounded_accurate(x);
+}
+
+// The quick stage, the FMA variant's quick stage without FMA (see log_core_fma.cpp) and
+// with -z^2/2 apart, for a shorter dependency chain: the same reduction with z from the
+// integer product, s + e1 = a + z exactly, z2 = RN(z^2), hz = -z2/2 exactly, z3 = RN(z2 z),
+// q = FAST_Q by Estrin's scheme, c = RN(RN(k*LN2_FAST_LO) + t_mid), lo = RN(RN(RN(c + e1) +
+// hz) + RN(z3 q)), yh + yl = s + lo exactly. Absolute errors, for |z| <= 2^-9: z2 (relative
+// 2^-53) halved: below 1.003 * 2^-63 |z|; RN(c + e1 + hz) and RN(lo), each below 2^-53 of
+// at most z^2/2 * 1.003 + 2^-33.9: below 2 * (1.003 * 2^-63 |z| + 2^-86.9); z3 q with its
+// roundings and q's error (as in the FMA stage): below 2^-70 |z|; c, c + e1: below 2^-84.
+// In all below 3.03 * 2^-63 |z| + 2^-83.5 <= 2^-61.39 |y|. Rounding test with E = 1 + 2^-6:
+// g (1 - 1/E) >= 2^-54 * 2^-6.03 |yh| = 2^-60.03 |yh| exceeds the error, so a passing yh is
+// RN(y). About one call in 2^6 takes the precise stage.
+[[gnu::always_inline]] inline double portable_quick(double x, std::uint64_t ix) noexcept {
+  const std::uint64_t u = ix - t::REDUCTION_OFFSET_BITS;
+  // Arithmetic shift: k is negative below the offset.
+  const double k = static_cast<double>(static_cast<std::int64_t>(u) >> t::EXPONENT_SHIFT);
+  const std::uint64_t i = (ix >> t::FAST_INDEX_SHIFT) & t::FAST_INDEX_MASK;
+  const t::fast_log_r& row = t::FAST_T[i];
+  // z = m*r - 1 exactly, as in the precise stage.
+  const std::uint64_t zu = ((ix & FRACTION_MASK) | IMPLICIT_BIT) * t::FAST_R[i];
+  const double z = static_cast<double>(static_cast<std::int64_t>(zu)) * TWO_M66;
+
+  const double a = k * t::LN2_HI + row.t_hi;
+  const double s = a + z;
+  const double e1 = z - (s - a);
+  const double z2 = z * z;
+  const double q01 = t::FAST_Q[0] + t::FAST_Q[1] * z;
+  const double q24 = (t::FAST_Q[2] + t::FAST_Q[3] * z) + t::FAST_Q[4] * z2;
+  const double q = q01 + q24 * z2;
+  const double z3 = z2 * z;
+  const double hz = z2 * NEG_HALF;  // exact
+  const double c = k * t::LN2_FAST_LO + row.t_mid;
+  const double lo = ((c + e1) + hz) + z3 * q;
+  const double yh = s + lo;
+  const double yl = lo - (yh - s);
+  if (yh + yl * LOG_PORTABLE_QUICK_ROUNDING_TEST == yh) return yh;
+  return portable_precise(x);
+}
+
+// Everything but positive normal numbers, out of line so the common path needs no frame.
+[[gnu::noinline]] double portable_unusual(double x) noexcept {
+  const std::uint64_t ix = bits(x);
+  if (ix == 0 || ix >= POS_INF_BITS) return log_special(x);
+  return portable_quick(x, log_normalize_subnormal(ix));
+}
+
+}  // namespace
+
+double log_positive_portable(double x) noexcept {
+  const std::uint64_t ix = bits(x);
+  // One unsigned compare catches everything but positive normal numbers.
+  if (ix - MIN_NORMAL_BITS >= POS_INF_BITS - MIN_NORMAL_BITS) [[unlikely]]
+    return portable_unusual(x);
+  return portable_quick(x, ix);
 }
 
 namespace {

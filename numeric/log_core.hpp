@@ -55,6 +55,9 @@ static_assert(LOG_ROUNDING_TEST == 1.0 + 0x1p-14);
 // log_core_fma.cpp): the arguments it leaves undecided take the precise stage.
 inline constexpr double LOG_QUICK_ROUNDING_TEST = 0x1.02p0;  // 1 + 2^-7 = 1.0078125
 static_assert(LOG_QUICK_ROUNDING_TEST == 1.0 + 0x1p-7);
+// The same for the portable variant's quick stage, whose separate roundings add error.
+inline constexpr double LOG_PORTABLE_QUICK_ROUNDING_TEST = 0x1.04p0;  // 1 + 2^-6 = 1.015625
+static_assert(LOG_PORTABLE_QUICK_ROUNDING_TEST == 1.0 + 0x1p-6);
 
 // A subnormal pattern (non-zero) rewritten as if the exponent field could go below 1: the
 // significand shifted up to its leading bit at 2^52 and the field lowered by the shift, in

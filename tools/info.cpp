@@ -266,9 +266,10 @@ class static_source final : public source {
       return false;
     }
     value = le(b, sizeof b);
-    if (value == 0) return true;
+    if (value == 0 || im_.fixed_base) return true;
     // Without a relocation the loader leaves the bytes alone, and they name the right place
-    // only where the module happens to load at its own base.
+    // only where the module happens to load at its own base (always, for a PE image whose
+    // relocations are stripped: it loads there or not at all).
     why = "holds " + im_.where(value) + " without a relocation";
     return false;
   }

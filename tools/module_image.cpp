@@ -75,7 +75,7 @@ constexpr std::size_t NAME_SHOWN = 64;     // in a message
 constexpr std::uint64_t PE_SIGNATURE = 0x0000'4550;  // "PE\0\0"
 constexpr std::size_t DOS_LFANEW_OFFSET = 0x3C;
 constexpr unsigned PE_MACHINE_AMD64 = 0x8664;
-constexpr unsigned PE_FILE_DLL = 0x2000;
+constexpr unsigned PE_FILE_RELOCS_STRIPPED = 0x0001, PE_FILE_DLL = 0x2000;
 constexpr unsigned PE_MAGIC_PE32_PLUS = 0x20B;
 constexpr std::size_t PE_FILE_HEADER_SIZE = 20;
 constexpr std::size_t PE_OPTIONAL_FIXED = 112;  // optional header up to its data directories
@@ -636,6 +636,7 @@ bool decode_pe(std::span<const unsigned char> f, module_image& im, std::string& 
     return false;
   }
   const std::uint64_t sections = rd.u(fh + 2, 2), optional_size = rd.u(fh + 16, 2);
+  im.fixed_base = (rd.u(fh + 18, 2) & PE_FILE_RELOCS_STRIPPED) != 0;
   if ((rd.u(fh + 18, 2) & PE_FILE_DLL) == 0) {
     error = "PE image is not a DLL";
     return false;

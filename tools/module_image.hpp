@@ -54,8 +54,9 @@ struct exported {
 struct module_image {
   file_kind kind{};
   std::span<const unsigned char> file;
-  std::uint64_t base = 0;                         // address the module is counted from
-  std::vector<region> regions;                    // sorted by address, disjoint
+  std::uint64_t base = 0;       // address the module is counted from
+  bool fixed_base = false;      // PE without relocations: it loads at its base or not at all
+  std::vector<region> regions;  // sorted by address, disjoint
   std::vector<relocation> relocations;            // sorted by address, disjoint
   std::vector<unresolved_relocation> unresolved;  // sorted by address; each also in `relocations`
   exported mcn_main, vxvercn1;

@@ -38,6 +38,7 @@ bool avx512_fma() { return read_cpu_features().avx512 && read_cpu_features().fma
 const variant variants[] = {
     {"log_array", log_array, always},
     {"scalar", detail::log_array_scalar, always},
+    {"sse2", detail::log_array_sse2, always},
     {"avx2", detail::log_array_avx2, avx2_fma},
     {"avx512", detail::log_array_avx512, avx512_fma},
 };

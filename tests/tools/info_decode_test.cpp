@@ -192,6 +192,19 @@ TEST(InfoDecode, ReportsEntriesTheFileDoesNotFix) {
   }
 }
 
+// A PE image without relocations loads at its base or not at all: its entries hold their
+// final addresses as they stand.
+TEST(InfoDecode, TakesTheAddressesOfAnImageThatCannotMove) {
+  module_fixture fx = build_fixture(fixture_kind::pe);
+  put(fx, fx.text_relocation, 0, 2);
+  put(fx, fx.characteristics, get(fx, fx.characteristics, 2) | 0x0001, 2);  // relocs stripped
+  info::report r;
+  std::string error;
+  ASSERT_TRUE(info::inspect_bytes(fx.bytes, "fixture", r, error)) << error;
+  EXPECT_EQ(all_violations(r), "");
+  EXPECT_EQ(find(r, "version_record", "build_stream")->text, "mathcore/rel47");
+}
+
 // Code that is not the known pattern: the block is still found, by its self-reference.
 TEST(InfoDecode, FindsTheBlockByItsSelfReference) {
   for (const fixture_kind kind : KINDS) {

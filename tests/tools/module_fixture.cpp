@@ -233,6 +233,7 @@ module_fixture build_pe() {
   w.at(NT + 6, 2, 2);
   w.at(NT + 20, 240, 2);
   w.at(NT + 22, 0x2022, 2);  // executable image, large-address aware, DLL
+  fx.characteristics = NT + 22;
   w.at(OPT, 0x20B, 2);
   w.at(OPT + 24, BASE, 8);
   w.at(OPT + 32, 0x1000, 4);

@@ -31,6 +31,7 @@ struct module_fixture {
   std::size_t export_names_count;     // PE only: NumberOfNames
   std::size_t export_name_address;    // PE: first AddressOfNames entry / ELF: st_name of mcn_main
   std::size_t export_function;        // PE only: first export address table entry
+  std::size_t characteristics;        // PE only: the file header's Characteristics
   std::size_t hash_chain;             // ELF only: the hash chain entry after mcn_main
 };
 
