@@ -1,19 +1,21 @@
-// The general path of power on a vector of lanes, written once over a small set of vector
-// operations that each instruction set's file supplies.
+// power's paths on a vector of lanes, written once over a small set of vector operations
+// that each instruction set's file supplies: the general path, and the whole-number and
+// zero-base paths, which raise nothing either.
 //
-// Each lane runs the scalar general path's sequence of double operations unchanged: the
-// same operations on the same operands in the same order, so every result is bit for bit
-// the scalar one. Branches of the scalar code become masks: both sides are computed and the
+// Each lane runs the scalar routine's sequence of double operations unchanged: the same
+// operations on the same operands in the same order, so every result is bit for bit the
+// scalar one. Branches of the scalar code become masks: both sides are computed and the
 // lane's own side is kept. Word arithmetic is done on whole 64-bit lanes, which needs no
 // shuffles between double and 32-bit lanes: the served lanes hold positive numbers, so a
 // high-word threshold is a comparison of the whole value, and small integers (the exponent,
 // n) are formed and converted exactly with 2^52 + 2^51.
 //
-// Lanes that the main computation does not serve are computed by the scalar power, in
-// element order, so they raise exactly what the scalar routine raises: those the general
-// path does not reach (zero, negative, infinite, NaN or unit x; NaN, whole, large or
-// one-half y), and the rare ones whose branches the vector code leaves out: a subnormal x,
-// and a y·log2(x) large enough to overflow, underflow or give a subnormal result.
+// Every other lane is computed by the scalar power, in element order, so it raises exactly
+// what the scalar routine raises: those that may raise or that the general path settles
+// before its logarithm (a negative x with a y that is not a whole number within the limit,
+// a large y, a NaN or infinite x, a NaN or one-half y), and the rare ones whose branches the
+// vector code leaves out: a subnormal x, and a y·log2(x) large enough to overflow, underflow
+// or give a subnormal result.
 //
 // Only for inclusion by the per-instruction-set files: everything here has internal
 // linkage, so each file gets its own copy compiled for its own instruction set and no
