@@ -4,8 +4,9 @@
 # and an add: contraction is off for all of them (mcn_core_flags), -mno-fma keeps the AVX2
 # file from the VEX encodings as well (AVX-512 carries its own FMA, which -mno-fma does not
 # remove and Clang does not allow to drop), and the no-FMA audit disassembles every object.
-add_library(mcn_power_array STATIC power_array.cpp power_array_sse2.cpp power_array_avx2.cpp
+set(MCN_POWER_ARRAY_SOURCES power_array.cpp power_array_sse2.cpp power_array_avx2.cpp
   power_array_avx512.cpp)
+add_library(mcn_power_array STATIC ${MCN_POWER_ARRAY_SOURCES})
 add_library(mcn::power_array ALIAS mcn_power_array)
 target_link_libraries(mcn_power_array PUBLIC mcn_numeric PRIVATE mcn_core_flags)
 target_include_directories(mcn_power_array PUBLIC ${PROJECT_SOURCE_DIR})
@@ -17,6 +18,14 @@ set_source_files_properties(power_array_avx2.cpp PROPERTIES COMPILE_OPTIONS
   "-mavx2;-mno-fma;${_mcn_schedule}")
 set_source_files_properties(power_array_avx512.cpp PROPERTIES COMPILE_OPTIONS
   "-mavx512f;-mavx512dq;-mavx512bw;-mavx512vl;${_mcn_schedule}")
+if(MCN_BUILD_TESTS AND NOT MCN_WINDOWS)
+  # The same files compiled for the build machine's processor too, for the no-FMA audit
+  # (the files' own instruction-set options still follow); linked nowhere.
+  add_library(mcn_power_array_native OBJECT ${MCN_POWER_ARRAY_SOURCES})
+  target_link_libraries(mcn_power_array_native PRIVATE mcn_core_flags)
+  target_include_directories(mcn_power_array_native PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_options(mcn_power_array_native PRIVATE -march=native)
+endif()
 
 # log over arrays, beside power_array in the same library. The AVX2 and AVX-512 files use
 # FMA (their results are correctly rounded, the same bits as the scalar log) and run only

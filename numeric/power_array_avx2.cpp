@@ -41,6 +41,20 @@ struct avx2_ops {
   static vd select(mask m, vd a, vd b) { return _mm256_blendv_pd(b, a, m); }
   static vd keep(mask m, vd a) { return _mm256_and_pd(m, a); }  // +0.0 where m is clear
 
+  // The lanes whose lowest bit is set (a whole number below 2^31 in the low word): 0 - bit.
+  static mask low_bit(vd a) {
+    const __m256i bit = _mm256_and_si256(_mm256_castpd_si256(a), _mm256_set1_epi64x(1));
+    return _mm256_castsi256_pd(_mm256_sub_epi64(_mm256_setzero_si256(), bit));
+  }
+  static bool all_zero(vd a) {
+    return _mm256_testz_si256(_mm256_castpd_si256(a), _mm256_castpd_si256(a)) != 0;
+  }
+  // Hides a value from the optimiser, so that a product with it is computed.
+  static vd opaque(vd a) {
+    asm("" : "+x"(a));
+    return a;
+  }
+
   // Whole-lane integer arithmetic on the patterns.
   static vd add64(vd a, vd b) {
     return _mm256_castsi256_pd(_mm256_add_epi64(_mm256_castpd_si256(a), _mm256_castpd_si256(b)));

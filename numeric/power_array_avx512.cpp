@@ -43,6 +43,19 @@ struct avx512_ops {
   static vd select(mask m, vd a, vd b) { return _mm512_mask_blend_pd(m, b, a); }
   static vd keep(mask m, vd a) { return _mm512_maskz_mov_pd(m, a); }  // +0.0 where m is clear
 
+  // The lanes whose lowest bit is set (a whole number below 2^31 in the low word).
+  static mask low_bit(vd a) {
+    return _mm512_test_epi64_mask(_mm512_castpd_si512(a), _mm512_set1_epi64(1));
+  }
+  static bool all_zero(vd a) {
+    return _mm512_test_epi64_mask(_mm512_castpd_si512(a), _mm512_castpd_si512(a)) == 0;
+  }
+  // Hides a value from the optimiser, so that a product with it is computed.
+  static vd opaque(vd a) {
+    asm("" : "+v"(a));
+    return a;
+  }
+
   // Whole-lane integer arithmetic on the patterns. The shifts and the rounding are the
   // zero-masking forms under a full mask: the same instructions, without the deliberately
   // undefined start value of the plain forms, which GCC 12 reports as uninitialised.

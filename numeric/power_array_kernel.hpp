@@ -1,19 +1,21 @@
-// The general path of power on a vector of lanes, written once over a small set of vector
-// operations that each instruction set's file supplies.
+// power's paths on a vector of lanes, written once over a small set of vector operations
+// that each instruction set's file supplies: the general path, and the whole-number and
+// zero-base paths, which raise nothing either.
 //
-// Each lane runs the scalar general path's sequence of double operations unchanged: the
-// same operations on the same operands in the same order, so every result is bit for bit
-// the scalar one. Branches of the scalar code become masks: both sides are computed and the
+// Each lane runs the scalar routine's sequence of double operations unchanged: the same
+// operations on the same operands in the same order, so every result is bit for bit the
+// scalar one. Branches of the scalar code become masks: both sides are computed and the
 // lane's own side is kept. Word arithmetic is done on whole 64-bit lanes, which needs no
 // shuffles between double and 32-bit lanes: the served lanes hold positive numbers, so a
 // high-word threshold is a comparison of the whole value, and small integers (the exponent,
 // n) are formed and converted exactly with 2^52 + 2^51.
 //
-// Lanes that the main computation does not serve are computed by the scalar power, in
-// element order, so they raise exactly what the scalar routine raises: those the general
-// path does not reach (zero, negative, infinite, NaN or unit x; NaN, whole, large or
-// one-half y), and the rare ones whose branches the vector code leaves out: a subnormal x,
-// and a y·log2(x) large enough to overflow, underflow or give a subnormal result.
+// Every other lane is computed by the scalar power, in element order, so it raises exactly
+// what the scalar routine raises: those that may raise or that the general path settles
+// before its logarithm (a negative x with a y that is not a whole number within the limit,
+// a large y, a NaN or infinite x, a NaN or one-half y), and the rare ones whose branches the
+// vector code leaves out: a subnormal x, and a y·log2(x) large enough to overflow, underflow
+// or give a subnormal result.
 //
 // Only for inclusion by the per-instruction-set files: everything here has internal
 // linkage, so each file gets its own copy compiled for its own instruction set and no
@@ -55,6 +57,8 @@ static_assert((bits(FIELD_MAGIC) & FRACTION_MASK) == 0);
 // underflow, and n and f's exponent field (1022 or 1023) sum to between 1 and 2046, a
 // normal result. Lanes beyond it are left to the scalar routine.
 inline constexpr double Z_SAFE = 1021.0;
+// The bits of a whole number below 2^31 in the low word of its ROUND_MAGIC sum.
+inline constexpr double WHOLE_BITS = from_bits(~HI_WORD_MASK);
 
 // Steps that some instruction sets do in one instruction and the others compose: an
 // instruction set's file defines the member to replace the composition. Each gives the same
@@ -145,6 +149,13 @@ struct group {
   static mask cmp_ge(vd a, vd b) { return lift<mask, &B::cmp_ge>(a, b); }
   static mask mask_and(mask a, mask b) { return lift<mask, &B::mask_and>(a, b); }
   static mask mask_andnot(mask a, mask b) { return lift<mask, &B::mask_andnot>(a, b); }
+  static mask low_bit(vd a) { return lift<mask, &B::low_bit>(a); }
+  static vd opaque(vd a) { return lift<vd, &B::opaque>(a); }
+  static bool all_zero(vd a) {
+    bool zero = true;
+    for (std::size_t i = 0; i < N; ++i) zero = zero && B::all_zero(a.v[i]);
+    return zero;
+  }
   static vd select(mask m, vd a, vd b) { return lift<vd, &B::select>(m, a, b); }
   static vd keep(mask m, vd a) { return lift<vd, &B::keep>(m, a); }
   static vd mantissa(vd a) { return lift<vd, &kernel::mantissa<B>>(a); }
@@ -285,12 +296,87 @@ general_result<O> general_path(typename O::vd x, typename O::vd y) {
   return {O::add64(f, n_bits), O::cmp_ge(zc_magnitude, O::set1(Z_SAFE))};
 }
 
-// The array loop: groups of vectors through the general path, and within a group every lane
-// the general path does not serve through the scalar power, in element order. Once a group
-// holds such a lane its elements are stored one by one in order, so a raise that does not
-// return leaves every later element unwritten, as the scalar loop would. The tail, shorter
-// than a group, goes through single vectors, and its last partial vector through a padded
-// copy whose extra lanes are never stored.
+// Lanes of the whole-number path: y whole within the limit and x not zero (NaNs and
+// infinities included: the path raises nothing and needs no test of its own).
+template <class O>
+typename O::mask whole_lanes(typename O::vd x, typename O::vd y) {
+  const typename O::mask y_whole =
+      O::mask_and(O::cmp_le(O::and_(y, O::set1(MAGNITUDE)), O::set1(WHOLE_LIMIT)),
+                  O::cmp_eq(O::truncate(y), y));
+  return O::mask_andnot(O::cmp_eq(x, O::set1(0.0)), y_whole);
+}
+
+// The whole-number path, repeated squaring, for the lanes whole_lanes accepts: result = 1.0,
+// the reciprocal first for a negative n, then for each bit of |n| from the lowest a product
+// when it is set, and a squaring while bits remain. Each lane makes exactly the scalar
+// routine's operations; lanes whose bits run out earlier keep their result while the others
+// go on. The start value is hidden from the optimiser so that 1.0·x is computed (a
+// signalling NaN comes back quieted).
+template <class O>
+typename O::vd whole_path(typename O::vd x, typename O::vd y) {
+  using vd = typename O::vd;
+  const vd one = O::set1(ONE);
+  vd base = O::select(O::cmp_lt(y, O::set1(0.0)), O::div(one, x), x);
+  // |n| in the low bits: |y| + ROUND_MAGIC is exact, and the magic's own bits are cleared.
+  vd bits_left =
+      O::and_(O::add(O::and_(y, O::set1(MAGNITUDE)), O::set1(ROUND_MAGIC)), O::set1(WHOLE_BITS));
+  vd result = O::opaque(one);
+  for (;;) {
+    result = O::select(O::low_bit(bits_left), O::mul(result, base), result);
+    bits_left = O::template shr64<1>(bits_left);
+    if (O::all_zero(bits_left)) return result;
+    base = O::mul(base, base);
+  }
+}
+
+// The zero base: 1.0 for y = ±0, +0.0 for every other y, NaNs included.
+template <class O>
+typename O::vd zero_base(typename O::vd y) {
+  return O::keep(O::cmp_eq(y, O::set1(0.0)), O::set1(ONE));
+}
+
+// The array loop: groups of vectors through the vector paths (zero base, whole-number y,
+// the general path), and within a group every other lane through the scalar power, in
+// element order. Once a group holds such a lane its elements are stored one by one in
+// order, so a raise that does not return leaves every later element unwritten, as the
+// scalar loop would. The tail, shorter than a group, goes through single vectors, and its
+// last partial vector through a padded copy whose extra lanes are never stored.
+// The array loop: groups of vectors through the general path, and within a group every
+// other lane through the zero-base and whole-number paths in vectors where it has one of
+// them, else through the scalar power, in element order. Once a group holds such a lane its
+// elements are stored one by one in order, so a raise that does not return leaves every
+// later element unwritten, as the scalar loop would. The tail, shorter than a group, goes
+// through single vectors, and its last partial vector through a padded copy whose extra
+// lanes are never stored.
+//
+// The lanes off the general path are finished out of line, so that the common block's code
+// stays as lean as it is without them.
+template <class O>
+[[gnu::noinline]] void finish_block(const double* x, const double* y, double* out,
+                                    typename O::vd vx, typename O::vd vy, typename O::vd value,
+                                    std::uint64_t fast, std::uint64_t all, std::size_t count) {
+  const typename O::mask whole_mask = whole_lanes<O>(vx, vy);
+  const typename O::mask zero_mask = O::cmp_eq(vx, O::set1(0.0));
+  const std::uint64_t whole = O::lane_bits(whole_mask) & all & ~fast;
+  const std::uint64_t zero = O::lane_bits(zero_mask) & all & ~fast;
+  if (whole != 0) {
+    value = O::select(whole_mask, whole_path<O>(vx, vy), value);
+    fast |= whole;
+  }
+  if (zero != 0) {
+    value = O::select(zero_mask, zero_base<O>(vy), value);
+    fast |= zero;
+  }
+  if (fast == all && count == O::WIDTH) {
+    O::store(out, value);
+    return;
+  }
+  alignas(64) double lanes[O::WIDTH];
+  O::store(lanes, value);
+  for (std::size_t l = 0; l < count; ++l)
+    out[l] = (fast >> l & 1) != 0 ? lanes[l] : power(x[l], y[l]);
+}
+
 template <class O>
 void one_block(const double* x, const double* y, double* out, typename O::vd vx, typename O::vd vy,
                std::size_t count) {
@@ -299,7 +385,7 @@ void one_block(const double* x, const double* y, double* out, typename O::vd vx,
   const std::uint64_t all = count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
   const std::uint64_t served = O::lane_bits(served_lanes<O>(vx, vy)) & all;
   if (served == 0) {
-    for (std::size_t l = 0; l < count; ++l) out[l] = power(x[l], y[l]);
+    finish_block<O>(x, y, out, vx, vy, O::set1(0.0), 0, all, count);
     return;
   }
   const general_result<O> r = general_path<O>(vx, vy);
@@ -308,10 +394,7 @@ void one_block(const double* x, const double* y, double* out, typename O::vd vx,
     O::store(out, r.value);
     return;
   }
-  alignas(64) double lanes[W];
-  O::store(lanes, r.value);
-  for (std::size_t l = 0; l < count; ++l)
-    out[l] = (fast >> l & 1) != 0 ? lanes[l] : power(x[l], y[l]);
+  finish_block<O>(x, y, out, vx, vy, r.value, fast, all, count);
 }
 
 // A pair the general path serves, for the padding lanes of a partial vector.

@@ -34,6 +34,20 @@ struct sse2_ops {
   static vd select(mask m, vd a, vd b) { return _mm_or_pd(_mm_and_pd(m, a), _mm_andnot_pd(m, b)); }
   static vd keep(mask m, vd a) { return _mm_and_pd(m, a); }  // +0.0 where m is clear
 
+  // The lanes whose lowest bit is set (a whole number below 2^31 in the low word): 0 - bit.
+  static mask low_bit(vd a) {
+    const __m128i bit = _mm_and_si128(_mm_castpd_si128(a), _mm_set1_epi64x(1));
+    return _mm_castsi128_pd(_mm_sub_epi64(_mm_setzero_si128(), bit));
+  }
+  static bool all_zero(vd a) {
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castpd_si128(a), _mm_setzero_si128())) == 0xFFFF;
+  }
+  // Hides a value from the optimiser, so that a product with it is computed.
+  static vd opaque(vd a) {
+    asm("" : "+x"(a));
+    return a;
+  }
+
   // Whole-lane integer arithmetic on the patterns.
   static vd add64(vd a, vd b) {
     return _mm_castsi128_pd(_mm_add_epi64(_mm_castpd_si128(a), _mm_castpd_si128(b)));

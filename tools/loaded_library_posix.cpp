@@ -16,6 +16,7 @@ namespace {
 
 // Larger than any module of ours by far; a bigger file is not read into memory.
 constexpr std::size_t MODULE_FILE_LIMIT = std::size_t{256} << 20;
+constexpr int MAX_NAME_TRIES = 64;  // descriptor numbers tried for a private copy's name
 
 }  // namespace
 
@@ -42,7 +43,7 @@ loaded_library::loaded_library(const std::string& path) {
 loaded_library::loaded_library(std::span<const unsigned char> bytes, const std::string& name) {
   // A sealed memory file: once written it can neither change nor grow, and dlopen maps
   // exactly these bytes, whatever happens to the file `name` meanwhile.
-  const int fd = ::memfd_create("mcn-module", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  int fd = ::memfd_create("mcn-module", MFD_CLOEXEC | MFD_ALLOW_SEALING);
   if (fd < 0) {
     error_ = name + ": cannot create a private copy: " + std::strerror(errno);
     return;
@@ -60,7 +61,22 @@ loaded_library::loaded_library(std::span<const unsigned char> bytes, const std::
     ::close(fd);
     return;
   }
-  const std::string file = "/proc/self/fd/" + std::to_string(fd);
+  // dlopen knows a library by its name first: where an earlier copy is still loaded under
+  // this descriptor's name, the copy moves to another descriptor number.
+  std::string file = "/proc/self/fd/" + std::to_string(fd);
+  for (int tries = 0; tries < MAX_NAME_TRIES; ++tries) {
+    void* loaded = ::dlopen(file.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (loaded == nullptr) break;
+    ::dlclose(loaded);
+    const int next = ::fcntl(fd, F_DUPFD_CLOEXEC, fd + 1);
+    ::close(fd);
+    fd = next;
+    if (fd < 0) {
+      error_ = name + ": cannot name a private copy";
+      return;
+    }
+    file = "/proc/self/fd/" + std::to_string(fd);
+  }
   handle_ = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   ::close(fd);  // the mapping keeps the copy alive
   if (handle_ == nullptr) {

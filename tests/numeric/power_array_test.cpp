@@ -205,9 +205,17 @@ TEST_P(PowerArray, RaisesInElementOrderWithinOneVector) {
 
 using rng = test::splitmix64;
 
-enum class spread { ordinary, any_positive, huge_products, near_safe_limit, mixed_specials };
-constexpr spread spreads[] = {spread::ordinary, spread::any_positive, spread::huge_products,
-                              spread::near_safe_limit, spread::mixed_specials};
+enum class spread {
+  ordinary,
+  any_positive,
+  huge_products,
+  near_safe_limit,
+  whole_exponents,
+  mixed_specials
+};
+constexpr spread spreads[] = {spread::ordinary,        spread::any_positive,
+                              spread::huge_products,   spread::near_safe_limit,
+                              spread::whole_exponents, spread::mixed_specials};
 const char* name_of(spread s) {
   switch (s) {
     case spread::ordinary:
@@ -218,6 +226,8 @@ const char* name_of(spread s) {
       return "huge_products";
     case spread::near_safe_limit:
       return "near_safe_limit";
+    case spread::whole_exponents:
+      return "whole_exponents";
     case spread::mixed_specials:
       return "mixed_specials";
   }
@@ -250,6 +260,13 @@ void fill(spread kind, std::uint64_t seed, std::vector<double>& x, std::vector<d
         x[i] = 1.5 + g.unit() * 2.5;
         y[i] = (g.unit() < 0.5 ? 1.0 : -1.0) * (1019.0 + g.unit() * 4.0) / std::log2(x[i]);
         break;
+      case spread::whole_exponents: {  // whole y of every length up to 2^31 - 1, any x
+        const std::uint64_t r = g.next();
+        x[i] = (r & 1) != 0 ? as_double(g.next()) : 1.0 + (g.unit() - 0.5) * 0x1p-20;
+        const auto magnitude = static_cast<double>(g.next() >> (33 + (r >> 1) % 31));
+        y[i] = (r & 0x100) != 0 ? -magnitude : magnitude;
+        break;
+      }
       case spread::mixed_specials: {  // random bit patterns, all signs, NaNs and wholes
         x[i] = as_double(g.next());
         const std::uint64_t r = g.next();

@@ -127,6 +127,21 @@ TEST(Info, LoadAgreesWithTheFile) {
   EXPECT_EQ(text_of(r, "version_record", "build_time_text"), cfg::build_time_text);
 }
 
+// Two private copies loaded at once are two libraries, also where the second copy comes to
+// a name the first was loaded under.
+TEST(Info, PrivateCopiesAreTheirOwnLibraries) {
+  std::vector<unsigned char> module, fake;
+  std::string error;
+  ASSERT_TRUE(info::read_module_file(MCN_MODULE_FILE, module, error)) << error;
+  ASSERT_TRUE(info::read_module_file(MCN_FAKE_MODULE_FILE, fake, error)) << error;
+  const mcn::tools::loaded_library first(module, "module");
+  ASSERT_TRUE(first.ok()) << first.error();
+  const mcn::tools::loaded_library second(fake, "fake");
+  ASSERT_TRUE(second.ok()) << second.error();
+  EXPECT_NE(first.symbol("mcn_main"), second.symbol("mcn_main"));
+  EXPECT_NE(first.base(), second.base());
+}
+
 // Each field that differs between the file and the loaded module is one violation.
 TEST(Info, CompareNamesEachDifference) {
   info::report file;
