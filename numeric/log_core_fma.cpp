@@ -123,7 +123,7 @@ namespace {
 // (the constant terms vanish when k = 0 and r = 1, and stay below 2^-74 |y| elsewhere).
 // Rounding test as above with E = 1 + 2^-7: g / E + 2^-61.6 |y| < g because g (1 - 1/E) >=
 // 2^-54 * 2^-7.012 |yh| = 2^-61.01 |yh|. About one call in 2^7 fails it and takes the
-// precise stage, which decides all but about one in 2^14 of those.
+// precise stage, which leaves about one call in 2^14 overall to the accurate evaluation.
 //
 // quick_stage takes the pattern ix of a positive normal x, or of a subnormal x normalised.
 [[gnu::target("fma"), gnu::always_inline]] inline double quick_stage(double x,
