@@ -10,11 +10,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string_view>
 
 #include "tools/info_fields.hpp"
@@ -216,7 +213,6 @@ std::string parse_time_text(std::string_view s, time_text& t) {
 
 constexpr std::string_view NOT_CALLED = "not called (static decoding)";
 constexpr std::size_t CODE_WINDOW = 32;  // bytes of mcn_main decoded at most
-constexpr std::size_t READ_CHUNK = std::size_t{1} << 16;
 
 // Where the records are read from: the file's static image, or the loaded module.
 class source {
@@ -808,68 +804,6 @@ void compare(const report& file, report& live) {
       live.violations.push_back(v);
 }
 
-namespace {
-
-// A path given in UTF-8, as the platform's file functions take it (wide on Windows).
-std::filesystem::path native_path(const std::string& utf8) {
-  try {
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-  } catch (const std::exception&) {
-    return std::filesystem::path(utf8);  // not UTF-8: the bytes as the system takes them
-  }
-}
-
-}  // namespace
-
-bool read_module_file(const std::string& path, std::vector<unsigned char>& bytes,
-                      std::string& error) {
-  bytes.clear();
-  const std::filesystem::path file_path = native_path(path);
-  std::error_code ec;
-  if (std::filesystem::is_directory(file_path, ec)) {
-    error = path + ": is a directory";
-    return false;
-  }
-  std::ifstream file(file_path, std::ios::binary);
-  if (!file) {
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  // The magic first, then the size, then the rest, never more than a module can be.
-  std::vector<char> chunk(READ_CHUNK);
-  for (;;) {
-    file.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-    const auto got = static_cast<std::size_t>(file.gcount());
-    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
-    if (bytes.size() == got) {
-      if (!image::has_module_magic(bytes)) {
-        error = path + ": not an ELF or PE file";
-        break;
-      }
-      const auto size = std::filesystem::file_size(file_path, ec);
-      if (!ec && size > image::MODULE_FILE_LIMIT) {
-        error = path + ": file too large for a module (" + std::to_string(size) +
-                " bytes, at most " + std::to_string(image::MODULE_FILE_LIMIT) + ")";
-        break;
-      }
-    }
-    if (bytes.size() > image::MODULE_FILE_LIMIT) {
-      error = path + ": file too large for a module (more than " +
-              std::to_string(image::MODULE_FILE_LIMIT) + " bytes)";
-      break;
-    }
-    if (got < chunk.size()) {
-      if (file.bad()) {
-        error = path + ": read error";
-        break;
-      }
-      return true;
-    }
-  }
-  bytes.clear();
-  return false;
-}
-
 bool inspect_bytes(std::span<const unsigned char> bytes, const std::string& name, report& out,
                    std::string& error) {
   out = report{};
@@ -887,7 +821,7 @@ bool inspect(const std::string& path, report& out, std::string& error, bool load
   out = report{};
   out.file = path;
   std::vector<unsigned char> bytes;
-  if (!read_module_file(path, bytes, error)) return false;
+  if (!image::read_module_file(path, bytes, error)) return false;
   if (!inspect_bytes(bytes, path, out, error)) return false;
   if (!load) return true;
 
