@@ -369,11 +369,12 @@ typename O::vd exp_guarded_path(typename O::vd t) {
 // with log_array, which gives log's bits (the other lanes take log(1)), then exp_guarded(t)
 // where |t| <= T_SAFE. Out of line, as the rarest of the vector paths.
 template <class O>
-[[gnu::noinline]] void large_exponent_lanes(const typename O::vd& vx, const typename O::vd& vy,
-                                            typename O::vd& value, std::uint64_t& fast,
-                                            std::uint64_t all) {
+[[gnu::noinline]] typename O::vd large_exponent_lanes(const typename O::vd& vx,
+                                                      const typename O::vd& vy,
+                                                      typename O::vd value, std::uint64_t& fast,
+                                                      std::uint64_t all) {
   const typename O::mask large_mask = large_lanes<O>(vx, vy);
-  if ((O::lane_bits(large_mask) & all) == 0) return;
+  if ((O::lane_bits(large_mask) & all) == 0) return value;
   alignas(64) double lx[O::WIDTH], lt[O::WIDTH];
   O::store(lx, O::select(large_mask, vx, O::set1(ONE)));
   log_array(lx, lt, O::WIDTH);
@@ -381,7 +382,7 @@ template <class O>
   const typename O::mask exp_mask =
       O::mask_and(large_mask, O::cmp_le(O::and_(t, O::set1(MAGNITUDE)), O::set1(T_SAFE)));
   fast |= O::lane_bits(exp_mask) & all;
-  value = O::select(exp_mask, exp_guarded_path<O>(t), value);
+  return O::select(exp_mask, exp_guarded_path<O>(t), value);
 }
 
 // The zero base: 1.0 for y = ±0, +0.0 for every other y, NaNs included.
@@ -422,7 +423,7 @@ template <class O>
     value = O::select(zero_mask, zero_base<O>(vy), value);
     fast |= zero;
   }
-  if (fast != all) large_exponent_lanes<O>(vx, vy, value, fast, all);
+  if (fast != all) value = large_exponent_lanes<O>(vx, vy, value, fast, all);
   if (fast == all && count == O::WIDTH) {
     O::store(out, value);
     return;
