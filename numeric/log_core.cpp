@@ -293,11 +293,6 @@ inline double top_26_bits(double x) noexcept {
 
 }  // namespace
 
-std::uint64_t log_normalize_subnormal(std::uint64_t ix) noexcept {
-  const int shift = std::countl_zero(ix) - (64 - 53);
-  return (ix << shift) - (static_cast<std::uint64_t>(shift) << t::EXPONENT_SHIFT);
-}
-
 [[gnu::noinline]] double log_rounded_accurate(double x) noexcept {
   return round_triple(log_accurate(x));
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <bit>
 #include <cstdint>
 
 namespace mcn::numeric::detail {
@@ -62,6 +63,11 @@ static_assert(LOG_PORTABLE_QUICK_ROUNDING_TEST == 1.0 + 0x1p-6);
 // A subnormal pattern (non-zero) rewritten as if the exponent field could go below 1: the
 // significand shifted up to its leading bit at 2^52 and the field lowered by the shift, in
 // two's complement. The reductions' integer arithmetic takes it as it is.
-std::uint64_t log_normalize_subnormal(std::uint64_t ix) noexcept;
+inline std::uint64_t log_normalize_subnormal(std::uint64_t ix) noexcept {
+  constexpr int SIGNIFICAND_TOP = 64 - 53;  // leading zeros of a pattern with bit 52 set
+  constexpr int EXPONENT_SHIFT = 52;
+  const int shift = std::countl_zero(ix) - SIGNIFICAND_TOP;
+  return (ix << shift) - (static_cast<std::uint64_t>(shift) << EXPONENT_SHIFT);
+}
 
 }  // namespace mcn::numeric::detail

@@ -29,9 +29,13 @@ endif()
 
 # log over arrays, beside power_array in the same library. The AVX2 and AVX-512 files use
 # FMA (their results are correctly rounded, the same bits as the scalar log) and run only
-# after the run-time check.
+# after the run-time check; the baseline files join the audit built for this processor.
 target_sources(mcn_power_array PRIVATE log_array.cpp log_array_sse2.cpp log_array_avx2.cpp
   log_array_avx512.cpp)
-set_source_files_properties(log_array_avx2.cpp PROPERTIES COMPILE_OPTIONS "-mavx2;-mfma")
-set_source_files_properties(log_array_avx512.cpp PROPERTIES
-  COMPILE_OPTIONS "-mavx512f;-mavx512dq;-mavx512bw;-mavx512vl;-mfma")
+set_source_files_properties(log_array_avx2.cpp PROPERTIES COMPILE_OPTIONS
+  "-mavx2;-mfma;${_mcn_schedule}")
+set_source_files_properties(log_array_avx512.cpp PROPERTIES COMPILE_OPTIONS
+  "-mavx512f;-mavx512dq;-mavx512bw;-mavx512vl;-mfma;${_mcn_schedule}")
+if(TARGET mcn_power_array_native)
+  target_sources(mcn_power_array_native PRIVATE log_array.cpp log_array_sse2.cpp)
+endif()

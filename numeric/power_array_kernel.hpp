@@ -1,6 +1,7 @@
 // power's paths on a vector of lanes, written once over a small set of vector operations
-// that each instruction set's file supplies: the general path, and the whole-number and
-// zero-base paths, which raise nothing either.
+// that each instruction set's file supplies: the general path, the whole-number and
+// zero-base paths, and the large-exponent path where it raises nothing (its logarithm from
+// log_array, which gives log's bits).
 //
 // Each lane runs the scalar routine's sequence of double operations unchanged: the same
 // operations on the same operands in the same order, so every result is bit for bit the
@@ -13,9 +14,9 @@
 // Every other lane is computed by the scalar power, in element order, so it raises exactly
 // what the scalar routine raises: those that may raise or that the general path settles
 // before its logarithm (a negative x with a y that is not a whole number within the limit,
-// a large y, a NaN or infinite x, a NaN or one-half y), and the rare ones whose branches the
-// vector code leaves out: a subnormal x, and a y·log2(x) large enough to overflow, underflow
-// or give a subnormal result.
+// a NaN or infinite x on the general path, a NaN or one-half y), and the rare ones whose
+// branches the vector code leaves out: a subnormal x, a y·log2(x) large enough to overflow,
+// underflow or give a subnormal result, and a large-exponent log(x)·y beyond ±700 or NaN.
 //
 // Only for inclusion by the per-instruction-set files: everything here has internal
 // linkage, so each file gets its own copy compiled for its own instruction set and no
@@ -28,6 +29,7 @@
 
 #include "numeric/constants.hpp"
 #include "numeric/double_bits.hpp"
+#include "numeric/log_array.hpp"
 #include "numeric/power.hpp"
 
 namespace mcn::numeric {
@@ -59,6 +61,9 @@ static_assert((bits(FIELD_MAGIC) & FRACTION_MASK) == 0);
 inline constexpr double Z_SAFE = 1021.0;
 // The bits of a whole number below 2^31 in the low word of its ROUND_MAGIC sum.
 inline constexpr double WHOLE_BITS = from_bits(~HI_WORD_MASK);
+// Within |t| <= T_SAFE, exp_guarded(t) is a normal number that needs none of its limits: the
+// lanes beyond it (and a NaN t) are left to the scalar routine.
+inline constexpr double T_SAFE = 700.0;
 
 // Steps that some instruction sets do in one instruction and the others compose: an
 // instruction set's file defines the member to replace the composition. Each gives the same
@@ -329,6 +334,56 @@ typename O::vd whole_path(typename O::vd x, typename O::vd y) {
   }
 }
 
+// Lanes of the large-exponent path that raise nothing on the way to the logarithm: x above
+// zero (+infinity included) and |y| beyond the whole-number limit.
+template <class O>
+typename O::mask large_lanes(typename O::vd x, typename O::vd y) {
+  return O::mask_and(O::cmp_gt(x, O::set1(0.0)),
+                     O::cmp_gt(O::and_(y, O::set1(MAGNITUDE)), O::set1(WHOLE_LIMIT)));
+}
+
+// exp_guarded(t) for |t| <= T_SAFE: the same operations as the scalar routine, its range
+// tests left out because no such t reaches them; 1.0 below the tiny limit.
+template <class O>
+typename O::vd exp_guarded_path(typename O::vd t) {
+  using vd = typename O::vd;
+  const vd one = O::set1(ONE);
+  const vd half = O::set1(HALF);
+  const vd at = O::and_(t, O::set1(MAGNITUDE));
+  const vd kd = O::truncate(O::add(O::mul(at, O::set1(INV_LN2)), half));
+  // k = -k for a negative t, as an integer negation: 0 stays +0.0.
+  const vd k = O::select(O::cmp_lt(t, O::set1(0.0)), O::sub(O::set1(0.0), kd), kd);
+  const vd r = O::add(O::mul(k, O::set1(NEG_LN2)), t);
+  const vd rr = O::mul(r, r);
+  const vd p = O::mul(
+      O::add(O::mul(O::add(O::mul(O::set1(EXP_P2), rr), O::set1(EXP_P1)), rr), O::set1(QUARTER)),
+      r);
+  const vd q = O::add(O::mul(O::add(O::mul(O::set1(EXP_Q2), rr), O::set1(EXP_Q1)), rr), half);
+  const vd v = O::add(half, O::div(p, O::sub(q, p)));
+  // scale_by_pow2(v, k + 1): v lies in [0.35, 0.71], so the new exponent field stays normal.
+  const vd n_bits = O::template shl64<EXP_SHIFT>(O::add(O::add(k, one), O::set1(ROUND_MAGIC)));
+  return O::select(O::cmp_lt(at, O::set1(EXP_TINY_LIMIT)), one, O::add64(v, n_bits));
+}
+
+// The large-exponent lanes that raise nothing, added to `value` and `fast`: t = log(x)·y
+// with log_array, which gives log's bits (the other lanes take log(1)), then exp_guarded(t)
+// where |t| <= T_SAFE. Out of line, as the rarest of the vector paths.
+template <class O>
+[[gnu::noinline]] void large_exponent_lanes(const typename O::vd& vx, const typename O::vd& vy,
+                                            typename O::vd& value, std::uint64_t& fast,
+                                            std::uint64_t all) {
+  const typename O::mask large_mask = large_lanes<O>(vx, vy);
+  if ((O::lane_bits(large_mask) & all) == 0) return;
+  alignas(64) double lx[O::WIDTH], lt[O::WIDTH];
+  O::store(lx, O::select(large_mask, vx, O::set1(ONE)));
+  log_array(lx, lt, O::WIDTH);
+  const typename O::vd t = O::mul(O::load(lt), vy);
+  const typename O::mask exp_mask =
+      O::mask_and(large_mask, O::cmp_le(O::and_(t, O::set1(MAGNITUDE)), O::set1(T_SAFE)));
+  fast |= O::lane_bits(exp_mask) & all;
+  value = O::select(exp_mask, exp_guarded_path<O>(t), value);
+}
+
 // The zero base: 1.0 for y = ±0, +0.0 for every other y, NaNs included.
 template <class O>
 typename O::vd zero_base(typename O::vd y) {
@@ -367,6 +422,7 @@ template <class O>
     value = O::select(zero_mask, zero_base<O>(vy), value);
     fast |= zero;
   }
+  if (fast != all) large_exponent_lanes<O>(vx, vy, value, fast, all);
   if (fast == all && count == O::WIDTH) {
     O::store(out, value);
     return;

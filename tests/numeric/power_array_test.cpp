@@ -211,11 +211,13 @@ enum class spread {
   huge_products,
   near_safe_limit,
   whole_exponents,
+  large_exponents,
   mixed_specials
 };
 constexpr spread spreads[] = {spread::ordinary,        spread::any_positive,
                               spread::huge_products,   spread::near_safe_limit,
-                              spread::whole_exponents, spread::mixed_specials};
+                              spread::whole_exponents, spread::large_exponents,
+                              spread::mixed_specials};
 const char* name_of(spread s) {
   switch (s) {
     case spread::ordinary:
@@ -228,6 +230,8 @@ const char* name_of(spread s) {
       return "near_safe_limit";
     case spread::whole_exponents:
       return "whole_exponents";
+    case spread::large_exponents:
+      return "large_exponents";
     case spread::mixed_specials:
       return "mixed_specials";
   }
@@ -265,6 +269,12 @@ void fill(spread kind, std::uint64_t seed, std::vector<double>& x, std::vector<d
         x[i] = (r & 1) != 0 ? as_double(g.next()) : 1.0 + (g.unit() - 0.5) * 0x1p-20;
         const auto magnitude = static_cast<double>(g.next() >> (33 + (r >> 1) % 31));
         y[i] = (r & 0x100) != 0 ? -magnitude : magnitude;
+        break;
+      }
+      case spread::large_exponents: {  // |y| beyond 2^31, log(x)·y within ±750, some x = 1
+        const double magnitude = 0x1p31 + g.unit() * 1e10;
+        y[i] = g.coin() ? -magnitude : magnitude;
+        x[i] = (g.next() & 63) == 0 ? 1.0 : std::exp((g.unit() - 0.5) * 1500.0 / y[i]);
         break;
       }
       case spread::mixed_specials: {  // random bit patterns, all signs, NaNs and wholes
