@@ -64,6 +64,8 @@ inline constexpr double WHOLE_BITS = from_bits(~HI_WORD_MASK);
 // Within |t| <= T_SAFE, exp_guarded(t) is a normal number that needs none of its limits: the
 // lanes beyond it (and a NaN t) are left to the scalar routine.
 inline constexpr double T_SAFE = 700.0;
+// The widest vector of log_array, whose lengths it handles without a scalar tail.
+inline constexpr std::size_t LOG_BATCH = 8;
 
 // Steps that some instruction sets do in one instruction and the others compose: an
 // instruction set's file defines the member to replace the composition. Each gives the same
@@ -375,9 +377,13 @@ template <class O>
                                                       std::uint64_t all) {
   const typename O::mask large_mask = large_lanes<O>(vx, vy);
   if ((O::lane_bits(large_mask) & all) == 0) return value;
-  alignas(64) double lx[O::WIDTH], lt[O::WIDTH];
+  // Padded with ones to a multiple of eight, so that log_array finds no tail of its own to
+  // finish one element at a time.
+  constexpr std::size_t PADDED = (O::WIDTH + LOG_BATCH - 1) / LOG_BATCH * LOG_BATCH;
+  alignas(64) double lx[PADDED], lt[PADDED];
+  for (std::size_t l = O::WIDTH; l < PADDED; ++l) lx[l] = ONE;
   O::store(lx, O::select(large_mask, vx, O::set1(ONE)));
-  log_array(lx, lt, O::WIDTH);
+  log_array(lx, lt, PADDED);
   const typename O::vd t = O::mul(O::load(lt), vy);
   const typename O::mask exp_mask =
       O::mask_and(large_mask, O::cmp_le(O::and_(t, O::set1(MAGNITUDE)), O::set1(T_SAFE)));
