@@ -64,6 +64,8 @@ inline constexpr double WHOLE_BITS = from_bits(~HI_WORD_MASK);
 // Within |t| <= T_SAFE, exp_guarded(t) is a normal number that needs none of its limits: the
 // lanes beyond it (and a NaN t) are left to the scalar routine.
 inline constexpr double T_SAFE = 700.0;
+// The widest vector of log_array, whose lengths it handles without a scalar tail.
+inline constexpr std::size_t LOG_BATCH = 8;
 
 // Steps that some instruction sets do in one instruction and the others compose: an
 // instruction set's file defines the member to replace the composition. Each gives the same
@@ -369,19 +371,24 @@ typename O::vd exp_guarded_path(typename O::vd t) {
 // with log_array, which gives log's bits (the other lanes take log(1)), then exp_guarded(t)
 // where |t| <= T_SAFE. Out of line, as the rarest of the vector paths.
 template <class O>
-[[gnu::noinline]] void large_exponent_lanes(const typename O::vd& vx, const typename O::vd& vy,
-                                            typename O::vd& value, std::uint64_t& fast,
-                                            std::uint64_t all) {
+[[gnu::noinline]] typename O::vd large_exponent_lanes(const typename O::vd& vx,
+                                                      const typename O::vd& vy,
+                                                      typename O::vd value, std::uint64_t& fast,
+                                                      std::uint64_t all) {
   const typename O::mask large_mask = large_lanes<O>(vx, vy);
-  if ((O::lane_bits(large_mask) & all) == 0) return;
-  alignas(64) double lx[O::WIDTH], lt[O::WIDTH];
+  if ((O::lane_bits(large_mask) & all) == 0) return value;
+  // Padded with ones to a multiple of eight, so that log_array finds no tail of its own to
+  // finish one element at a time.
+  constexpr std::size_t PADDED = (O::WIDTH + LOG_BATCH - 1) / LOG_BATCH * LOG_BATCH;
+  alignas(64) double lx[PADDED], lt[PADDED];
+  for (std::size_t l = O::WIDTH; l < PADDED; ++l) lx[l] = ONE;
   O::store(lx, O::select(large_mask, vx, O::set1(ONE)));
-  log_array(lx, lt, O::WIDTH);
+  log_array(lx, lt, PADDED);
   const typename O::vd t = O::mul(O::load(lt), vy);
   const typename O::mask exp_mask =
       O::mask_and(large_mask, O::cmp_le(O::and_(t, O::set1(MAGNITUDE)), O::set1(T_SAFE)));
   fast |= O::lane_bits(exp_mask) & all;
-  value = O::select(exp_mask, exp_guarded_path<O>(t), value);
+  return O::select(exp_mask, exp_guarded_path<O>(t), value);
 }
 
 // The zero base: 1.0 for y = ±0, +0.0 for every other y, NaNs included.
@@ -422,7 +429,7 @@ template <class O>
     value = O::select(zero_mask, zero_base<O>(vy), value);
     fast |= zero;
   }
-  if (fast != all) large_exponent_lanes<O>(vx, vy, value, fast, all);
+  if (fast != all) value = large_exponent_lanes<O>(vx, vy, value, fast, all);
   if (fast == all && count == O::WIDTH) {
     O::store(out, value);
     return;
