@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "qodx4471.h"
+
 namespace mcn::tools::image {
 namespace {
 
@@ -73,7 +75,8 @@ constexpr unsigned SHT_NOBITS = 8;
 // Names are read no further than a comparison or a message needs, so that no table of
 // many long names makes the decoder's work grow with their length.
 constexpr std::size_t NAME_COMPARED = 16;  // longer than either export's name
-constexpr std::size_t NAME_SHOWN = 64;     // in a message
+static_assert(NAME_COMPARED > sizeof MCN_MAIN_NAME && NAME_COMPARED > sizeof MCN_VXVERCN1_NAME);
+constexpr std::size_t NAME_SHOWN = 64;  // in a message
 
 // PE32+.
 constexpr std::uint64_t PE_SIGNATURE = 0x0000'4550;  // "PE\0\0"
@@ -556,8 +559,8 @@ bool decode_elf(std::span<const unsigned char> f, module_image& im, std::string&
   if (d.has_rela && !elf_relocations(im, d, d.rela, d.relasz, error)) return false;
   if (d.has_jmprel && !elf_relocations(im, d, d.jmprel, d.pltrelsz, error)) return false;
   if (!sort_relocations(im.relocations, im.unresolved, error)) return false;
-  for (auto [name, out] : {std::pair<std::string_view, exported*>{"mcn_main", &im.mcn_main},
-                           {"vxvercn1", &im.vxvercn1}}) {
+  for (auto [name, out] : {std::pair<std::string_view, exported*>{MCN_MAIN_NAME, &im.mcn_main},
+                           {MCN_VXVERCN1_NAME, &im.vxvercn1}}) {
     elf_symbol s{};
     bool found = false;
     if (!elf_lookup(im, d, name, s, found, error)) return false;
@@ -616,7 +619,9 @@ bool pe_exports(module_image& im, const pe_directory& dir, std::string& error) {
               " is not inside a section";
       return false;
     }
-    exported* out = name == "mcn_main" ? &im.mcn_main : name == "vxvercn1" ? &im.vxvercn1 : nullptr;
+    exported* out = name == MCN_MAIN_NAME       ? &im.mcn_main
+                    : name == MCN_VXVERCN1_NAME ? &im.vxvercn1
+                                                : nullptr;
     if (out == nullptr || out->found) continue;
     if (index >= functions) {
       error = "export " + name + " names entry " + std::to_string(index) + " of " +
@@ -628,7 +633,8 @@ bool pe_exports(module_image& im, const pe_directory& dir, std::string& error) {
     *out = {true, address, true, static_cast<std::uint32_t>(ordinal_base + index)};
   }
   for (auto [ordinal, out] :
-       {std::pair<std::uint64_t, std::uint64_t*>{1, &im.ordinal_1}, {2, &im.ordinal_2}}) {
+       {std::pair<std::uint64_t, std::uint64_t*>{MCN_MAIN_ORDINAL, &im.ordinal_1},
+        {MCN_VXVERCN1_ORDINAL, &im.ordinal_2}}) {
     if (ordinal < ordinal_base || ordinal - ordinal_base >= functions) continue;
     if (!entry(ordinal - ordinal_base, "ordinal " + std::to_string(ordinal), *out)) return false;
   }

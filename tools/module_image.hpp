@@ -60,7 +60,8 @@ struct module_image {
   std::vector<relocation> relocations;            // sorted by address, disjoint
   std::vector<unresolved_relocation> unresolved;  // sorted by address; each also in `relocations`
   exported mcn_main, vxvercn1;
-  std::uint64_t ordinal_1 = 0, ordinal_2 = 0;  // PE: the exports with ordinals 1 and 2, or 0
+  // PE: the exports with mcn_main's and vxvercn1's ordinals (1 and 2), or 0.
+  std::uint64_t ordinal_1 = 0, ordinal_2 = 0;
 
   std::string_view kind_text() const;
   // "module+0x2000", or "module-0x10" below the base: never an absolute address.
