@@ -119,16 +119,20 @@ value from_slot(const slot& s, precision p) {
 
 double as_double(const value& v) { return std::bit_cast<double>(v.bits); }
 
-// power raises only for a negative base (unless y is a whole number within the 31-bit
-// range) and on its large-exponent path (|y| beyond that range); every other pair, NaNs
-// included, has a result and nothing else. Comparisons with NaN are false, as in power.
+// The pairs power_array may take from a run of power lines. This mirrors power's front end
+// (numeric/power.cpp): power raises only for a negative base (unless y is a whole number
+// within WHOLE_LIMIT) and on its large-exponent path (|y| beyond WHOLE_LIMIT); every other
+// pair, NaNs included, has a result and nothing else (an overflow on the general path
+// gives the marker NaN, not an exception). Comparisons with NaN are false, as in power. A
+// change to power's checks must change this rule too.
 bool power_cannot_raise(double x, double y) {
   namespace c = numeric::constants;
   return !(x < 0.0) && !(y < c::NEG_WHOLE_LIMIT) && !(y > c::WHOLE_LIMIT);
 }
 
-// log reports an error for ±0 and for arguments below zero, and nothing for the rest,
-// NaNs included: for those log_array gives log's bits and nothing else happens.
+// Mirrors log's own checks: log reports an error for ±0 and for arguments below zero, and
+// nothing for the rest, NaNs included; for those log_array gives log's bits and nothing
+// else happens.
 bool log_reports_nothing(double x) { return !(x == 0.0) && !(x < 0.0); }
 
 constexpr std::string_view RESULT_PREFIX = "result=0x";
