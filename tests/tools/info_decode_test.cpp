@@ -138,31 +138,19 @@ TEST(InfoDecode, RefusesDamagedFiles) {
   }
 }
 
-// A text entry that leads outside every section is reported, never read; the other fields
-// are still decoded.
-TEST(InfoDecode, ReportsAnAddressOutsideAnySection) {
-  for (const fixture_kind kind : KINDS) {
-    SCOPED_TRACE(name_of(kind));
-    module_fixture fx = build_fixture(kind);
-    put(fx, fx.text_value_at, get(fx, fx.text_value_at, 8) + 0x90'0000, 8);
-    info::report r;
-    std::string error;
-    ASSERT_TRUE(info::inspect_bytes(fx.bytes, "fixture", r, error)) << error;
-    const std::string all = all_violations(r);
-    EXPECT_NE(all.find("version_record +0x08 build_stream: text at module+0x9"), std::string::npos)
-        << all;
-    EXPECT_NE(all.find("is not inside the module's data"), std::string::npos) << all;
-    EXPECT_EQ(r.violations.size(), 1u) << all;
-  }
-}
-
-// Address entries whose value the file does not fix: each is reported and not followed.
+// Address entries the decoder cannot follow, because the file does not fix their value or
+// it leads outside every section: each is reported and never read, and every other field
+// is still decoded.
 struct open_entry {
   const char* why;
   fixture_kind kind;
   void (*patch)(module_fixture&);
   const char* violation;
 };
+
+void text_outside_every_section(module_fixture& fx) {
+  put(fx, fx.text_value_at, get(fx, fx.text_value_at, 8) + 0x90'0000, 8);
+}
 
 const open_entry open_entries[] = {
     {"a resolver the loader would run", fixture_kind::elf,
@@ -175,9 +163,15 @@ const open_entry open_entries[] = {
     {"no relocation at all", fixture_kind::pe,
      [](module_fixture& fx) { put(fx, fx.text_relocation, 0, 2); },  // padding instead
      "build_stream: address holds module+0x"},
+    {"a text outside every section", fixture_kind::elf, text_outside_every_section,
+     "version_record +0x08 build_stream: text at module+0x9007ef is not inside the module's "
+     "data"},
+    {"a text outside every section", fixture_kind::pe, text_outside_every_section,
+     "version_record +0x08 build_stream: text at module+0x9021af is not inside the module's "
+     "data"},
 };
 
-TEST(InfoDecode, ReportsEntriesTheFileDoesNotFix) {
+TEST(InfoDecode, ReportsEntriesItCannotFollow) {
   for (const open_entry& c : open_entries) {
     SCOPED_TRACE(std::string(name_of(c.kind)) + ": " + c.why);
     module_fixture fx = build_fixture(c.kind);
