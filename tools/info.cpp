@@ -491,7 +491,7 @@ struct inspector {
         case field_kind::self_address:
           add(rec.section, offset, row.key, row.shown, ok, {}, value, ok ? name(value) : why);
           if (ok && value != rec.address + row.number)
-            violation(here + ": does not lead to the block's own +0x" + hex(row.number).substr(2) +
+            violation(here + ": does not lead to the block's own " + offset_text(row.number) +
                       " entry");
           break;
         case field_kind::record_address:

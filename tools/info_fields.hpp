@@ -61,8 +61,9 @@ struct field_row {
 // Offset and width of a record member, from the struct that hosts see.
 #define MCN_FIELD(record, member) offsetof(::record, member), sizeof(::record::member)
 
+// One maker per kind of field, so that a row names only what differs between fields of
+// that kind; how a kind is printed follows from the kind, except for numbers.
 namespace rows {
-using k = field_kind;
 using f = text_form;
 using v = value_kind;
 constexpr auto B = record_id::image_information;
@@ -70,231 +71,81 @@ constexpr auto V = record_id::version_record;
 constexpr auto M = record_id::module_record;
 constexpr std::uint64_t TO_MODULE_ENTRY = offsetof(::image_information, module_entry);
 
+constexpr field_row in_place(record_id r, std::string_view key, std::size_t offset,
+                             std::size_t width, text_form form, std::string_view exact = {}) {
+  return {r, key, offset, width, field_kind::in_place_text, form, exact, 0, v::text};
+}
+constexpr field_row number(record_id r, std::string_view key, std::size_t offset, std::size_t width,
+                           std::uint64_t expected, value_kind shown) {
+  return {r, key, offset, width, field_kind::number, f::any, {}, expected, shown};
+}
+constexpr field_row zero(record_id r, std::string_view key, std::size_t offset, std::size_t width) {
+  return {r, key, offset, width, field_kind::zero, f::any, {}, 0, v::bytes};
+}
+constexpr field_row self_address(record_id r, std::string_view key, std::size_t offset,
+                                 std::size_t width, std::uint64_t leads_to) {
+  return {r, key, offset, width, field_kind::self_address, f::any, {}, leads_to, v::address};
+}
+constexpr field_row record_address(record_id r, std::string_view key, std::size_t offset,
+                                   std::size_t width) {
+  return {r, key, offset, width, field_kind::record_address, f::any, {}, 0, v::address};
+}
+constexpr field_row text_at(record_id r, std::string_view key, std::size_t offset,
+                            std::size_t width, text_form form, std::string_view exact = {}) {
+  return {r, key, offset, width, field_kind::text_address, form, exact, 0, v::text};
+}
+constexpr field_row time_count(record_id r, std::string_view key, std::size_t offset,
+                               std::size_t width) {
+  return {r, key, offset, width, field_kind::time_count, f::any, {}, 0, v::decimal};
+}
+constexpr field_row code_address(record_id r, std::string_view key, std::size_t offset,
+                                 std::size_t width) {
+  return {r, key, offset, width, field_kind::code_address, f::any, {}, 0, v::address};
+}
+
 inline constexpr field_row table[] = {
-    {B, "marker", MCN_FIELD(image_information, marker), k::in_place_text, f::exact,
-     MCN_IMAGE_MARKER, 0, v::text},
-    {B,
-     "magic",
-     MCN_FIELD(image_information, magic),
-     k::number,
-     f::any,
-     {},
-     MCN_IMAGE_MAGIC,
-     v::hex},
-    {B,
-     "count",
-     MCN_FIELD(image_information, count),
-     k::number,
-     f::any,
-     {},
-     MCN_IMAGE_COUNT,
-     v::decimal},
-    {B,
-     "release_text",
-     MCN_FIELD(image_information, release_text),
-     k::in_place_text,
-     f::release_text,
-     {},
-     0,
-     v::text},
-    {B,
-     "release_id",
-     MCN_FIELD(image_information, release_id),
-     k::in_place_text,
-     f::release_id_short,
-     {},
-     0,
-     v::text},
-    {B,
-     "build_date",
-     MCN_FIELD(image_information, build_date),
-     k::in_place_text,
-     f::build_date,
-     {},
-     0,
-     v::text},
-    {B, "zero_46", MCN_FIELD(image_information, zero_46), k::zero, f::any, {}, 0, v::bytes},
-    {B,
-     "self_entry",
-     MCN_FIELD(image_information, self_entry),
-     k::self_address,
-     f::any,
-     {},
-     TO_MODULE_ENTRY,
-     v::address},
-    {B,
-     "legal_notice",
-     MCN_FIELD(image_information, legal_notice),
-     k::text_address,
-     f::legal_notice,
-     {},
-     0,
-     v::text},
-    {B, "field_68", MCN_FIELD(image_information, field_68), k::in_place_text, f::exact,
-     MCN_IMAGE_FIELD_68, 0, v::text},
-    {B,
-     "module_record",
-     MCN_FIELD(image_information, module_entry),
-     k::record_address,
-     f::any,
-     {},
-     0,
-     v::address},
-    {B, "zero_78", MCN_FIELD(image_information, zero_78), k::zero, f::any, {}, 0, v::bytes},
+    in_place(B, "marker", MCN_FIELD(image_information, marker), f::exact, MCN_IMAGE_MARKER),
+    number(B, "magic", MCN_FIELD(image_information, magic), MCN_IMAGE_MAGIC, v::hex),
+    number(B, "count", MCN_FIELD(image_information, count), MCN_IMAGE_COUNT, v::decimal),
+    in_place(B, "release_text", MCN_FIELD(image_information, release_text), f::release_text),
+    in_place(B, "release_id", MCN_FIELD(image_information, release_id), f::release_id_short),
+    in_place(B, "build_date", MCN_FIELD(image_information, build_date), f::build_date),
+    zero(B, "zero_46", MCN_FIELD(image_information, zero_46)),
+    self_address(B, "self_entry", MCN_FIELD(image_information, self_entry), TO_MODULE_ENTRY),
+    text_at(B, "legal_notice", MCN_FIELD(image_information, legal_notice), f::legal_notice),
+    in_place(B, "field_68", MCN_FIELD(image_information, field_68), f::exact, MCN_IMAGE_FIELD_68),
+    record_address(B, "module_record", MCN_FIELD(image_information, module_entry)),
+    zero(B, "zero_78", MCN_FIELD(image_information, zero_78)),
 
-    {V,
-     "release_id",
-     MCN_FIELD(version_record, release_id),
-     k::text_address,
-     f::release_id,
-     {},
-     0,
-     v::text},
-    {V,
-     "build_stream",
-     MCN_FIELD(version_record, build_stream),
-     k::text_address,
-     f::build_stream,
-     {},
-     0,
-     v::text},
-    {V, "empty_10", MCN_FIELD(version_record, empty_10), k::text_address, f::exact, "", 0, v::text},
-    {V,
-     "build_time",
-     MCN_FIELD(version_record, build_time),
-     k::time_count,
-     f::any,
-     {},
-     0,
-     v::decimal},
-    {V, "vxsforce", MCN_FIELD(version_record, vxsforce), k::text_address, f::exact,
-     MCN_VERSION_VXSFORCE, 0, v::text},
-    {V,
-     "build_code",
-     MCN_FIELD(version_record, build_code),
-     k::text_address,
-     f::build_code,
-     {},
-     0,
-     v::text},
-    {V, "biltins", MCN_FIELD(version_record, biltins), k::text_address, f::exact,
-     MCN_VERSION_BILTINS, 0, v::text},
-    {V,
-     "build_code_long",
-     MCN_FIELD(version_record, build_code_long),
-     k::text_address,
-     f::build_code_long,
-     {},
-     0,
-     v::text},
-    {V, "empty_40", MCN_FIELD(version_record, empty_40), k::text_address, f::exact, "", 0, v::text},
-    {V, "version", MCN_FIELD(version_record, version_word), k::text_address, f::exact,
-     MCN_VERSION_WORD, 0, v::text},
-    {V, "separator", MCN_FIELD(version_record, separator), k::text_address, f::exact,
-     MCN_VERSION_SEPARATOR, 0, v::text},
-    {V, "empty_58", MCN_FIELD(version_record, empty_58), k::text_address, f::exact, "", 0, v::text},
-    {V, "hotfix", MCN_FIELD(version_record, hotfix), k::text_address, f::hotfix, {}, 0, v::text},
-    {V, "empty_68", MCN_FIELD(version_record, empty_68), k::text_address, f::exact, "", 0, v::text},
-    {V,
-     "description",
-     MCN_FIELD(version_record, description),
-     k::text_address,
-     f::description,
-     {},
-     0,
-     v::text},
-    {V,
-     "platform_code",
-     MCN_FIELD(version_record, platform_code),
-     k::text_address,
-     f::platform_code,
-     {},
-     0,
-     v::text},
-    {V,
-     "build_time_text",
-     MCN_FIELD(version_record, build_time_text),
-     k::text_address,
-     f::build_time_text,
-     {},
-     0,
-     v::text},
-    {V, "zero_88", MCN_FIELD(version_record, zero_88), k::zero, f::any, {}, 0, v::bytes},
+    text_at(V, "release_id", MCN_FIELD(version_record, release_id), f::release_id),
+    text_at(V, "build_stream", MCN_FIELD(version_record, build_stream), f::build_stream),
+    text_at(V, "empty_10", MCN_FIELD(version_record, empty_10), f::exact, ""),
+    time_count(V, "build_time", MCN_FIELD(version_record, build_time)),
+    text_at(V, "vxsforce", MCN_FIELD(version_record, vxsforce), f::exact, MCN_VERSION_VXSFORCE),
+    text_at(V, "build_code", MCN_FIELD(version_record, build_code), f::build_code),
+    text_at(V, "biltins", MCN_FIELD(version_record, biltins), f::exact, MCN_VERSION_BILTINS),
+    text_at(V, "build_code_long", MCN_FIELD(version_record, build_code_long), f::build_code_long),
+    text_at(V, "empty_40", MCN_FIELD(version_record, empty_40), f::exact, ""),
+    text_at(V, "version", MCN_FIELD(version_record, version_word), f::exact, MCN_VERSION_WORD),
+    text_at(V, "separator", MCN_FIELD(version_record, separator), f::exact, MCN_VERSION_SEPARATOR),
+    text_at(V, "empty_58", MCN_FIELD(version_record, empty_58), f::exact, ""),
+    text_at(V, "hotfix", MCN_FIELD(version_record, hotfix), f::hotfix),
+    text_at(V, "empty_68", MCN_FIELD(version_record, empty_68), f::exact, ""),
+    text_at(V, "description", MCN_FIELD(version_record, description), f::description),
+    text_at(V, "platform_code", MCN_FIELD(version_record, platform_code), f::platform_code),
+    text_at(V, "build_time_text", MCN_FIELD(version_record, build_time_text), f::build_time_text),
+    zero(V, "zero_88", MCN_FIELD(version_record, zero_88)),
 
-    {M,
-     "u16_00",
-     MCN_FIELD(module_record, u16_00),
-     k::number,
-     f::any,
-     {},
-     MCN_MODULE_U16_00,
-     v::hex},
-    {M,
-     "u16_02",
-     MCN_FIELD(module_record, u16_02),
-     k::number,
-     f::any,
-     {},
-     MCN_MODULE_U16_02,
-     v::hex},
-    {M,
-     "u32_04",
-     MCN_FIELD(module_record, u32_04),
-     k::number,
-     f::any,
-     {},
-     MCN_MODULE_U32_04,
-     v::hex},
-    {M,
-     "u32_08",
-     MCN_FIELD(module_record, u32_08),
-     k::number,
-     f::any,
-     {},
-     MCN_MODULE_U32_08,
-     v::hex},
-    {M, "name", MCN_FIELD(module_record, name), k::in_place_text, f::exact, MCN_MODULE_NAME, 0,
-     v::text},
-    {M,
-     "module_version",
-     MCN_FIELD(module_record, module_version),
-     k::code_address,
-     f::any,
-     {},
-     0,
-     v::address},
-    {M,
-     "u32_20",
-     MCN_FIELD(module_record, u32_20),
-     k::number,
-     f::any,
-     {},
-     MCN_MODULE_U32_20,
-     v::hex},
-    {M,
-     "u32_24",
-     MCN_FIELD(module_record, u32_24),
-     k::number,
-     f::any,
-     {},
-     MCN_MODULE_U32_24,
-     v::hex},
-    {M,
-     "u32_28",
-     MCN_FIELD(module_record, u32_28),
-     k::number,
-     f::any,
-     {},
-     MCN_MODULE_U32_28,
-     v::hex},
-    {M,
-     "u32_2c",
-     MCN_FIELD(module_record, u32_2c),
-     k::number,
-     f::any,
-     {},
-     MCN_MODULE_U32_2C,
-     v::hex},
+    number(M, "u16_00", MCN_FIELD(module_record, u16_00), MCN_MODULE_U16_00, v::hex),
+    number(M, "u16_02", MCN_FIELD(module_record, u16_02), MCN_MODULE_U16_02, v::hex),
+    number(M, "u32_04", MCN_FIELD(module_record, u32_04), MCN_MODULE_U32_04, v::hex),
+    number(M, "u32_08", MCN_FIELD(module_record, u32_08), MCN_MODULE_U32_08, v::hex),
+    in_place(M, "name", MCN_FIELD(module_record, name), f::exact, MCN_MODULE_NAME),
+    code_address(M, "module_version", MCN_FIELD(module_record, module_version)),
+    number(M, "u32_20", MCN_FIELD(module_record, u32_20), MCN_MODULE_U32_20, v::hex),
+    number(M, "u32_24", MCN_FIELD(module_record, u32_24), MCN_MODULE_U32_24, v::hex),
+    number(M, "u32_28", MCN_FIELD(module_record, u32_28), MCN_MODULE_U32_28, v::hex),
+    number(M, "u32_2c", MCN_FIELD(module_record, u32_2c), MCN_MODULE_U32_2C, v::hex),
 };
 }  // namespace rows
 
@@ -302,22 +153,33 @@ inline constexpr field_row table[] = {
 
 using rows::table;
 
-// Every row lies inside its record, addresses are 8 bytes and numbers at most 8.
-consteval bool rows_fit_their_records() {
-  for (const field_row& r : table) {
+// Every row lies inside its record, addresses are 8 bytes and numbers at most 8. The
+// index of the first row that does not, or the number of rows.
+consteval std::size_t first_misfit_row() {
+  for (std::size_t i = 0; i < std::size(table); ++i) {
+    const field_row& r = table[i];
     const std::size_t size = r.record == record_id::image_information ? MCN_IMAGE_INFORMATION_SIZE
                              : r.record == record_id::version_record  ? MCN_VERSION_RECORD_SIZE
                                                                       : MCN_MODULE_RECORD_SIZE;
-    if (r.offset + r.width > size) return false;
+    if (r.offset + r.width > size) return i;
     const bool address = r.kind == field_kind::self_address ||
                          r.kind == field_kind::record_address ||
                          r.kind == field_kind::text_address || r.kind == field_kind::code_address;
-    if (address && r.width != 8) return false;
-    if ((r.kind == field_kind::number || r.kind == field_kind::time_count) && r.width > 8)
-      return false;
+    if (address && r.width != 8) return i;
+    if ((r.kind == field_kind::number || r.kind == field_kind::time_count) && r.width > 8) return i;
   }
-  return true;
+  return std::size(table);
 }
-static_assert(rows_fit_their_records(), "a field row runs past its record or has a bad width");
+
+// Instantiated with the first misfit row: when a row breaks the rule, the compiler stops
+// here and shows its index as the argument of rows_fit in the instantiation it reports.
+template <std::size_t FirstMisfitRow>
+struct rows_fit {
+  static_assert(FirstMisfitRow == std::size(table),
+                "a field row runs past its record or has a bad width: its index is the "
+                "argument of rows_fit in the instantiation above");
+  static constexpr bool value = true;
+};
+static_assert(rows_fit<first_misfit_row()>::value);
 
 }  // namespace mcn::tools::info
