@@ -10,11 +10,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string_view>
 
 #include "tools/info_fields.hpp"
@@ -27,17 +24,16 @@ std::string value_text(const field& f);
 
 namespace {
 
-using mcn_main_fn = const void* (*)(void*, std::uint64_t);
-using vxvercn1_fn = std::uint64_t (*)(void*);
-using version_fn = const char* (*)();
-
 constexpr std::string_view HOTFIX_KEY = MCN_VERSION_HOTFIX_KEY;
 constexpr std::string_view DESCRIPTION_KEY = MCN_VERSION_DESCRIPTION_KEY;
 constexpr std::size_t KEYED_TEXT_LENGTH = MCN_VERSION_KEYED_TEXT_LENGTH;
 constexpr std::size_t TEXT_LIMIT = 1024;   // longest text read from the module
-constexpr std::size_t VERSION_GUARD = 64;  // bytes after the 208 that vxvercn1 must not touch
+constexpr std::size_t VERSION_GUARD = 64;  // bytes after the record that vxvercn1 must not touch
 constexpr unsigned char GUARD_BYTE = 0xA5;
-constexpr std::size_t HOST_CONTEXT_SIZE = 64;  // the fields the module may follow, and more
+// The handshake's context: the fields the module may follow, and room past them, all of
+// which must stay zero.
+constexpr std::size_t HOST_CONTEXT_SIZE = 64;
+static_assert(HOST_CONTEXT_SIZE > sizeof(::mcn_host_context));
 
 constexpr std::array<std::string_view, 12> MONTHS = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -53,6 +49,13 @@ std::uint64_t le(const unsigned char* p, std::size_t width) {
 std::string hex(std::uint64_t v) {
   char buf[24];
   std::snprintf(buf, sizeof buf, "0x%llx", static_cast<unsigned long long>(v));
+  return buf;
+}
+
+// An offset within a record, as every message shows it: "+0x58".
+std::string offset_text(std::size_t offset) {
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "+0x%02zx", offset);
   return buf;
 }
 
@@ -215,8 +218,11 @@ std::string parse_time_text(std::string_view s, time_text& t) {
 }
 
 constexpr std::string_view NOT_CALLED = "not called (static decoding)";
+
+std::string wrong_ordinal(unsigned ordinal, const char* name) {
+  return "exports: ordinal " + std::to_string(ordinal) + " is not " + name;
+}
 constexpr std::size_t CODE_WINDOW = 32;  // bytes of mcn_main decoded at most
-constexpr std::size_t READ_CHUNK = std::size_t{1} << 16;
 
 // Where the records are read from: the file's static image, or the loaded module.
 class source {
@@ -386,9 +392,7 @@ struct inspector {
                         std::move(note)});
   }
   static std::string at(const char* section, std::size_t offset) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%s +0x%02zx", section, offset);
-    return buf;
+    return std::string(section) + " " + offset_text(offset);
   }
 
   // The NUL-terminated text at `address`; false (with a violation) when it is not wholly
@@ -519,7 +523,8 @@ struct inspector {
     if (!module_address_ok) return;
     if (!src.data(module_address, MCN_MODULE_RECORD_SIZE, m.bytes.data())) {
       violation(at("image_information", rows::TO_MODULE_ENTRY) +
-                " module_record: does not lead to a 48-byte record inside the module's data");
+                " module_record: does not lead to a " + std::to_string(MCN_MODULE_RECORD_SIZE) +
+                "-byte record inside the module's data");
       return;
     }
     run(m);
@@ -616,8 +621,8 @@ bool block_from_code(const image::module_image& im, const static_source& src, st
   return false;
 }
 
-// The block by its self-reference: the one relocated entry that leads 0x18 bytes past
-// itself, from +0x58 to +0x70.
+// The block by its self-reference: the one relocated entry that leads from the block's
+// self_entry to its module_entry.
 bool block_from_self_reference(const image::module_image& im, std::uint64_t& block) {
   constexpr std::uint64_t SELF = offsetof(::image_information, self_entry);
   std::size_t found = 0;
@@ -634,7 +639,7 @@ bool inspect_image(const image::module_image& im, report& out, std::string& erro
   out.decoding = "static";
   if (!im.mcn_main.found || !im.vxvercn1.found) {
     error = std::string("not a qodx4471 module (no ") +
-            (!im.mcn_main.found ? "mcn_main" : "vxvercn1") + " export)";
+            (!im.mcn_main.found ? MCN_MAIN_NAME : MCN_VXVERCN1_NAME) + " export)";
     return false;
   }
   static_source src(im);
@@ -645,8 +650,10 @@ bool inspect_image(const image::module_image& im, report& out, std::string& erro
   inspector in{src, out};
   in.exports(im.mcn_main.address, im.vxvercn1.address);
   if (im.kind == image::file_kind::pe32_plus) {
-    if (im.ordinal_1 != im.mcn_main.address) in.violation("exports: ordinal 1 is not mcn_main");
-    if (im.ordinal_2 != im.vxvercn1.address) in.violation("exports: ordinal 2 is not vxvercn1");
+    if (im.ordinal_1 != im.mcn_main.address)
+      in.violation(wrong_ordinal(MCN_MAIN_ORDINAL, MCN_MAIN_NAME));
+    if (im.ordinal_2 != im.vxvercn1.address)
+      in.violation(wrong_ordinal(MCN_VXVERCN1_ORDINAL, MCN_VXVERCN1_NAME));
   }
 
   std::uint64_t block = 0;
@@ -654,8 +661,10 @@ bool inspect_image(const image::module_image& im, report& out, std::string& erro
     out.block_found_by = "mcn_main_code";
   } else if (block_from_self_reference(im, block)) {
     out.block_found_by = "self_reference";
-    out.block_found_how =
-        "its self-reference (+0x58 leads to +0x70); mcn_main's code is not the known pattern";
+    out.block_found_how = "its self-reference (" +
+                          offset_text(offsetof(::image_information, self_entry)) + " leads to " +
+                          offset_text(rows::TO_MODULE_ENTRY) +
+                          "); mcn_main's code is not the known pattern";
   } else {
     error =
         "no image information block: mcn_main's code is not the known pattern and no "
@@ -665,8 +674,8 @@ bool inspect_image(const image::module_image& im, report& out, std::string& erro
 
   record_bytes b{record_id::image_information, "image_information", block};
   if (!src.data(block, MCN_IMAGE_INFORMATION_SIZE, b.bytes.data())) {
-    error = "the image information block at " + src.where(block) +
-            " is not 128 bytes of the module's data";
+    error = "the image information block at " + src.where(block) + " is not " +
+            std::to_string(MCN_IMAGE_INFORMATION_SIZE) + " bytes of the module's data";
     return false;
   }
   in.add(b.section, 0, "address", value_kind::address, true, {}, block, src.where(block));
@@ -677,9 +686,8 @@ bool inspect_image(const image::module_image& im, report& out, std::string& erro
   if (src.data(v.address, MCN_VERSION_RECORD_SIZE, v.bytes.data()))
     in.run(v);
   else
-    in.violation(
-        "version_record: the 208 bytes after the image information block are not "
-        "the module's data");
+    in.violation("version_record: the " + std::to_string(MCN_VERSION_RECORD_SIZE) +
+                 " bytes after the image information block are not the module's data");
   in.module_record();
 
   if (in.accessor_ok && !src.code(in.accessor))
@@ -695,20 +703,22 @@ bool inspect_image(const image::module_image& im, report& out, std::string& erro
 bool inspect_loaded(const loaded_library& lib, std::uint64_t mcn_main_address,
                     std::uint64_t vxvercn1_address, report& out, std::string& error) {
   live_source src(lib);
-  auto* mcn_main = reinterpret_cast<mcn_main_fn>(static_cast<std::uintptr_t>(mcn_main_address));
-  auto* vxvercn1 = reinterpret_cast<vxvercn1_fn>(static_cast<std::uintptr_t>(vxvercn1_address));
+  auto* mcn_main = reinterpret_cast<::mcn_main_fn*>(static_cast<std::uintptr_t>(mcn_main_address));
+  auto* vxvercn1 = reinterpret_cast<::vxvercn1_fn*>(static_cast<std::uintptr_t>(vxvercn1_address));
   inspector in{src, out};
   in.exports(mcn_main_address, vxvercn1_address);
-  if (void* first = lib.ordinal(1); first != nullptr || lib.ordinal(2) != nullptr) {
+  if (void* first = lib.ordinal(MCN_MAIN_ORDINAL);
+      first != nullptr || lib.ordinal(MCN_VXVERCN1_ORDINAL) != nullptr) {
     if (first != reinterpret_cast<void*>(mcn_main))
-      in.violation("exports: ordinal 1 is not mcn_main");
-    if (lib.ordinal(2) != reinterpret_cast<void*>(vxvercn1))
-      in.violation("exports: ordinal 2 is not vxvercn1");
+      in.violation(wrong_ordinal(MCN_MAIN_ORDINAL, MCN_MAIN_NAME));
+    if (lib.ordinal(MCN_VXVERCN1_ORDINAL) != reinterpret_cast<void*>(vxvercn1))
+      in.violation(wrong_ordinal(MCN_VXVERCN1_ORDINAL, MCN_VXVERCN1_NAME));
   }
 
   // The handshake with a private context that nothing may write.
-  std::array<unsigned char, HOST_CONTEXT_SIZE> context{};
-  const auto block = reinterpret_cast<std::uintptr_t>(mcn_main(context.data(), 0));
+  alignas(::mcn_host_context) std::array<unsigned char, HOST_CONTEXT_SIZE> context{};
+  const auto block = reinterpret_cast<std::uintptr_t>(
+      mcn_main(reinterpret_cast<::mcn_host_context*>(context.data()), 0));
   for (unsigned char c : context)
     if (c != 0) {
       in.violation("mcn_main: wrote into the host context");
@@ -716,8 +726,8 @@ bool inspect_loaded(const loaded_library& lib, std::uint64_t mcn_main_address,
     }
   record_bytes b{record_id::image_information, "image_information", block};
   if (block == 0 || !src.data(block, MCN_IMAGE_INFORMATION_SIZE, b.bytes.data())) {
-    error = "mcn_main returned " + src.where(block) +
-            ", not the address of a 128-byte block inside the module";
+    error = "mcn_main returned " + src.where(block) + ", not the address of a " +
+            std::to_string(MCN_IMAGE_INFORMATION_SIZE) + "-byte block inside the module";
     return false;
   }
   in.add(b.section, 0, "address", value_kind::address, true, {}, block, src.where(block));
@@ -732,7 +742,8 @@ bool inspect_loaded(const loaded_library& lib, std::uint64_t mcn_main_address,
   if (copied != 0) in.violation("vxvercn1: returned " + hex(copied) + ", not 0");
   for (std::size_t i = MCN_VERSION_RECORD_SIZE; i < copy.size(); ++i)
     if (copy[i] != GUARD_BYTE) {
-      in.violation("vxvercn1: wrote beyond the 208 bytes of the record");
+      in.violation("vxvercn1: wrote beyond the " + std::to_string(MCN_VERSION_RECORD_SIZE) +
+                   " bytes of the record");
       break;
     }
   {
@@ -747,7 +758,8 @@ bool inspect_loaded(const loaded_library& lib, std::uint64_t mcn_main_address,
   std::array<unsigned char, MCN_VERSION_RECORD_SIZE> follows{};
   if (!src.data(block + MCN_IMAGE_INFORMATION_SIZE, follows.size(), follows.data()) ||
       follows != v.bytes)
-    in.violation("version_record: does not follow the image information block at +0x80");
+    in.violation("version_record: does not follow the image information block at " +
+                 offset_text(MCN_IMAGE_INFORMATION_SIZE));
   in.run(v);
   in.module_record();
 
@@ -758,7 +770,7 @@ bool inspect_loaded(const loaded_library& lib, std::uint64_t mcn_main_address,
                  " module_version: is not code of the module; not called");
     return true;
   }
-  auto* version = reinterpret_cast<version_fn>(static_cast<std::uintptr_t>(in.accessor));
+  auto* version = reinterpret_cast<::module_version_fn*>(static_cast<std::uintptr_t>(in.accessor));
   const auto first = reinterpret_cast<std::uintptr_t>(version());
   if (reinterpret_cast<std::uintptr_t>(version()) != first)
     in.violation("module_version: returns another address on its second call");
@@ -808,68 +820,6 @@ void compare(const report& file, report& live) {
       live.violations.push_back(v);
 }
 
-namespace {
-
-// A path given in UTF-8, as the platform's file functions take it (wide on Windows).
-std::filesystem::path native_path(const std::string& utf8) {
-  try {
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-  } catch (const std::exception&) {
-    return std::filesystem::path(utf8);  // not UTF-8: the bytes as the system takes them
-  }
-}
-
-}  // namespace
-
-bool read_module_file(const std::string& path, std::vector<unsigned char>& bytes,
-                      std::string& error) {
-  bytes.clear();
-  const std::filesystem::path file_path = native_path(path);
-  std::error_code ec;
-  if (std::filesystem::is_directory(file_path, ec)) {
-    error = path + ": is a directory";
-    return false;
-  }
-  std::ifstream file(file_path, std::ios::binary);
-  if (!file) {
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  // The magic first, then the size, then the rest, never more than a module can be.
-  std::vector<char> chunk(READ_CHUNK);
-  for (;;) {
-    file.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-    const auto got = static_cast<std::size_t>(file.gcount());
-    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
-    if (bytes.size() == got) {
-      if (!image::has_module_magic(bytes)) {
-        error = path + ": not an ELF or PE file";
-        break;
-      }
-      const auto size = std::filesystem::file_size(file_path, ec);
-      if (!ec && size > image::MODULE_FILE_LIMIT) {
-        error = path + ": file too large for a module (" + std::to_string(size) +
-                " bytes, at most " + std::to_string(image::MODULE_FILE_LIMIT) + ")";
-        break;
-      }
-    }
-    if (bytes.size() > image::MODULE_FILE_LIMIT) {
-      error = path + ": file too large for a module (more than " +
-              std::to_string(image::MODULE_FILE_LIMIT) + " bytes)";
-      break;
-    }
-    if (got < chunk.size()) {
-      if (file.bad()) {
-        error = path + ": read error";
-        break;
-      }
-      return true;
-    }
-  }
-  bytes.clear();
-  return false;
-}
-
 bool inspect_bytes(std::span<const unsigned char> bytes, const std::string& name, report& out,
                    std::string& error) {
   out = report{};
@@ -887,7 +837,7 @@ bool inspect(const std::string& path, report& out, std::string& error, bool load
   out = report{};
   out.file = path;
   std::vector<unsigned char> bytes;
-  if (!read_module_file(path, bytes, error)) return false;
+  if (!image::read_module_file(path, bytes, error)) return false;
   if (!inspect_bytes(bytes, path, out, error)) return false;
   if (!load) return true;
 
@@ -912,8 +862,8 @@ bool inspect(const std::string& path, report& out, std::string& error, bool load
   live.block_found_how = out.block_found_how;
   const std::uint64_t base = lib.base();
   // The exports where the decode found them, relative to where the loader put the module.
-  const auto mcn_main = reinterpret_cast<std::uintptr_t>(lib.symbol("mcn_main"));
-  const auto vxvercn1 = reinterpret_cast<std::uintptr_t>(lib.symbol("vxvercn1"));
+  const auto mcn_main = reinterpret_cast<std::uintptr_t>(lib.symbol(MCN_MAIN_NAME));
+  const auto vxvercn1 = reinterpret_cast<std::uintptr_t>(lib.symbol(MCN_VXVERCN1_NAME));
   if (mcn_main != base + (im.mcn_main.address - im.base) ||
       vxvercn1 != base + (im.vxvercn1.address - im.base)) {
     error = path + ": --load: the loader's exports are not those of the file";

@@ -52,11 +52,6 @@ bool inspect(const std::string& path, report& out, std::string& error, bool load
 bool inspect_bytes(std::span<const unsigned char> bytes, const std::string& name, report& out,
                    std::string& error);
 
-// Reads a module file once: the magic is checked in its first bytes, then at most
-// image::MODULE_FILE_LIMIT bytes are read.
-bool read_module_file(const std::string& path, std::vector<unsigned char>& bytes,
-                      std::string& error);
-
 // Every field of the file's decode against the loaded module's: each difference, and each
 // violation of the file's that the live view lacks, is added to `live`'s violations. The
 // accessor's text exists only in the live view.

@@ -9,13 +9,11 @@
 #include <span>
 
 #include "tools/loaded_library.hpp"
-#include "tools/module_file.hpp"
+#include "tools/module_image.hpp"
 
 namespace mcn::tools {
 namespace {
 
-// Larger than any module of ours by far; a bigger file is not read into memory.
-constexpr std::size_t MODULE_FILE_LIMIT = std::size_t{256} << 20;
 constexpr int MAX_NAME_TRIES = 64;  // descriptor numbers tried for a private copy's name
 
 }  // namespace
@@ -23,11 +21,10 @@ constexpr int MAX_NAME_TRIES = 64;  // descriptor numbers tried for a private co
 loaded_library::loaded_library(const std::string& path) {
   // A bare name would make dlopen search the library path; the tools always mean a file.
   const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
-  std::string bytes;
-  if (!read_file(file, MODULE_FILE_LIMIT, bytes, error_)) return;
-  const std::string bad = check_elf_library(
-      std::span(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
-  if (!bad.empty()) {
+  std::vector<unsigned char> bytes;
+  if (!image::read_module_file(file, bytes, error_)) return;
+  if (const std::string bad = image::check_container(bytes, image::file_kind::elf64);
+      !bad.empty()) {
     error_ = path + ": " + bad;
     return;
   }

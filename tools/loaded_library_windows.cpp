@@ -4,13 +4,10 @@
 #include <span>
 
 #include "tools/loaded_library.hpp"
-#include "tools/module_file.hpp"
+#include "tools/module_image.hpp"
 
 namespace mcn::tools {
 namespace {
-
-// Larger than any module of ours by far; a bigger file is not read into memory.
-constexpr std::size_t MODULE_FILE_LIMIT = std::size_t{256} << 20;
 
 std::string last_error_text(const std::string& path) {
   const DWORD code = GetLastError();
@@ -36,11 +33,10 @@ loaded_library::loaded_library(const std::string& path) {
   char found[MAX_PATH + 1] = {};
   const DWORD length = SearchPathA(nullptr, path.c_str(), nullptr, sizeof found, found, nullptr);
   const std::string file = length > 0 && length < sizeof found ? std::string(found, length) : path;
-  std::string bytes;
-  if (!read_file(file, MODULE_FILE_LIMIT, bytes, error_)) return;
-  const std::string bad = check_pe_library(
-      std::span(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
-  if (!bad.empty()) {
+  std::vector<unsigned char> bytes;
+  if (!image::read_module_file(file, bytes, error_)) return;
+  if (const std::string bad = image::check_container(bytes, image::file_kind::pe32_plus);
+      !bad.empty()) {
     error_ = path + ": " + bad;
     return;
   }

@@ -8,10 +8,13 @@
 #include "tools/module_image.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
-#include "tools/module_file.hpp"
+#include "qodx4471.h"
 
 namespace mcn::tools::image {
 namespace {
@@ -45,11 +48,13 @@ constexpr std::size_t WORD = 8;  // every address of an x86-64 image
 // ELF64.
 constexpr std::size_t ELF_HEADER_SIZE = 64;
 constexpr std::size_t ELF_PHDR_SIZE = 56;
+constexpr std::size_t ELF_SHDR_SIZE = 64;
 constexpr unsigned ELF_CLASS_64 = 2;
 constexpr unsigned ELF_DATA_LE = 1;
 constexpr unsigned ELF_TYPE_DYN = 3;
 constexpr unsigned ELF_MACHINE_X86_64 = 62;
 constexpr unsigned ELF_PN_XNUM = 0xFFFF;  // program header count kept elsewhere
+constexpr unsigned PT_NULL = 0;           // an unused entry, with no file range
 constexpr unsigned PT_LOAD = 1;
 constexpr unsigned PT_DYNAMIC = 2;
 constexpr unsigned PF_X = 1, PF_W = 2, PF_R = 4;
@@ -66,10 +71,12 @@ constexpr unsigned STT_FUNC = 2;
 constexpr unsigned STB_GLOBAL = 1, STB_WEAK = 2;
 constexpr unsigned STV_DEFAULT = 0, STV_PROTECTED = 3;
 constexpr unsigned SHN_UNDEF = 0;
+constexpr unsigned SHT_NOBITS = 8;
 // Names are read no further than a comparison or a message needs, so that no table of
 // many long names makes the decoder's work grow with their length.
 constexpr std::size_t NAME_COMPARED = 16;  // longer than either export's name
-constexpr std::size_t NAME_SHOWN = 64;     // in a message
+static_assert(NAME_COMPARED > sizeof MCN_MAIN_NAME && NAME_COMPARED > sizeof MCN_VXVERCN1_NAME);
+constexpr std::size_t NAME_SHOWN = 64;  // in a message
 
 // PE32+.
 constexpr std::uint64_t PE_SIGNATURE = 0x0000'4550;  // "PE\0\0"
@@ -86,6 +93,91 @@ constexpr std::uint32_t SCN_MEM_EXECUTE = 0x2000'0000, SCN_MEM_READ = 0x4000'000
                         SCN_MEM_WRITE = 0x8000'0000;
 constexpr unsigned REL_BASED_ABSOLUTE = 0, REL_BASED_DIR64 = 10;
 constexpr std::size_t BASERELOC_BLOCK_HEADER = 8;
+constexpr std::size_t COFF_SYMBOL_SIZE = 18;
+
+constexpr std::size_t READ_CHUNK = std::size_t{1} << 16;
+
+// ---- The container --------------------------------------------------------------------
+// Before any offset is followed, each header and each range of file bytes that a loader
+// would map is checked to lie inside the file. The decoder below and the platform loader
+// (for loaded_library) both rely on it: a library cut short would otherwise be mapped with
+// pages past the end of the file, and touching them ends the process.
+
+std::string check_elf_container(const file_reader& rd) {
+  if (!rd.has(0, ELF_HEADER_SIZE) || std::memcmp(rd.f.data(),
+                                                 "\x7F"
+                                                 "ELF",
+                                                 4) != 0)
+    return "not an ELF file";
+  if (rd.f[4] != ELF_CLASS_64 || rd.f[5] != ELF_DATA_LE)
+    return "not a 64-bit little-endian ELF file";
+  if (rd.u(16, 2) != ELF_TYPE_DYN) return "not an ELF shared object";
+  if (rd.u(18, 2) != ELF_MACHINE_X86_64) return "not an x86-64 ELF file";
+  const std::uint64_t phoff = rd.u(32, 8), shoff = rd.u(40, 8);
+  const std::uint64_t phentsize = rd.u(54, 2), phnum = rd.u(56, 2);
+  const std::uint64_t shentsize = rd.u(58, 2), shnum = rd.u(60, 2);
+  if (phnum == 0 || phnum == ELF_PN_XNUM || phentsize != ELF_PHDR_SIZE)
+    return "ELF program headers: " + std::to_string(phnum) + " of " + std::to_string(phentsize) +
+           " bytes";
+  if (!rd.has(phoff, phnum * ELF_PHDR_SIZE)) return "file is truncated (program headers)";
+  for (std::uint64_t i = 0; i < phnum; ++i) {
+    const std::uint64_t at = phoff + i * ELF_PHDR_SIZE;
+    if (rd.u(at, 4) == PT_NULL) continue;
+    if (!rd.has(rd.u(at + 8, 8), rd.u(at + 32, 8)))
+      return "file is truncated (segment " + std::to_string(i) + " data)";
+  }
+  if (shnum != 0) {
+    if (shentsize != ELF_SHDR_SIZE) return "ELF section header size is not 64";
+    if (!rd.has(shoff, shnum * ELF_SHDR_SIZE)) return "file is truncated (section headers)";
+    for (std::uint64_t i = 0; i < shnum; ++i) {
+      const std::uint64_t at = shoff + i * ELF_SHDR_SIZE;
+      if (rd.u(at + 4, 4) == SHT_NOBITS) continue;
+      if (!rd.has(rd.u(at + 24, 8), rd.u(at + 32, 8))) return "file is truncated (section data)";
+    }
+  }
+  return {};
+}
+
+std::string check_pe_container(const file_reader& rd) {
+  if (!rd.has(DOS_LFANEW_OFFSET, 4) || rd.f[0] != 'M' || rd.f[1] != 'Z') return "not a PE file";
+  const std::uint64_t nt = rd.u(DOS_LFANEW_OFFSET, 4);
+  if (!rd.has(nt, 4 + PE_FILE_HEADER_SIZE) || rd.u(nt, 4) != PE_SIGNATURE)
+    return "not a PE file (no PE signature)";
+  const std::uint64_t fh = nt + 4;
+  if (rd.u(fh, 2) != PE_MACHINE_AMD64) return "not an x86-64 PE file";
+  const std::uint64_t sections = rd.u(fh + 2, 2), optional_size = rd.u(fh + 16, 2);
+  const std::uint64_t opt = fh + PE_FILE_HEADER_SIZE;
+  if (optional_size < PE_OPTIONAL_FIXED || !rd.has(opt, optional_size))
+    return "file is truncated (optional header)";
+  if (rd.u(opt, 2) != PE_MAGIC_PE32_PLUS) return "not a PE32+ image";
+  if (!rd.has(0, rd.u(opt + 60, 4))) return "file is truncated (headers)";
+  const std::uint64_t table = opt + optional_size;
+  if (!rd.has(table, sections * PE_SECTION_HEADER_SIZE)) return "file is truncated (section table)";
+  for (std::uint64_t i = 0; i < sections; ++i) {
+    const std::uint64_t at = table + i * PE_SECTION_HEADER_SIZE;
+    const std::uint64_t raw_size = rd.u(at + 16, 4), raw_offset = rd.u(at + 20, 4);
+    if (raw_size != 0 && !rd.has(raw_offset, raw_size))
+      return "file is truncated (section " + std::to_string(i) + " data)";
+  }
+  // The loader never reads the COFF symbols at the end of the file, so only this check
+  // sees a file cut short there.
+  const std::uint64_t symbols = rd.u(fh + 8, 4), symbol_count = rd.u(fh + 12, 4);
+  if (symbols != 0) {
+    const std::uint64_t strings = symbols + symbol_count * COFF_SYMBOL_SIZE;
+    if (!rd.has(symbols, symbol_count * COFF_SYMBOL_SIZE + 4) || !rd.has(strings, rd.u(strings, 4)))
+      return "file is truncated (symbol table)";
+  }
+  return {};
+}
+
+// A path given in UTF-8, as the platform's file functions take it (wide on Windows).
+std::filesystem::path native_path(const std::string& utf8) {
+  try {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+  } catch (const std::exception&) {
+    return std::filesystem::path(utf8);  // not UTF-8: the bytes as the system takes them
+  }
+}
 
 // Checks the regions: none empty, none overlapping, all in address order.
 bool check_regions(std::vector<region>& regions, std::string& error) {
@@ -313,7 +405,7 @@ bool elf_relocations(module_image& im, const elf_dynamic& d, std::uint64_t table
     return false;
   }
   for (std::uint64_t at = table; at - table < size; at += RELA_SIZE) {
-    unsigned char b[RELA_SIZE];
+    unsigned char b[RELA_SIZE] = {};
     im.bytes(at, RELA_SIZE, b);
     const std::uint64_t offset = le(b, 8), info = le(b + 8, 8), addend = le(b + 16, 8);
     const auto type = static_cast<unsigned>(info & 0xFFFF'FFFF);
@@ -360,34 +452,10 @@ bool elf_relocations(module_image& im, const elf_dynamic& d, std::uint64_t table
   return true;
 }
 
+// After check_elf_container: the header and the program headers lie inside the file.
 bool decode_elf(std::span<const unsigned char> f, module_image& im, std::string& error) {
   const file_reader rd{f};
-  if (!rd.has(0, ELF_HEADER_SIZE)) {
-    error = "file is truncated (ELF header)";
-    return false;
-  }
-  if (f[4] != ELF_CLASS_64 || f[5] != ELF_DATA_LE) {
-    error = "not a 64-bit little-endian ELF file";
-    return false;
-  }
-  if (rd.u(16, 2) != ELF_TYPE_DYN) {
-    error = "not an ELF shared object";
-    return false;
-  }
-  if (rd.u(18, 2) != ELF_MACHINE_X86_64) {
-    error = "not an x86-64 ELF file";
-    return false;
-  }
-  const std::uint64_t phoff = rd.u(32, 8), phentsize = rd.u(54, 2), phnum = rd.u(56, 2);
-  if (phnum == 0 || phnum == ELF_PN_XNUM || phentsize != ELF_PHDR_SIZE) {
-    error = "ELF program headers: " + std::to_string(phnum) + " of " + std::to_string(phentsize) +
-            " bytes";
-    return false;
-  }
-  if (!rd.has(phoff, phnum * ELF_PHDR_SIZE)) {
-    error = "file is truncated (program headers)";
-    return false;
-  }
+  const std::uint64_t phoff = rd.u(32, 8), phnum = rd.u(56, 2);
   im.kind = file_kind::elf64;
   im.base = 0;
   std::uint64_t dynamic = 0, dynamic_size = 0;
@@ -412,10 +480,6 @@ bool decode_elf(std::span<const unsigned char> f, module_image& im, std::string&
       error = name + " holds more file bytes than it maps, or wraps around";
       return false;
     }
-    if (!rd.has(offset, filesz)) {
-      error = "file is truncated (" + name + " data)";
-      return false;
-    }
     im.regions.push_back({vaddr, memsz, offset, filesz, (flags & PF_R) != 0, (flags & PF_W) != 0,
                           (flags & PF_X) != 0, name});
   }
@@ -432,7 +496,7 @@ bool decode_elf(std::span<const unsigned char> f, module_image& im, std::string&
   }
   elf_dynamic d;
   for (std::uint64_t at = dynamic; at - dynamic + DYN_SIZE <= dynamic_size; at += DYN_SIZE) {
-    unsigned char b[DYN_SIZE];
+    unsigned char b[DYN_SIZE] = {};
     im.bytes(at, DYN_SIZE, b);
     const std::uint64_t tag = le(b, 8), value = le(b + 8, 8);
     if (tag == DT_NULL) break;
@@ -495,8 +559,8 @@ bool decode_elf(std::span<const unsigned char> f, module_image& im, std::string&
   if (d.has_rela && !elf_relocations(im, d, d.rela, d.relasz, error)) return false;
   if (d.has_jmprel && !elf_relocations(im, d, d.jmprel, d.pltrelsz, error)) return false;
   if (!sort_relocations(im.relocations, im.unresolved, error)) return false;
-  for (auto [name, out] : {std::pair<std::string_view, exported*>{"mcn_main", &im.mcn_main},
-                           {"vxvercn1", &im.vxvercn1}}) {
+  for (auto [name, out] : {std::pair<std::string_view, exported*>{MCN_MAIN_NAME, &im.mcn_main},
+                           {MCN_VXVERCN1_NAME, &im.vxvercn1}}) {
     elf_symbol s{};
     bool found = false;
     if (!elf_lookup(im, d, name, s, found, error)) return false;
@@ -555,7 +619,9 @@ bool pe_exports(module_image& im, const pe_directory& dir, std::string& error) {
               " is not inside a section";
       return false;
     }
-    exported* out = name == "mcn_main" ? &im.mcn_main : name == "vxvercn1" ? &im.vxvercn1 : nullptr;
+    exported* out = name == MCN_MAIN_NAME       ? &im.mcn_main
+                    : name == MCN_VXVERCN1_NAME ? &im.vxvercn1
+                                                : nullptr;
     if (out == nullptr || out->found) continue;
     if (index >= functions) {
       error = "export " + name + " names entry " + std::to_string(index) + " of " +
@@ -567,7 +633,8 @@ bool pe_exports(module_image& im, const pe_directory& dir, std::string& error) {
     *out = {true, address, true, static_cast<std::uint32_t>(ordinal_base + index)};
   }
   for (auto [ordinal, out] :
-       {std::pair<std::uint64_t, std::uint64_t*>{1, &im.ordinal_1}, {2, &im.ordinal_2}}) {
+       {std::pair<std::uint64_t, std::uint64_t*>{MCN_MAIN_ORDINAL, &im.ordinal_1},
+        {MCN_VXVERCN1_ORDINAL, &im.ordinal_2}}) {
     if (ordinal < ordinal_base || ordinal - ordinal_base >= functions) continue;
     if (!entry(ordinal - ordinal_base, "ordinal " + std::to_string(ordinal), *out)) return false;
   }
@@ -619,22 +686,11 @@ bool pe_base_relocations(module_image& im, const pe_directory& dir, std::string&
   return sort_relocations(im.relocations, im.unresolved, error);
 }
 
+// After check_pe_container: the headers, the optional header and the section table lie
+// inside the file.
 bool decode_pe(std::span<const unsigned char> f, module_image& im, std::string& error) {
   const file_reader rd{f};
-  if (!rd.has(DOS_LFANEW_OFFSET, 4)) {
-    error = "file is truncated (DOS header)";
-    return false;
-  }
-  const std::uint64_t nt = rd.u(DOS_LFANEW_OFFSET, 4);
-  if (!rd.has(nt, 4 + PE_FILE_HEADER_SIZE) || rd.u(nt, 4) != PE_SIGNATURE) {
-    error = "not a PE file (no PE signature)";
-    return false;
-  }
-  const std::uint64_t fh = nt + 4;
-  if (rd.u(fh, 2) != PE_MACHINE_AMD64) {
-    error = "not an x86-64 PE file";
-    return false;
-  }
+  const std::uint64_t fh = rd.u(DOS_LFANEW_OFFSET, 4) + 4;
   const std::uint64_t sections = rd.u(fh + 2, 2), optional_size = rd.u(fh + 16, 2);
   im.fixed_base = (rd.u(fh + 18, 2) & PE_FILE_RELOCS_STRIPPED) != 0;
   if ((rd.u(fh + 18, 2) & PE_FILE_DLL) == 0) {
@@ -642,14 +698,6 @@ bool decode_pe(std::span<const unsigned char> f, module_image& im, std::string& 
     return false;
   }
   const std::uint64_t opt = fh + PE_FILE_HEADER_SIZE;
-  if (optional_size < PE_OPTIONAL_FIXED || !rd.has(opt, optional_size)) {
-    error = "file is truncated (optional header)";
-    return false;
-  }
-  if (rd.u(opt, 2) != PE_MAGIC_PE32_PLUS) {
-    error = "not a PE32+ image";
-    return false;
-  }
   im.kind = file_kind::pe32_plus;
   im.base = rd.u(opt + 24, 8);
   const std::uint64_t image_size = rd.u(opt + 56, 4), headers_size = rd.u(opt + 60, 4);
@@ -673,10 +721,6 @@ bool decode_pe(std::span<const unsigned char> f, module_image& im, std::string& 
     return d;
   };
   const std::uint64_t table = opt + optional_size;
-  if (!rd.has(table, sections * PE_SECTION_HEADER_SIZE)) {
-    error = "file is truncated (section table)";
-    return false;
-  }
   im.regions.push_back({im.base, headers_size, 0, headers_size, true, false, false, "headers"});
   for (std::uint64_t i = 0; i < sections; ++i) {
     const std::uint64_t at = table + i * PE_SECTION_HEADER_SIZE;
@@ -756,6 +800,11 @@ bool has_module_magic(std::span<const unsigned char> head) {
          (head.size() >= 2 && head[0] == 'M' && head[1] == 'Z');
 }
 
+std::string check_container(std::span<const unsigned char> file, file_kind kind) {
+  const file_reader rd{file};
+  return kind == file_kind::pe32_plus ? check_pe_container(rd) : check_elf_container(rd);
+}
+
 bool decode(std::span<const unsigned char> file, module_image& out, std::string& error) {
   out = module_image{};
   out.file = file;
@@ -763,11 +812,59 @@ bool decode(std::span<const unsigned char> file, module_image& out, std::string&
     error = "not an ELF or PE file";
     return false;
   }
-  // The container first, as a whole: headers, sections and their data inside the file.
-  const bool pe = file[0] == 'M';
-  error = pe ? check_pe_library(file) : check_elf_library(file);
+  const file_kind kind = file[0] == 'M' ? file_kind::pe32_plus : file_kind::elf64;
+  error = check_container(file, kind);
   if (!error.empty()) return false;
-  return pe ? decode_pe(file, out, error) : decode_elf(file, out, error);
+  return kind == file_kind::pe32_plus ? decode_pe(file, out, error) : decode_elf(file, out, error);
+}
+
+bool read_module_file(const std::string& path, std::vector<unsigned char>& bytes,
+                      std::string& error) {
+  bytes.clear();
+  const std::filesystem::path file_path = native_path(path);
+  std::error_code ec;
+  if (std::filesystem::is_directory(file_path, ec)) {
+    error = path + ": is a directory";
+    return false;
+  }
+  std::ifstream file(file_path, std::ios::binary);
+  if (!file) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  // The magic first, then the size, then the rest, never more than a module can be.
+  std::vector<char> chunk(READ_CHUNK);
+  for (;;) {
+    file.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    const auto got = static_cast<std::size_t>(file.gcount());
+    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
+    if (bytes.size() == got) {
+      if (!has_module_magic(bytes)) {
+        error = path + ": not an ELF or PE file";
+        break;
+      }
+      const auto size = std::filesystem::file_size(file_path, ec);
+      if (!ec && size > MODULE_FILE_LIMIT) {
+        error = path + ": file too large for a module (" + std::to_string(size) +
+                " bytes, at most " + std::to_string(MODULE_FILE_LIMIT) + ")";
+        break;
+      }
+    }
+    if (bytes.size() > MODULE_FILE_LIMIT) {
+      error = path + ": file too large for a module (more than " +
+              std::to_string(MODULE_FILE_LIMIT) + " bytes)";
+      break;
+    }
+    if (got < chunk.size()) {
+      if (file.bad()) {
+        error = path + ": read error";
+        break;
+      }
+      return true;
+    }
+  }
+  bytes.clear();
+  return false;
 }
 
 }  // namespace mcn::tools::image

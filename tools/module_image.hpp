@@ -60,7 +60,8 @@ struct module_image {
   std::vector<relocation> relocations;            // sorted by address, disjoint
   std::vector<unresolved_relocation> unresolved;  // sorted by address; each also in `relocations`
   exported mcn_main, vxvercn1;
-  std::uint64_t ordinal_1 = 0, ordinal_2 = 0;  // PE: the exports with ordinals 1 and 2, or 0
+  // PE: the exports with mcn_main's and vxvercn1's ordinals (1 and 2), or 0.
+  std::uint64_t ordinal_1 = 0, ordinal_2 = 0;
 
   std::string_view kind_text() const;
   // "module+0x2000", or "module-0x10" below the base: never an absolute address.
@@ -76,6 +77,12 @@ struct module_image {
   bool bytes(std::uint64_t address, std::uint64_t size, unsigned char* out) const;
 };
 
+// Checks that every header of a file of `kind`, and every range of its bytes that a loader
+// maps, lies inside the file: empty when it does, else the reason, one sentence without a
+// trailing period. decode() starts with it; loaded_library runs it before the platform
+// loader sees a file.
+std::string check_container(std::span<const unsigned char> file, file_kind kind);
+
 // Decodes `file` (which must outlive the result). False with `error` set when the file is
 // no decodable x86-64 module: the reason is one sentence without a trailing period.
 bool decode(std::span<const unsigned char> file, module_image& out, std::string& error);
@@ -85,5 +92,11 @@ bool has_module_magic(std::span<const unsigned char> head);
 
 // The most bytes a module file may have; a longer file is refused before it is read.
 inline constexpr std::size_t MODULE_FILE_LIMIT = std::size_t{16} << 20;
+
+// Reads a module file (`path` in UTF-8) once: the magic is checked in its first bytes, then
+// at most MODULE_FILE_LIMIT bytes are read. False with `error` set, and `bytes` empty, when
+// that fails.
+bool read_module_file(const std::string& path, std::vector<unsigned char>& bytes,
+                      std::string& error);
 
 }  // namespace mcn::tools::image

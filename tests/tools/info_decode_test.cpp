@@ -240,7 +240,7 @@ TEST(InfoDecode, ReadsNoMoreThanAModule) {
     }
     std::vector<unsigned char> bytes;
     std::string error;
-    EXPECT_FALSE(info::read_module_file(c.name, bytes, error));
+    EXPECT_FALSE(mcn::tools::image::read_module_file(c.name, bytes, error));
     EXPECT_NE(error.find(c.error_part), std::string::npos) << error;
     EXPECT_TRUE(bytes.empty());
     std::remove(c.name);

@@ -10,10 +10,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "mcn/build_config.hpp"
 #include "tests/support/random.hpp"
 #include "tools/loaded_library.hpp"
+#include "tools/module_image.hpp"
 
 namespace {
 
@@ -132,8 +134,8 @@ TEST(Info, LoadAgreesWithTheFile) {
 TEST(Info, PrivateCopiesAreTheirOwnLibraries) {
   std::vector<unsigned char> module, fake;
   std::string error;
-  ASSERT_TRUE(info::read_module_file(MCN_MODULE_FILE, module, error)) << error;
-  ASSERT_TRUE(info::read_module_file(MCN_FAKE_MODULE_FILE, fake, error)) << error;
+  ASSERT_TRUE(mcn::tools::image::read_module_file(MCN_MODULE_FILE, module, error)) << error;
+  ASSERT_TRUE(mcn::tools::image::read_module_file(MCN_FAKE_MODULE_FILE, fake, error)) << error;
   const mcn::tools::loaded_library first(module, "module");
   ASSERT_TRUE(first.ok()) << first.error();
   const mcn::tools::loaded_library second(fake, "fake");
@@ -234,6 +236,13 @@ TEST(Info, RejectsFilesThatAreNoModule) {
     std::string error;
     EXPECT_FALSE(info::inspect(f.name, r, error));
     EXPECT_NE(error.find(f.error_part), std::string::npos) << error;
+    if (std::string_view(f.error_part) == "truncated") {
+      // The loader for the host tests runs the same container check before the platform
+      // loader, which would map pages past the end of a file cut short.
+      const mcn::tools::loaded_library lib(f.name);
+      EXPECT_FALSE(lib.ok());
+      EXPECT_NE(lib.error().find("truncated"), std::string::npos) << lib.error();
+    }
     std::remove(f.name.c_str());
   }
 }
