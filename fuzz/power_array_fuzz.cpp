@@ -17,7 +17,6 @@
 #include "numeric/double_bits.hpp"
 #include "numeric/power.hpp"
 #include "numeric/power_array.hpp"
-#include "platform/exception_handler.hpp"
 
 namespace mcn::fuzz {
 namespace {
@@ -28,16 +27,6 @@ constexpr std::size_t WIDEST_GROUP = 64;  // eight vectors of eight lanes
 constexpr std::size_t MAX_PAIRS = 64;
 constexpr double FILLER_X = 2.5;  // a pair the vector code serves
 constexpr double FILLER_Y = 1.25;
-
-// Every code raised on this thread, in order; every raise is continued.
-std::vector<std::uint32_t>& raised() {
-  static thread_local std::vector<std::uint32_t> codes;
-  return codes;
-}
-platform::exception_disposition record(std::uint32_t code) noexcept {
-  raised().push_back(code);
-  return platform::exception_disposition::continue_execution;
-}
 
 void shape(std::uint8_t how, double& x, double& y) {
   constexpr std::uint64_t SIGN = numeric::SIGN_MASK;
@@ -80,11 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     y.push_back(FILLER_Y);
   }
 
-  mcn::platform::set_exception_handler(&record);
-  raised().clear();
+  raise_capture raises;
   std::vector<double> want(x.size());
   for (std::size_t i = 0; i < x.size(); ++i) want[i] = numeric::power(x[i], y[i]);
-  const std::vector<std::uint32_t> want_raised = raised();
+  const std::vector<std::uint32_t> want_raised = raises.codes();
 
   const numeric::cpu_features cpu = numeric::read_cpu_features();
   const variant variants[] = {
@@ -96,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<double> got(x.size());
   for (const variant& v : variants) {
     if (!v.runs_here) continue;
-    raised().clear();
+    raises.clear();
     v.run(x.data(), y.data(), got.data(), x.size());
     for (std::size_t i = 0; i < x.size(); ++i)
       if (bits(got[i]) != bits(want[i]))
@@ -105,9 +93,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
              static_cast<unsigned long long>(bits(y[i])),
              static_cast<unsigned long long>(bits(got[i])),
              static_cast<unsigned long long>(bits(want[i])));
-    if (raised() != want_raised)
+    if (raises.codes() != want_raised)
       fail("%s: raised %zu codes, the scalar loop %zu (or in another order)", v.name,
-           raised().size(), want_raised.size());
+           raises.codes().size(), want_raised.size());
   }
   return 0;
 }
