@@ -486,8 +486,10 @@ std::string_view code_name(std::uint32_t code) {
 }
 
 std::string_view type_name(std::int32_t type) {
+  // In the order of the record's type values, MCN_DOMAIN to MCN_TLOSS.
   constexpr std::string_view names[] = {"DOMAIN", "SING", "OVERFLOW", "UNDERFLOW", "TLOSS"};
-  return type >= 1 && type <= 5 ? names[type - 1] : "unknown type";
+  static_assert(std::size(names) == MCN_TLOSS - MCN_DOMAIN + 1);
+  return type >= MCN_DOMAIN && type <= MCN_TLOSS ? names[type - MCN_DOMAIN] : "unknown type";
 }
 
 char precision_letter(precision p) {

@@ -564,7 +564,7 @@ bool decode_elf(std::span<const unsigned char> f, module_image& im, std::string&
     elf_symbol s{};
     bool found = false;
     if (!elf_lookup(im, d, name, s, found, error)) return false;
-    if (found) *out = {true, s.value, false, 0};
+    if (found) *out = {true, s.value};
   }
   return true;
 }
@@ -630,7 +630,7 @@ bool pe_exports(module_image& im, const pe_directory& dir, std::string& error) {
     }
     std::uint64_t address;
     if (!entry(index, name, address)) return false;
-    *out = {true, address, true, static_cast<std::uint32_t>(ordinal_base + index)};
+    *out = {true, address};
   }
   for (auto [ordinal, out] :
        {std::pair<std::uint64_t, std::uint64_t*>{MCN_MAIN_ORDINAL, &im.ordinal_1},

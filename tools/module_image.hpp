@@ -47,8 +47,6 @@ struct unresolved_relocation {
 struct exported {
   bool found = false;
   std::uint64_t address = 0;
-  bool has_ordinal = false;  // PE exports have ordinals, ELF symbols do not
-  std::uint32_t ordinal = 0;
 };
 
 struct module_image {

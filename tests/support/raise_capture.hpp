@@ -34,8 +34,4 @@ class raise_capture {
   std::vector<raised_exception> raised_;
 };
 
-// Installs the continuing handler for the whole process (idempotent); threads that do not
-// construct a raise_capture are continued without recording.
-void continue_all_raises();
-
 }  // namespace mcn::test

@@ -14,12 +14,11 @@ platform::exception_disposition record_and_continue(std::uint32_t code) noexcept
 }  // namespace
 
 raise_capture::raise_capture() {
-  continue_all_raises();
+  // For the whole process: threads without a capture are continued, not recorded.
+  platform::set_exception_handler(&record_and_continue);
   current = &raised_;
 }
 
 raise_capture::~raise_capture() { current = nullptr; }
-
-void continue_all_raises() { platform::set_exception_handler(&record_and_continue); }
 
 }  // namespace mcn::test

@@ -23,15 +23,12 @@ LONG CALLBACK record_and_continue(EXCEPTION_POINTERS* info) {
 }  // namespace
 
 raise_capture::raise_capture() {
-  continue_all_raises();
+  // Once, for the whole process: threads without a capture are continued, not recorded.
+  static std::atomic<bool> installed{false};
+  if (!installed.exchange(true)) AddVectoredExceptionHandler(1, &record_and_continue);
   current = &raised_;
 }
 
 raise_capture::~raise_capture() { current = nullptr; }
-
-void continue_all_raises() {
-  static std::atomic<bool> installed{false};
-  if (!installed.exchange(true)) AddVectoredExceptionHandler(1, &record_and_continue);
-}
 
 }  // namespace mcn::test
