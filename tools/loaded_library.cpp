@@ -1,8 +1,21 @@
-// The platform-independent part of loaded_library: queries over the mapped segments that
-// the platform file collected when the library was loaded.
+// The platform-independent part of loaded_library: the check of a file before the platform
+// loader sees it, and queries over the mapped segments that the platform file collected
+// when the library was loaded.
 #include "tools/loaded_library.hpp"
 
+#include "tools/module_image.hpp"
+
 namespace mcn::tools {
+
+bool loaded_library::file_is_sound(const std::string& file, const std::string& path) {
+  std::vector<unsigned char> bytes;
+  if (!image::read_module_file(file, bytes, error_)) return false;
+  const std::string bad = image::check_container(
+      bytes, loads_pe() ? image::file_kind::pe32_plus : image::file_kind::elf64);
+  if (bad.empty()) return true;
+  error_ = path + ": " + bad;
+  return false;
+}
 
 bool loaded_library::contains(std::uintptr_t address, std::size_t size) const {
   // A range may run over adjacent segments or regions of different protection, all readable.

@@ -50,6 +50,9 @@ class loaded_library {
     bool readable;
     bool executable;
   };
+  // Reads `file` and checks its container for this platform's loader; false with error_
+  // set (naming `path`) when the loader must not see it.
+  bool file_is_sound(const std::string& file, const std::string& path);
   void find_segments();
 
   void* handle_ = nullptr;

@@ -9,7 +9,6 @@
 #include <span>
 
 #include "tools/loaded_library.hpp"
-#include "tools/module_image.hpp"
 
 namespace mcn::tools {
 namespace {
@@ -21,13 +20,7 @@ constexpr int MAX_NAME_TRIES = 64;  // descriptor numbers tried for a private co
 loaded_library::loaded_library(const std::string& path) {
   // A bare name would make dlopen search the library path; the tools always mean a file.
   const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
-  std::vector<unsigned char> bytes;
-  if (!image::read_module_file(file, bytes, error_)) return;
-  if (const std::string bad = image::check_container(bytes, image::file_kind::elf64);
-      !bad.empty()) {
-    error_ = path + ": " + bad;
-    return;
-  }
+  if (!file_is_sound(file, path)) return;
   handle_ = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle_ == nullptr) {
     const char* why = ::dlerror();

@@ -4,7 +4,6 @@
 #include <span>
 
 #include "tools/loaded_library.hpp"
-#include "tools/module_image.hpp"
 
 namespace mcn::tools {
 namespace {
@@ -33,13 +32,7 @@ loaded_library::loaded_library(const std::string& path) {
   char found[MAX_PATH + 1] = {};
   const DWORD length = SearchPathA(nullptr, path.c_str(), nullptr, sizeof found, found, nullptr);
   const std::string file = length > 0 && length < sizeof found ? std::string(found, length) : path;
-  std::vector<unsigned char> bytes;
-  if (!image::read_module_file(file, bytes, error_)) return;
-  if (const std::string bad = image::check_container(bytes, image::file_kind::pe32_plus);
-      !bad.empty()) {
-    error_ = path + ": " + bad;
-    return;
-  }
+  if (!file_is_sound(file, path)) return;
   // No error dialogs from the loader: a bad file is reported, never shown in a box.
   const UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   handle_ = reinterpret_cast<void*>(LoadLibraryA(file.c_str()));
