@@ -19,10 +19,10 @@
 #include "tools/module_image.hpp"
 
 namespace mcn::tools::info {
-
-std::string value_text(const field& f);
-
 namespace {
+
+// A field's value as the table and the comparison show it (defined with the printer).
+std::string value_text(const field& f);
 
 constexpr std::string_view HOTFIX_KEY = MCN_VERSION_HOTFIX_KEY;
 constexpr std::string_view DESCRIPTION_KEY = MCN_VERSION_DESCRIPTION_KEY;
@@ -946,8 +946,6 @@ std::string json_string(std::string_view s) {
   return out + "\"";
 }
 
-}  // namespace
-
 std::string value_text(const field& f) {
   switch (f.kind) {
     case value_kind::text:
@@ -964,8 +962,6 @@ std::string value_text(const field& f) {
   }
   return {};
 }
-
-namespace {
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 5> SECTIONS = {{
     {"exports", "Exports"},
