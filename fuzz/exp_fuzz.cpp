@@ -11,7 +11,7 @@
 
 #include "fuzz/fuzz_support.hpp"
 #include "numeric/exp_guarded.hpp"
-#include "numeric/special_bits.hpp"
+#include "numeric/landmark_bits.hpp"
 #include "platform/raise.hpp"
 
 namespace mcn::fuzz {

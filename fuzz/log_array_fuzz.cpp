@@ -15,9 +15,9 @@
 #include "fuzz/fuzz_support.hpp"
 #include "numeric/cpu_features.hpp"
 #include "numeric/double_bits.hpp"
+#include "numeric/landmark_bits.hpp"
 #include "numeric/log.hpp"
 #include "numeric/log_array.hpp"
-#include "numeric/special_bits.hpp"
 #include "platform/exception_handler.hpp"
 
 namespace mcn::fuzz {

@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_support.hpp"
+#include "numeric/landmark_bits.hpp"
 #include "numeric/log.hpp"
-#include "numeric/special_bits.hpp"
 #include "platform/raise.hpp"
 
 namespace mcn::fuzz {

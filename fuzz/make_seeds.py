@@ -208,7 +208,7 @@ def pairs(place, how, *xy):
 POWER_ARRAY = {
     "served": pairs(0, 0, (3.0, 0.3), (0.1, -2.5), (10.0, 30.5), (1.5, 1e-20)),
     "raises_in_order": pairs(5, 0, (2.0, 1e10), (-2.0, 0.5), (3.0, 0.3), (-2.0, NAN_Q)),
-    "specials": pairs(13, 0, (0.0, 0.0), (-0.0, -3.0), (1.0, 2.5), (INF, 2.5), (INF, 0.5),
+    "landmarks": pairs(13, 0, (0.0, 0.0), (-0.0, -3.0), (1.0, 2.5), (INF, 2.5), (INF, 0.5),
                       (NAN_S, 1.5), (2.0, NAN_S), (NEG_NAN, -0.5), (2.0, 2147483646.5)),
     "subnormal_x": pairs(31, 0, ("0000000000000001", 0.5), ("0000000000000f00", -0.5),
                          ("000fffffffffffff", 1.5), ("0010000000000000", 2.5)),
@@ -234,7 +234,7 @@ def args(place, how, *xs):
 LOG_ARRAY = {
     "served": args(0, 0, 3.0, 0.1, 10.0, 1.5, 1e300, 1e-300, 0.75, 2.0),
     "reports_in_order": args(5, 0, 2.0, -1.0, 3.0, 0.0, -0.0, 5.0, "fff0000000000000", 7.0),
-    "specials": args(13, 0, 1.0, INF, NAN_Q, NAN_S, NEG_NAN, "0000000000000001",
+    "landmarks": args(13, 0, 1.0, INF, NAN_Q, NAN_S, NEG_NAN, "0000000000000001",
                      "000fffffffffffff", "0010000000000000", "7fefffffffffffff"),
     "near_one": args(31, 2, *[1.0 + i * 2.0 ** -40 for i in range(-20, 20)]),
     "subnormals": args(63, 5, *[float(i) for i in range(1, 30)]),

@@ -26,7 +26,7 @@
 #include "matherror/error_table.hpp"
 #include "matherror/math_error_support.hpp"
 #include "module/host_context.hpp"
-#include "numeric/special_bits.hpp"
+#include "numeric/landmark_bits.hpp"
 #include "tools/host_memory.hpp"
 
 namespace mcn::fuzz {

@@ -20,8 +20,8 @@
 #include "fuzz/fuzz_support.hpp"
 #include "numeric/double_bits.hpp"
 #include "numeric/exp_guarded.hpp"
+#include "numeric/landmark_bits.hpp"
 #include "numeric/power.hpp"
-#include "numeric/special_bits.hpp"
 #include "platform/raise.hpp"
 
 namespace mcn::fuzz {

@@ -1,6 +1,6 @@
 // The constants of power and exp_guarded, written once for the scalar routines and the
 // vector kernels of power_array; the special patterns they share with other code come
-// from special_bits.hpp.
+// from landmark_bits.hpp.
 //
 // Values are hexadecimal floating literals, exact by construction; the comment gives the
 // decimal value. Where the algorithm tests a high word against a threshold, the threshold
@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "numeric/double_bits.hpp"
-#include "numeric/special_bits.hpp"
+#include "numeric/landmark_bits.hpp"
 
 namespace mcn::numeric::constants {
 
@@ -42,7 +42,7 @@ inline constexpr double NEG_WHOLE_LIMIT = -WHOLE_LIMIT;
 inline constexpr double T_OVERFLOW = 0x1.62e42fefa39efp+9;  // 709.782712893384 (1024·lg2)
 inline constexpr double T_UNDERFLOW = EXP_UNDERFLOW_LIMIT;
 
-// High words the general path tests (the whole patterns are in special_bits.hpp).
+// High words the general path tests (the whole patterns are in landmark_bits.hpp).
 inline constexpr std::int32_t INFINITY_HI = hi_signed(from_bits(POS_INF_BITS));
 inline constexpr std::int32_t ONE_HI = hi_signed(ONE);
 inline constexpr std::uint64_t HALF_BITS = bits(HALF);

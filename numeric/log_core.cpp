@@ -22,8 +22,8 @@
 #include "matherror/math_error_support.hpp"
 #include "numeric/cpu_features.hpp"
 #include "numeric/double_bits.hpp"
+#include "numeric/landmark_bits.hpp"
 #include "numeric/log_table.hpp"
-#include "numeric/special_bits.hpp"
 
 namespace mcn::numeric::detail {
 namespace {

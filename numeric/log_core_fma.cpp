@@ -10,9 +10,9 @@
 #include <cstdint>
 
 #include "numeric/double_bits.hpp"
+#include "numeric/landmark_bits.hpp"
 #include "numeric/log_core.hpp"
 #include "numeric/log_table.hpp"
-#include "numeric/special_bits.hpp"
 
 namespace mcn::numeric::detail {
 namespace {

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "numeric/exp_guarded.hpp"
+#include "numeric/landmark_bits.hpp"
 #include "numeric/log.hpp"
 #include "numeric/power.hpp"
-#include "numeric/special_bits.hpp"
 #include "tests/support/mpfr_reference.hpp"
 #include "tests/support/random.hpp"
 

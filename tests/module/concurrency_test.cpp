@@ -19,9 +19,9 @@
 
 #include "matherror/math_error_support.hpp"
 #include "module/exports.hpp"
+#include "numeric/landmark_bits.hpp"
 #include "numeric/log.hpp"
 #include "numeric/power.hpp"
-#include "numeric/special_bits.hpp"
 #include "platform/raise.hpp"
 #include "tests/support/bits.hpp"
 #include "tests/support/raise_capture.hpp"

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "module/exports.hpp"
-#include "numeric/special_bits.hpp"
+#include "numeric/landmark_bits.hpp"
 #include "tests/module/host_entry.hpp"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "numeric/special_bits.hpp"
+#include "numeric/landmark_bits.hpp"
 #include "tests/support/bits.hpp"
 
 namespace mcn::numeric {

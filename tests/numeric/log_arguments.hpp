@@ -5,7 +5,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "numeric/special_bits.hpp"
+#include "numeric/landmark_bits.hpp"
 #include "tests/support/random.hpp"
 
 namespace mcn::test {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "numeric/special_bits.hpp"
+#include "numeric/landmark_bits.hpp"
 #include "tests/numeric/hard_cases.hpp"
 #include "tests/numeric/log_variants.hpp"
 #include "tests/support/bits.hpp"

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "numeric/landmark_bits.hpp"
 #include "numeric/log_core.hpp"
 #include "numeric/power.hpp"
-#include "numeric/special_bits.hpp"
 #include "tests/numeric/log_arguments.hpp"
 #include "tests/support/raise_capture.hpp"
 

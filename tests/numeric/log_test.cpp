@@ -11,7 +11,7 @@
 
 #include "matherror/math_error_support.hpp"
 #include "module/host_context.hpp"
-#include "numeric/special_bits.hpp"
+#include "numeric/landmark_bits.hpp"
 #include "platform/raise.hpp"
 #include "tests/support/bits.hpp"
 #include "tests/support/raise_capture.hpp"

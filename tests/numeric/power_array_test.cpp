@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "numeric/cpu_features.hpp"
+#include "numeric/landmark_bits.hpp"
 #include "numeric/power.hpp"
-#include "numeric/special_bits.hpp"
 #include "platform/raise.hpp"
 #include "tests/support/bits.hpp"
 #include "tests/support/raise_capture.hpp"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "numeric/special_bits.hpp"
+#include "numeric/landmark_bits.hpp"
 #include "platform/raise.hpp"
 #include "tests/support/bits.hpp"
 #include "tests/support/raise_capture.hpp"

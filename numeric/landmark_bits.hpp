@@ -1,4 +1,4 @@
-// Bit patterns of the usual special doubles: infinities, zeros, the NaNs x86-64 makes, and
+// Bit patterns of the usual landmark doubles: infinities, zeros, the NaNs x86-64 makes, and
 // the ends of the finite ranges. Code, tests, fuzz targets and benchmarks name them from here.
 //
 // Each pattern is derived from the fields of double_bits.hpp and pinned below against the
