@@ -18,7 +18,6 @@
 #include "numeric/landmark_bits.hpp"
 #include "numeric/log.hpp"
 #include "numeric/log_array.hpp"
-#include "platform/exception_handler.hpp"
 
 namespace mcn::fuzz {
 namespace {
@@ -28,16 +27,6 @@ using array_fn = void (*)(const double*, double*, std::size_t) noexcept;
 constexpr std::size_t WIDEST_GROUP = 64;  // eight vectors of eight lanes
 constexpr std::size_t MAX_ARGUMENTS = 64;
 constexpr double FILLER = 2.5;  // an argument the vector code serves
-
-// Every code raised on this thread, in order; every raise is continued.
-std::vector<std::uint32_t>& raised() {
-  static thread_local std::vector<std::uint32_t> codes;
-  return codes;
-}
-platform::exception_disposition record(std::uint32_t code) noexcept {
-  raised().push_back(code);
-  return platform::exception_disposition::continue_execution;
-}
 
 double shape(std::uint8_t how, double x) {
   constexpr std::uint64_t HALF_BITS = 0x3FE0'0000'0000'0000;   // 0.5
@@ -71,11 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A little past the fuzzed arguments, so that they also reach the partial last vector.
   for (std::size_t i = 0; i < place % 11; ++i) x.push_back(FILLER);
 
-  mcn::platform::set_exception_handler(&record);
-  raised().clear();
+  raise_capture raises;
   std::vector<double> want(x.size());
   for (std::size_t i = 0; i < x.size(); ++i) want[i] = numeric::log(x[i]);
-  const std::vector<std::uint32_t> want_raised = raised();
+  const std::vector<std::uint32_t> want_raised = raises.codes();
 
   const numeric::cpu_features cpu = numeric::read_cpu_features();
   const variant variants[] = {
@@ -88,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<double> got(x.size());
   for (const variant& v : variants) {
     if (!v.runs_here) continue;
-    raised().clear();
+    raises.clear();
     v.run(x.data(), got.data(), x.size());
     for (std::size_t i = 0; i < x.size(); ++i)
       if (bits(got[i]) != bits(want[i]))
@@ -96,9 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
              static_cast<unsigned long long>(bits(x[i])),
              static_cast<unsigned long long>(bits(got[i])),
              static_cast<unsigned long long>(bits(want[i])));
-    if (raised() != want_raised)
+    if (raises.codes() != want_raised)
       fail("%s: raised %zu codes, the scalar loop %zu (or in another order)", v.name,
-           raised().size(), want_raised.size());
+           raises.codes().size(), want_raised.size());
   }
   return 0;
 }
