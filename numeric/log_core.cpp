@@ -22,6 +22,7 @@
 #include "matherror/math_error_support.hpp"
 #include "numeric/cpu_features.hpp"
 #include "numeric/double_bits.hpp"
+#include "numeric/fp_environment.hpp"
 #include "numeric/landmark_bits.hpp"
 #include "numeric/log_table.hpp"
 
@@ -413,11 +414,23 @@ namespace {
   return portable_precise(x);
 }
 
+double portable_normal(double x) noexcept { return portable_quick(x, bits(x)); }
+
+double portable_subnormal(double x) noexcept {
+  return portable_quick(x, log_normalize_subnormal(bits(x)));
+}
+
 // Everything but positive normal numbers, out of line so the common path needs no frame.
+// The error path hands control to the host and runs in the caller's modes; a subnormal x
+// runs in the default ones, since the accurate stage reads it as an operand.
 [[gnu::noinline]] double portable_unusual(double x) noexcept {
   const std::uint64_t ix = bits(x);
   if (ix == 0 || ix >= POS_INF_BITS) return log_special(x);
-  return portable_quick(x, log_normalize_subnormal(ix));
+  return fpenv::in_default_modes(portable_subnormal, x);
+}
+
+[[gnu::noinline, gnu::cold]] double portable_normal_in_default_modes(double x) noexcept {
+  return fpenv::in_default_modes(portable_normal, x);
 }
 
 }  // namespace
@@ -427,13 +440,20 @@ double log_positive_portable(double x) noexcept {
   // One unsigned compare catches everything but positive normal numbers.
   if (ix - MIN_NORMAL_BITS >= POS_INF_BITS - MIN_NORMAL_BITS) [[unlikely]]
     return portable_unusual(x);
+  // No operand and no result of the stages is subnormal for a normal x, so FTZ and DAZ
+  // change nothing; the rounding direction does.
+  if (!fpenv::rounds_to_nearest()) [[unlikely]]
+    return portable_normal_in_default_modes(x);
   return portable_quick(x, ix);
 }
 
 namespace {
 
 double log_resolve(double x) noexcept {
-  const log_variant v = read_cpu_features().fma ? log_positive_fma : log_positive_portable;
+  // The FMA variant tests the rounding direction with roundpd (SSE4.1): every processor
+  // with FMA has it, but the variant checks rather than assumes.
+  const cpu_features f = read_cpu_features();
+  const log_variant v = f.fma && f.sse4_1 ? log_positive_fma : log_positive_portable;
   log_chosen.store(v, std::memory_order_relaxed);
   return v(x);
 }

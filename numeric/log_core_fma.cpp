@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "numeric/double_bits.hpp"
+#include "numeric/fp_environment.hpp"
 #include "numeric/landmark_bits.hpp"
 #include "numeric/log_core.hpp"
 #include "numeric/log_table.hpp"
@@ -154,10 +155,23 @@ namespace {
 }
 
 // Everything but positive normal numbers, out of line so the common path needs no frame.
+[[gnu::target("fma")]] double normal(double x) noexcept { return quick_stage(x, bits(x)); }
+
+[[gnu::target("fma")]] double subnormal(double x) noexcept {
+  return quick_stage(x, log_normalize_subnormal(bits(x)));
+}
+
+// Zero, negative, infinite and NaN arguments in the caller's modes (the error path hands
+// control to the host), subnormal ones in the default modes: the accurate stage reads them
+// as operands.
 [[gnu::target("fma"), gnu::noinline]] double unusual(double x) noexcept {
   const std::uint64_t ix = bits(x);
   if (ix == 0 || ix >= POS_INF_BITS) return log_special(x);
-  return quick_stage(x, log_normalize_subnormal(ix));
+  return fpenv::in_default_modes(subnormal, x);
+}
+
+[[gnu::target("fma"), gnu::noinline, gnu::cold]] double normal_in_default_modes(double x) noexcept {
+  return fpenv::in_default_modes(normal, x);
 }
 
 }  // namespace
@@ -167,6 +181,11 @@ namespace {
   // One unsigned compare catches everything but positive normal numbers.
   if (ix - MIN_NORMAL_BITS >= POS_INF_BITS - MIN_NORMAL_BITS) [[unlikely]]
     return unusual(x);
+  // No operand and no result of the stages is subnormal for a normal x, so FTZ and DAZ
+  // change nothing; the rounding direction does. This variant runs only where the
+  // processor has the probe.
+  if (!fpenv::probe_rounds_to_nearest()) [[unlikely]]
+    return normal_in_default_modes(x);
   return quick_stage(x, ix);
 }
 
