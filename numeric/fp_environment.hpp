@@ -25,20 +25,19 @@
 #include <emmintrin.h>
 
 #include <atomic>
-#include <cstddef>
 #include <cstdint>
 
 namespace mcn::numeric::fpenv {
 
 // MXCSR fields.
-inline constexpr std::uint32_t MXCSR_FLAGS = 0x003F;        // IE DE ZE OE UE PE, sticky
-inline constexpr std::uint32_t MXCSR_DAZ = 0x0040;          // denormal operands read as zero
-inline constexpr std::uint32_t MXCSR_MASKS = 0x1F80;        // exception masks
-inline constexpr std::uint32_t MXCSR_ROUNDING = 0x6000;     // 00 nearest, 01 down, 10 up, 11 zero
+inline constexpr std::uint32_t MXCSR_FLAGS = 0x003F;     // IE DE ZE OE UE PE, sticky
+inline constexpr std::uint32_t MXCSR_DAZ = 0x0040;       // denormal operands read as zero
+inline constexpr std::uint32_t MXCSR_MASKS = 0x1F80;     // exception masks
+inline constexpr std::uint32_t MXCSR_ROUNDING = 0x6000;  // 00 nearest, 01 down, 10 up, 11 zero
 inline constexpr std::uint32_t MXCSR_DOWNWARD = 0x2000;
 inline constexpr std::uint32_t MXCSR_UPWARD = 0x4000;
 inline constexpr std::uint32_t MXCSR_TOWARD_ZERO = 0x6000;
-inline constexpr std::uint32_t MXCSR_FTZ = 0x8000;          // subnormal results flushed to zero
+inline constexpr std::uint32_t MXCSR_FTZ = 0x8000;  // subnormal results flushed to zero
 // The bits the routines must not depend on: all of them clear is the default environment.
 inline constexpr std::uint32_t MXCSR_MODES = MXCSR_DAZ | MXCSR_ROUNDING | MXCSR_FTZ;
 inline constexpr std::uint32_t MXCSR_DEFAULT = MXCSR_MASKS;  // the power-on state
@@ -56,13 +55,16 @@ inline void write_mxcsr(std::uint32_t word) noexcept {
   asm volatile("ldmxcsr %0" : : "m"(word) : "memory");
 }
 
-// Pins a value to this point of the instruction stream: the compiler must have computed it
+// Pins a double to this point of the instruction stream: the compiler must have computed it
 // by here and cannot compute with it before. Arithmetic on registers is not ordered by the
 // mode switches themselves, so the guarded computations pass their operands and results
 // through these.
 inline void pin(double& v) noexcept { asm volatile("" : "+x"(v)); }
-inline void pin(std::int32_t& v) noexcept { asm volatile("" : "+r"(v)); }
-inline void pin(std::uint64_t& v) noexcept { asm volatile("" : "+r"(v)); }
+
+// MXCSR with its mode bits replaced by `modes`, flags and masks kept.
+inline void set_modes(std::uint32_t modes) noexcept {
+  write_mxcsr((read_mxcsr() & ~MXCSR_MODES) | modes);
+}
 
 // The default modes for as long as it lives, the caller's back afterwards. The flags raised
 // meanwhile stay set, the masks are the caller's throughout.
@@ -78,12 +80,11 @@ class default_modes {
   // The caller's modes with every flag raised so far: before control goes to a handler or
   // the host, and at the end.
   void restore() const noexcept {
-    if ((caller_ & MXCSR_MODES) != 0)
-      write_mxcsr((read_mxcsr() & ~MXCSR_MODES) | (caller_ & MXCSR_MODES));
+    if ((caller_ & MXCSR_MODES) != 0) set_modes(caller_ & MXCSR_MODES);
   }
   // The default modes again, after a handler has continued.
   void resume() const noexcept {
-    if ((caller_ & MXCSR_MODES) != 0) write_mxcsr(read_mxcsr() & ~MXCSR_MODES);
+    if ((caller_ & MXCSR_MODES) != 0) set_modes(0);
   }
 
  private:
@@ -98,26 +99,6 @@ template <class Fn, class... Args>
   auto result = fn(args...);
   pin(result);
   return result;
-}
-
-// An array routine in the default modes when its caller's are not: the runs of elements
-// that cannot hand control out (reports(i) false) go through run(first, last) in the
-// default modes, each element that may raise or call out through one(i) in the caller's
-// modes, in element order. reports(i) reads element i before run() writes anything at or
-// after it, so an output that is also an input is read before it is written.
-template <class Reports, class Run, class One>
-void by_runs_in_default_modes(std::size_t n, Reports reports, Run run, One one) noexcept {
-  std::size_t i = 0;
-  while (i < n) {
-    std::size_t last = i;
-    while (last < n && !reports(last)) ++last;
-    if (last > i) {
-      const default_modes scope;
-      run(i, last);
-    }
-    if (last < n) one(last++);
-    i = last;
-  }
 }
 
 // The rounding probe: 1.5 and -1.5 rounded to integers in the current direction, with the

@@ -8,7 +8,6 @@
 #include <atomic>
 
 #include "numeric/cpu_features.hpp"
-#include "numeric/double_bits.hpp"
 #include "numeric/fp_environment.hpp"
 #include "numeric/log.hpp"
 
@@ -33,26 +32,42 @@ void resolve(const double* x, double* out, std::size_t n) noexcept {
 }  // namespace
 
 void log_array_scalar(const double* x, double* out, std::size_t n) noexcept {
-  for (std::size_t i = 0; i < n; ++i) out[i] = log(x[i]);
+  for (std::size_t i = 0; i < n; ++i) out[i] = log_lane(x[i]);
 }
 
-// The vector kernels finish only positive normal arguments, on which no operand and no
-// result is subnormal: FTZ and DAZ change nothing there, and the scalar log that takes
-// every other element looks after the modes itself. So the decision is the rounding probe,
-// once per call. Zero and negative arguments call out to the host and go through the
-// scalar log in the caller's modes.
-void log_array_in_modes(log_array_variant v, const double* x, double* out,
-                        std::size_t n) noexcept {
-  if (fpenv::rounds_to_nearest()) [[likely]]
+// As power_array's (power_array.cpp): the caller's mode bits while a variant runs in the
+// default modes, for the elements the scalar log finishes, whose error reports reach the
+// host in the caller's modes.
+namespace {
+constinit thread_local std::uint32_t array_caller_modes = 0;
+}  // namespace
+
+double log_lane(double x) noexcept {
+  const std::uint32_t modes = array_caller_modes;
+  if (modes == 0) [[likely]]
+    return log(x);
+  fpenv::set_modes(modes);
+  double result = log(x);
+  fpenv::pin(result);
+  fpenv::set_modes(0);
+  return result;
+}
+
+// The vector kernels compare subnormal arguments, which DAZ reads as zero and which raise
+// the denormal flag without it: the decision reads MXCSR, once per call.
+void log_array_in_modes(log_array_variant v, const double* x, double* out, std::size_t n) noexcept {
+  const std::uint32_t modes = fpenv::read_mxcsr() & fpenv::MXCSR_MODES;
+  array_caller_modes = 0;
+  if (modes == 0) [[likely]]
     return v(x, out, n);
-  fpenv::by_runs_in_default_modes(
-      n,
-      [=](std::size_t i) {
-        const std::uint64_t b = bits(x[i]);
-        return (b & ~SIGN_MASK) == 0 || ((b & SIGN_MASK) != 0 && !is_nan(x[i]));
-      },
-      [=](std::size_t first, std::size_t last) { v(x + first, out + first, last - first); },
-      [=](std::size_t i) { out[i] = log(x[i]); });
+  const fpenv::default_modes scope;
+  array_caller_modes = modes;
+  v(x, out, n);
+  array_caller_modes = 0;
+}
+
+void log_array_chosen(const double* x, double* out, std::size_t n) noexcept {
+  chosen.load(std::memory_order_relaxed)(x, out, n);
 }
 
 }  // namespace detail

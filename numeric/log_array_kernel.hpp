@@ -167,9 +167,9 @@ inline void log_array_loop(const double* x, double* out, std::size_t n) noexcept
     for (std::size_t j = 0; j < W; ++j)
       out[i + j] = (done >> j & 1) != 0        ? ys[j]
                    : (tiny_done >> j & 1) != 0 ? scaled[j]
-                                               : log(xs[j]);
+                                               : detail::log_lane(xs[j]);
   }
-  for (; i < n; ++i) out[i] = log(x[i]);
+  for (; i < n; ++i) out[i] = detail::log_lane(x[i]);
 }
 
 }  // namespace log_kernel

@@ -267,7 +267,9 @@ log_triple log_accurate(double x) noexcept {
   std::uint64_t ix = bits(x);
   int k_adjust = 0;
   if (ix < MIN_NORMAL_BITS) {
-    ix = bits(x * TWO52);
+    // A subnormal operand: DAZ would read it as zero. The fast stages normalise with
+    // integer operations and need no such care.
+    ix = bits(fpenv::in_default_modes([](double v) { return v * TWO52; }, x));
     k_adjust = -SUBNORMAL_SCALE_EXPONENT;
   }
   const reduced r = reduce(ix, k_adjust);
@@ -421,12 +423,15 @@ double portable_subnormal(double x) noexcept {
 }
 
 // Everything but positive normal numbers, out of line so the common path needs no frame.
-// The error path hands control to the host and runs in the caller's modes; a subnormal x
-// runs in the default ones, since the accurate stage reads it as an operand.
+// The error path hands control to the host and runs in the caller's modes. A subnormal x
+// is normalised with integer operations, so only the rounding direction matters after it,
+// as for a normal one (the accurate stage looks after its own operand).
 [[gnu::noinline]] double portable_unusual(double x) noexcept {
   const std::uint64_t ix = bits(x);
   if (ix == 0 || ix >= POS_INF_BITS) return log_special(x);
-  return fpenv::in_default_modes(portable_subnormal, x);
+  if (!fpenv::rounds_to_nearest()) [[unlikely]]
+    return fpenv::in_default_modes(portable_subnormal, x);
+  return portable_subnormal(x);
 }
 
 [[gnu::noinline, gnu::cold]] double portable_normal_in_default_modes(double x) noexcept {

@@ -162,12 +162,14 @@ namespace {
 }
 
 // Zero, negative, infinite and NaN arguments in the caller's modes (the error path hands
-// control to the host), subnormal ones in the default modes: the accurate stage reads them
-// as operands.
+// control to the host). A subnormal x is normalised with integer operations, so only the
+// rounding direction matters after it (the accurate stage looks after its own operand).
 [[gnu::target("fma"), gnu::noinline]] double unusual(double x) noexcept {
   const std::uint64_t ix = bits(x);
   if (ix == 0 || ix >= POS_INF_BITS) return log_special(x);
-  return fpenv::in_default_modes(subnormal, x);
+  if (!fpenv::probe_rounds_to_nearest()) [[unlikely]]
+    return fpenv::in_default_modes(subnormal, x);
+  return subnormal(x);
 }
 
 [[gnu::target("fma"), gnu::noinline, gnu::cold]] double normal_in_default_modes(double x) noexcept {

@@ -63,11 +63,13 @@ double power_in_default_modes(double x, double y) noexcept;
 // Whether x^n by repeated squaring stays clear of the subnormal range: for |x| in
 // [2^e, 2^(e+1)) every partial product is at least 2^(e·n) (n > 0), or 2^(-(e+1)·|n|)
 // for the reciprocal (n < 0), or at least 1. A subnormal x (field 0) counts as 2^-1023.
+// One product and no branch: the sign of e is as hard to predict as x.
 inline bool whole_power_stays_normal(double x, std::int32_t n) noexcept {
   const std::int64_t e = std::int64_t{exponent_field(x)} - EXP_BIAS;
   const std::int64_t lowest = n > 0 ? e : -(e + 1);
   const std::int64_t count = n > 0 ? std::int64_t{n} : -std::int64_t{n};
-  return lowest >= 0 || lowest * count >= WHOLE_POWER_LOWEST_EXPONENT;
+  // A lowest exponent of 0 or more gives a product of 0 or more.
+  return lowest * count >= WHOLE_POWER_LOWEST_EXPONENT;
 }
 
 // The subnormal result of the general path: the multiplication by 2^-54 is its only rounding.
@@ -77,7 +79,7 @@ double subnormal_result(double f) noexcept { return f * TWOM54; }
 // the caller having settled NaNs and the special values. Inlined into both callers so that
 // the common case (a normal x) runs straight through.
 [[gnu::always_inline]] inline double log_exp_steps(double ax, std::int32_t m, double y,
-                                                  modes scope) noexcept {
+                                                   modes scope) noexcept {
   // Logarithm step: log2(x) = t1 + t2.
   // The interval of ax's fraction decides k and whether ax moves down one binade (wrap),
   // without branches: m from the high word in an integer register, the rest with masks in
@@ -223,8 +225,8 @@ double subnormal_result(double f) noexcept { return f * TWOM54; }
   // |y| <= 2147483647 or y is NaN here; a NaN truncates to INT32_MIN and never compares equal.
   std::int32_t n = truncate_to_int32(y);
   if (static_cast<double>(n) == y) {
-    if (scope == nullptr &&
-        (!whole_power_stays_normal(x, n) || (n == 0 && (bits(y) << 1) != 0))) [[unlikely]]
+    if (scope == nullptr && (!whole_power_stays_normal(x, n) || (n == 0 && (bits(y) << 1) != 0)))
+        [[unlikely]]
       return power_in_default_modes(x, y);
     // Kept opaque so that 1.0 * x is computed and a signalling NaN x comes back quieted.
     double result = opaque(ONE);

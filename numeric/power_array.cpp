@@ -8,9 +8,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "numeric/constants.hpp"
 #include "numeric/cpu_features.hpp"
-#include "numeric/double_bits.hpp"
 #include "numeric/fp_environment.hpp"
 #include "numeric/power.hpp"
 
@@ -43,27 +41,41 @@ variant variant_of(choice c) noexcept {
 }  // namespace
 
 void power_array_scalar(const double* x, const double* y, double* out, std::size_t n) noexcept {
-  for (std::size_t i = 0; i < n; ++i) out[i] = power(x[i], y[i]);
+  for (std::size_t i = 0; i < n; ++i) out[i] = power_lane(x[i], y[i]);
 }
 
-// The vector kernels repeat power's operations lane by lane, subnormal results and FTZ
-// included, so the decision reads MXCSR: once per call. Only elements with a negative x
-// (the domain error) or |y| beyond the whole-number range (the large-exponent overflow, and
-// NaNs) can raise; they go through the scalar power in the caller's modes.
+// The caller's mode bits while power_array runs a variant in the default modes, zero
+// otherwise: the lanes the scalar power finishes run in the caller's modes, so that a raise
+// reaches the handler in them. Set on every entry, so a call that a handler ended without
+// continuing leaves nothing behind.
+namespace {
+constinit thread_local std::uint32_t array_caller_modes = 0;
+}  // namespace
+
+double power_lane(double x, double y) noexcept {
+  const std::uint32_t modes = array_caller_modes;
+  if (modes == 0) [[likely]]
+    return power(x, y);
+  fpenv::set_modes(modes);
+  double result = power(x, y);
+  fpenv::pin(result);
+  fpenv::set_modes(0);
+  return result;
+}
+
+// The vector kernels repeat power's operations lane by lane, the lanes whose results they
+// discard included, so their bits and flags are the default environment's only in the
+// default modes: the decision reads MXCSR, once per call.
 void power_array_in_modes(power_array_variant v, const double* x, const double* y, double* out,
                           std::size_t n) noexcept {
-  if ((fpenv::read_mxcsr() & fpenv::MXCSR_MODES) == 0) [[likely]]
+  const std::uint32_t modes = fpenv::read_mxcsr() & fpenv::MXCSR_MODES;
+  array_caller_modes = 0;
+  if (modes == 0) [[likely]]
     return v(x, y, out, n);
-  constexpr std::uint64_t whole_limit_bits = bits(constants::WHOLE_LIMIT);
-  fpenv::by_runs_in_default_modes(
-      n,
-      [=](std::size_t i) {
-        return (bits(x[i]) & SIGN_MASK) != 0 || (bits(y[i]) & ~SIGN_MASK) > whole_limit_bits;
-      },
-      [=](std::size_t first, std::size_t last) {
-        v(x + first, y + first, out + first, last - first);
-      },
-      [=](std::size_t i) { out[i] = power(x[i], y[i]); });
+  const fpenv::default_modes scope;
+  array_caller_modes = modes;
+  v(x, y, out, n);
+  array_caller_modes = 0;
 }
 
 }  // namespace detail

@@ -1,6 +1,8 @@
 // Every routine under flush-to-zero, denormals-are-zero and each directed rounding gives what
 // it gives in the default environment: the same bits, the same status flags, the same
 // raises, and the caller's control bits back afterwards; a handler sees the caller's modes.
+#include "numeric/fp_environment.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,12 +16,12 @@
 #include "numeric/cpu_features.hpp"
 #include "numeric/double_bits.hpp"
 #include "numeric/exp_guarded.hpp"
-#include "numeric/fp_environment.hpp"
 #include "numeric/log.hpp"
 #include "numeric/log_array.hpp"
 #include "numeric/power.hpp"
 #include "numeric/power_array.hpp"
 #include "platform/raise.hpp"
+#include "tests/numeric/hard_cases.hpp"
 #include "tests/numeric/log_variants.hpp"
 #include "tests/support/bits.hpp"
 #include "tests/support/raise_capture.hpp"
@@ -65,7 +67,8 @@ outcome run_in(std::uint32_t modes, Fn fn, std::uint32_t flags = 0) {
   const std::uint32_t after = read_mxcsr();
   write_mxcsr(MXCSR_DEFAULT);
   outcome o{std::move(result), after & MXCSR_FLAGS, after & ~MXCSR_FLAGS, capture.codes(), {}};
-  for (std::uint32_t m : capture.mxcsr_in_handler()) o.control_in_handler.push_back(m & ~MXCSR_FLAGS);
+  for (std::uint32_t m : capture.mxcsr_in_handler())
+    o.control_in_handler.push_back(m & ~MXCSR_FLAGS);
   return o;
 }
 
@@ -141,7 +144,8 @@ std::vector<double> random_values(std::uint64_t seed, std::size_t count) {
         v.push_back(1.0 + g.uniform(-0x1p-20, 0x1p-20));
         break;
       default:
-        v.push_back(scale_by_pow2(g.uniform(0.5, 1.0), static_cast<std::int32_t>(g.between(-1100, -900))));
+        v.push_back(
+            scale_by_pow2(g.uniform(0.5, 1.0), static_cast<std::int32_t>(g.between(-1100, -900))));
         break;
     }
   }
@@ -192,6 +196,14 @@ TEST(FpEnvironment, ExpGuardedAndScaleByPow2) {
 TEST(FpEnvironment, LogEveryVariant) {
   std::vector<double> xs = edge_doubles();
   for (double v : random_values(6, 4000)) xs.push_back(v);
+  // The accurate stage: the arguments the fast evaluation cannot round, subnormal ones
+  // among them (DAZ would read those as zero there), and random subnormals.
+  for (const test::hard_case& c : test::log_hard_cases) xs.push_back(as_double(c.x));
+  for (std::uint64_t b :
+       {0x0003'53F2'479A'7CC1, 0x000D'D9D5'DA49'48C9, 0x000D'DE34'0AAA'1ED5, 0x0007'4C5B'AE8E'A82B})
+    xs.push_back(as_double(b));
+  test::splitmix64 g{9};
+  for (int i = 0; i < 3000; ++i) xs.push_back(as_double((g.next() >> 12) | 1));
   for (const test::log_variant& v : test::log_variants())
     for (double x : xs)
       expect_as_default(std::string("log ") + v.name + "(" + hex(bits(x)) + ")",
@@ -255,9 +267,8 @@ TEST(FpEnvironment, ArraysEveryVariant) {
       expect_as_default(std::string("power_array ") + v.name, all_bits([&, v](double* out) {
                           detail::power_array_in_modes(v.run, xs.data(), ys.data(), out, n);
                         }));
-  expect_as_default("power_array", all_bits([&](double* out) {
-                      power_array(xs.data(), ys.data(), out, n);
-                    }));
+  expect_as_default("power_array",
+                    all_bits([&](double* out) { power_array(xs.data(), ys.data(), out, n); }));
   for (const log_array_case& v : log_variants)
     if (v.runs_here)
       expect_as_default(std::string("log_array ") + v.name, all_bits([&, v](double* out) {
@@ -272,8 +283,7 @@ TEST(FpEnvironment, ArraysEveryVariant) {
 TEST(FpEnvironment, CallerFlagsSurviveTheSwitch) {
   const double subnormal_power = as_double(0x3FE0'0000'0000'0000);  // 0.5^1074.5: subnormal
   const outcome o = run_in(
-      MXCSR_UPWARD | MXCSR_FTZ,
-      [=] { return one(power(subnormal_power, 1074.5)); }, MXCSR_FLAGS);
+      MXCSR_UPWARD | MXCSR_FTZ, [=] { return one(power(subnormal_power, 1074.5)); }, MXCSR_FLAGS);
   EXPECT_EQ(o.flags, MXCSR_FLAGS);
   EXPECT_EQ(o.control, MXCSR_DEFAULT | MXCSR_UPWARD | MXCSR_FTZ);
   EXPECT_TRUE(test::same_bits(as_double(o.bits[0]), 0x0000'0000'0000'0001));

@@ -1,11 +1,10 @@
 #include <windows.h>
+#include <xmmintrin.h>
 
 #include <atomic>
 
 #include "platform/raise.hpp"
 #include "tests/support/raise_capture.hpp"
-
-#include <xmmintrin.h>
 
 namespace mcn::test {
 namespace {
