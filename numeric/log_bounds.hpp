@@ -26,10 +26,10 @@ inline constexpr double LOG_LN2_ERROR = 0x1p-140;
 
 // Relative errors of each stage's exact sum yh + yl against log x, for every positive
 // double x (subnormals included) with round to nearest and no flush to zero.
-inline constexpr double LOG_FMA_QUICK_ERROR = 0x1.51p-62;        // 2^-61.60
-inline constexpr double LOG_FMA_PRECISE_ERROR = 0x1p-69;         // 2^-69
-inline constexpr double LOG_PORTABLE_QUICK_ERROR = 0x1.86p-62;   // 2^-61.39
-inline constexpr double LOG_PORTABLE_PRECISE_ERROR = 0x1.ddp-70; // 2^-69.10
+inline constexpr double LOG_FMA_QUICK_ERROR = 0x1.51p-62;         // 2^-61.60
+inline constexpr double LOG_FMA_PRECISE_ERROR = 0x1p-69;          // 2^-69
+inline constexpr double LOG_PORTABLE_QUICK_ERROR = 0x1.86p-62;    // 2^-61.39
+inline constexpr double LOG_PORTABLE_PRECISE_ERROR = 0x1.ddp-70;  // 2^-69.10
 
 // Whether the rounding test RN(yh + yl * test) == yh (one rounding, or two with yl * test
 // rounded first) proves yh = RN(log x) for a result whose exact sum yh + yl is within
