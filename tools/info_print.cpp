@@ -122,7 +122,6 @@ std::string value_text(const field& f) {
   return {};
 }
 
-
 std::string format_table(const report& r) {
   std::string out = "Module file: " + shown(r.file, false) + "\n";
   out += "File kind: " + r.file_kind + "\n";
