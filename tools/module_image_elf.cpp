@@ -236,8 +236,7 @@ bool elf_relocations(module_image& im, std::uint64_t table, std::uint64_t size,
   for (std::uint64_t at = table; at - table < size; at += RELA_SIZE) {
     unsigned char b[RELA_SIZE] = {};
     im.bytes(at, RELA_SIZE, b);
-    const std::uint64_t offset = get(b, R_OFFSET), info = get(b, R_INFO),
-                        addend = get(b, R_ADDEND);
+    const std::uint64_t offset = get(b, R_OFFSET), info = get(b, R_INFO), addend = get(b, R_ADDEND);
     const auto type = static_cast<unsigned>(info & 0xFFFF'FFFF);
     const std::uint64_t symbol = info >> 32;
     if (type == R_X86_64_NONE) continue;
@@ -376,7 +375,8 @@ std::string check_elf_container(const file_reader& rd) {
     for (std::uint64_t i = 0; i < shnum; ++i) {
       const std::uint64_t at = shoff + i * ELF_SHDR_SIZE;
       if (rd.u(at, SH_TYPE) == SHT_NOBITS) continue;
-      if (!rd.has(rd.u(at, SH_OFFSET), rd.u(at, SH_SIZE))) return "file is truncated (section data)";
+      if (!rd.has(rd.u(at, SH_OFFSET), rd.u(at, SH_SIZE)))
+        return "file is truncated (section data)";
     }
   }
   return {};

@@ -24,8 +24,8 @@ constexpr field COFF_STRINGS_SIZE{0, 4};  // the string table's first word: its 
 
 // The PE32+ optional header, then its data directories of 8 bytes each.
 constexpr std::size_t PE_OPTIONAL_FIXED = 112;  // optional header up to its data directories
-constexpr field OH_MAGIC{0, 2}, OH_IMAGE_BASE{24, 8}, OH_IMAGE_SIZE{56, 4},
-    OH_HEADERS_SIZE{60, 4}, OH_DIRECTORY_COUNT{108, 4};
+constexpr field OH_MAGIC{0, 2}, OH_IMAGE_BASE{24, 8}, OH_IMAGE_SIZE{56, 4}, OH_HEADERS_SIZE{60, 4},
+    OH_DIRECTORY_COUNT{108, 4};
 constexpr unsigned PE_MAGIC_PE32_PLUS = 0x20B;
 constexpr std::size_t PE_DIRECTORY_SIZE = 8;
 constexpr field DD_RVA{0, 4}, DD_SIZE{4, 4};
@@ -100,8 +100,8 @@ bool read_export_directory(const module_image& im, export_view& v, std::string& 
 // errors; forwarders name another library's export and are never followed.
 bool export_entry(const module_image& im, const export_view& v, std::uint64_t index,
                   std::string_view what, std::uint64_t& address, std::string& error) {
-  const std::uint64_t rva = mapped(im, v.function_table + EXPORT_FUNCTION.width * index,
-                                   EXPORT_FUNCTION);
+  const std::uint64_t rva =
+      mapped(im, v.function_table + EXPORT_FUNCTION.width * index, EXPORT_FUNCTION);
   const export_tables& t = im.exports;
   if (rva >= t.directory_rva && rva - t.directory_rva < t.directory_size) {
     std::string target;
@@ -134,8 +134,7 @@ bool pe_base_relocations(module_image& im, const pe_directory& dir, std::string&
                                               : " does not fit the table");
       return false;
     }
-    for (std::uint64_t e = at + BASERELOC_BLOCK_HEADER; e < at + block;
-         e += BASERELOC_ENTRY_SIZE) {
+    for (std::uint64_t e = at + BASERELOC_BLOCK_HEADER; e < at + block; e += BASERELOC_ENTRY_SIZE) {
       std::uint64_t word = 0;
       number_at(im, e, BASERELOC_ENTRY_SIZE, word);
       const auto type = static_cast<unsigned>(word >> BASERELOC_TYPE_SHIFT);
@@ -309,8 +308,8 @@ bool find_pe_ordinal(const module_image& im, std::uint32_t ordinal, exported& ou
   if (!read_export_directory(im, v, error)) return false;
   if (ordinal < v.ordinal_base || ordinal - v.ordinal_base >= v.functions) return true;
   std::uint64_t address;
-  if (!export_entry(im, v, ordinal - v.ordinal_base, "ordinal " + std::to_string(ordinal),
-                    address, error))
+  if (!export_entry(im, v, ordinal - v.ordinal_base, "ordinal " + std::to_string(ordinal), address,
+                    error))
     return false;
   out = {true, address};
   return true;
