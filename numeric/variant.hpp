@@ -48,8 +48,13 @@ constexpr variants choose_variants(cpu_features f, isa cap) noexcept {
   const bool avx512 = f.avx512 && cap >= isa::avx512;
   const bool avx2 = f.avx2 && cap >= isa::avx2;
   const bool fma = f.fma && cap >= isa::avx2;
-  return {avx512 ? isa::avx512 : avx2 ? isa::avx2 : isa::sse2,
-          avx512 && fma ? isa::avx512 : avx2 && fma ? isa::avx2 : isa::sse2, fma};
+  return {avx512 ? isa::avx512
+          : avx2 ? isa::avx2
+                 : isa::sse2,
+          avx512 && fma ? isa::avx512
+          : avx2 && fma ? isa::avx2
+                        : isa::sse2,
+          fma};
 }
 
 // The cap a setting names: "sse2", "avx2" or "avx512" in any case. Anything else (no
@@ -59,8 +64,8 @@ constexpr isa isa_cap_from_text(const char* text) noexcept {
   const auto same = [text](const char* name) {
     std::size_t i = 0;
     for (; name[i] != '\0'; ++i) {
-      const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a')
-                                                      : text[i];
+      const char c =
+          text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
       if (c != name[i]) return false;
     }
     return text[i] == '\0';
