@@ -14,8 +14,8 @@ namespace mcn::numeric {
 namespace {
 
 constexpr cpu_features SSE2_ONLY{false, false, false};
-constexpr cpu_features FMA_ONLY{false, true, false};    // FMA and AVX, but not AVX2
-constexpr cpu_features AVX2_ONLY{true, false, false};   // AVX2 without FMA
+constexpr cpu_features FMA_ONLY{false, true, false};   // FMA and AVX, but not AVX2
+constexpr cpu_features AVX2_ONLY{true, false, false};  // AVX2 without FMA
 constexpr cpu_features AVX2_FMA{true, true, false};
 constexpr cpu_features AVX512_FMA{true, true, true};
 constexpr cpu_features AVX512_NO_FMA{true, false, true};
@@ -62,10 +62,10 @@ struct cap_case {
   isa want;
 };
 constexpr cap_case cap_cases[] = {
-    {"sse2", isa::sse2},    {"avx2", isa::avx2},    {"avx512", isa::avx512},
-    {"SSE2", isa::sse2},    {"Avx2", isa::avx2},    {nullptr, isa::avx512},  // unset
-    {"", isa::avx512},      {"avx", isa::avx512},   {"avx2 ", isa::avx512},
-    {"avx22", isa::avx512}, {"sse", isa::avx512},   {"avx1024", isa::avx512},
+    {"sse2", isa::sse2},    {"avx2", isa::avx2},  {"avx512", isa::avx512},
+    {"SSE2", isa::sse2},    {"Avx2", isa::avx2},  {nullptr, isa::avx512},  // unset
+    {"", isa::avx512},      {"avx", isa::avx512}, {"avx2 ", isa::avx512},
+    {"avx22", isa::avx512}, {"sse", isa::avx512}, {"avx1024", isa::avx512},
 };
 
 TEST(VariantChoice, CapNamedBySetting) {
