@@ -755,9 +755,11 @@ std::string_view module_image::kind_text() const {
   return kind == file_kind::elf64 ? "ELF64 x86-64 shared object" : "PE32+ x86-64 DLL";
 }
 
-std::string module_image::where(std::uint64_t address) const {
+std::string where(std::uint64_t address, std::uint64_t base) {
   return address >= base ? "module+" + hex(address - base) : "module-" + hex(base - address);
 }
+
+std::string module_image::where(std::uint64_t address) const { return image::where(address, base); }
 
 const region* module_image::find(std::uint64_t address, std::uint64_t size) const {
   auto it = std::upper_bound(regions.begin(), regions.end(), address,

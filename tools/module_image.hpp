@@ -75,6 +75,10 @@ struct module_image {
   bool bytes(std::uint64_t address, std::uint64_t size, unsigned char* out) const;
 };
 
+// "module+0x2000" for `address` in a module counted from `base`, or "module-0x10" below
+// it: never an absolute address.
+std::string where(std::uint64_t address, std::uint64_t base);
+
 // Checks that every header of a file of `kind`, and every range of its bytes that a loader
 // maps, lies inside the file: empty when it does, else the reason, one sentence without a
 // trailing period. decode() starts with it; loaded_library runs it before the platform
