@@ -65,6 +65,15 @@ inline void row_addresses(Vi bucket, const double* (&p)[W]) noexcept {
   for (std::size_t j = 0; j < W; ++j) p[j] = &t::FAST_T[b[j] & t::FAST_INDEX_MASK].r;
 }
 
+// The same rows for W arguments in memory, each index taken from the argument's own bits
+// with integer instructions: moving the indices out of a vector register costs about as
+// many vector instructions as the arithmetic it feeds, and the integer units are idle.
+template <std::size_t W>
+inline void row_addresses(const double* x, const double* (&p)[W]) noexcept {
+  for (std::size_t j = 0; j < W; ++j)
+    p[j] = &t::FAST_T[bits(x[j]) >> t::FAST_INDEX_SHIFT & t::FAST_INDEX_MASK].r;
+}
+
 // The fast evaluation on V::WIDTH lanes: the results, and a mask of the lanes that hold
 // the correctly rounded logarithm. With V::fma the lanes run log_positive_fma's quick
 // stage, without it log_positive_portable's (z then comes from an exact split product
@@ -72,8 +81,12 @@ inline void row_addresses(Vi bucket, const double* (&p)[W]) noexcept {
 // 2^1074 (its pattern as an integer, exactly), and k is lowered by 1074 to match; the
 // significand, bucket and k are then those of the scalar code's integer normalisation, so
 // the lane runs the same operations.
+//
+// Without SCALED, `from` is where x was loaded from, and the table rows are found from
+// memory; the scaled arguments are computed, and their rows found from the vector.
 template <class V, bool SCALED>
-inline typename V::vd log_lanes(typename V::vd x, unsigned& done) noexcept {
+inline typename V::vd log_lanes(typename V::vd x, unsigned& done,
+                                const double* from = nullptr) noexcept {
   using vd = typename V::vd;
   using vi = typename V::vi;
   const vi ix = V::as_int(x);
@@ -83,8 +96,13 @@ inline typename V::vd log_lanes(typename V::vd x, unsigned& done) noexcept {
   const vd k = V::sub(V::as_double(kb),
                       V::set1(SCALED ? TWO52_PLUS_K_BIAS + SUBNORMAL_SCALE : TWO52_PLUS_K_BIAS));
   const vi bucket = V::template shr64<t::FAST_INDEX_SHIFT>(ix);
+  const double* row[V::WIDTH];
+  if constexpr (SCALED)
+    row_addresses(bucket, row);
+  else
+    row_addresses(from, row);
   vd r, t_hi, t_mid;
-  V::rows(bucket, r, t_hi, t_mid);
+  V::rows(row, r, t_hi, t_mid);
   const vd m = V::as_double(V::sub64(ix, V::and64(u, V::set1_64(EXPONENT_FIELD_MASK))));
 
   vd yh;
@@ -144,7 +162,7 @@ inline void log_array_loop(const double* x, double* out, std::size_t n) noexcept
   for (; i + W <= n; i += W) {
     const typename V::vd vx = V::load(x + i);
     unsigned done;
-    const typename V::vd y = log_lanes<V, false>(vx, done);
+    const typename V::vd y = log_lanes<V, false>(vx, done, x + i);
     if (done == ALL) {
       V::store(out + i, y);
       continue;
