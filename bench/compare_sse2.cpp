@@ -38,13 +38,16 @@ void sleef_log_sse2(const double* x, double* out, std::size_t n) noexcept {
 }
 
 void adds_sse2(std::size_t steps) noexcept {
-  independent_chains<__m128d>(steps, set1, [](__m128d a, __m128d, __m128d t) { return _mm_add_pd(a, t); });
+  independent_chains<__m128d>(steps, set1,
+                              [](__m128d a, __m128d, __m128d t) { return _mm_add_pd(a, t); });
 }
 void muls_sse2(std::size_t steps) noexcept {
-  independent_chains<__m128d>(steps, set1, [](__m128d a, __m128d c, __m128d) { return _mm_mul_pd(a, c); });
+  independent_chains<__m128d>(steps, set1,
+                              [](__m128d a, __m128d c, __m128d) { return _mm_mul_pd(a, c); });
 }
 void divs_sse2(std::size_t steps) noexcept {
-  independent_chains<__m128d>(steps, set1, [](__m128d a, __m128d c, __m128d) { return _mm_div_pd(a, c); });
+  independent_chains<__m128d>(steps, set1,
+                              [](__m128d a, __m128d c, __m128d) { return _mm_div_pd(a, c); });
 }
 
 }  // namespace mcn::bench

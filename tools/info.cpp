@@ -23,6 +23,8 @@
 namespace mcn::tools::info {
 namespace {
 
+// What the version accessor returns, the one field of the report that only a call reads.
+constexpr std::string_view ACCESSOR_RESULT = "returns";
 constexpr std::size_t TEXT_LIMIT = 1024;   // longest text read from the module
 constexpr std::size_t VERSION_GUARD = 64;  // bytes after the record that vxvercn1 must not touch
 constexpr unsigned char GUARD_BYTE = 0xA5;
@@ -298,7 +300,7 @@ struct inspector {
     if (!module_address_ok) return;
     if (!src.data(module_address, MCN_MODULE_RECORD_SIZE, m.bytes.data())) {
       violation(at(record_id::image_information, rows::TO_MODULE_ENTRY) +
-                " module_record: does not lead to a " + std::to_string(MCN_MODULE_RECORD_SIZE) +
+                " module_entry: does not lead to a " + std::to_string(MCN_MODULE_RECORD_SIZE) +
                 "-byte record inside the module's data");
       return;
     }
@@ -444,7 +446,7 @@ bool inspect_image(const image::module_image& im, report& out, std::string& erro
   in.module_record();
 
   in.accessor_is_code();
-  in.add(record_id::module_version, 0, "text", value_kind::text, false, {}, 0,
+  in.add(record_id::module_version, 0, ACCESSOR_RESULT, value_kind::text, false, {}, 0,
          std::string(NOT_CALLED));
   cross_checks(out);
   return true;
@@ -523,7 +525,8 @@ bool inspect_loaded(const loaded_library& lib, std::uint64_t mcn_main_address,
     in.violation("module_version: returns another address on its second call");
   std::string text;
   const bool ok = in.text(first, text, "module_version");
-  in.add(record_id::module_version, 0, "text", value_kind::text, ok, text, first, src.where(first));
+  in.add(record_id::module_version, 0, ACCESSOR_RESULT, value_kind::text, ok, text, first,
+         src.where(first));
   if (ok)
     if (const std::string bad = form_problem(text_form::release_text, text); !bad.empty())
       in.violation("module_version: text " + bad);

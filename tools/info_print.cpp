@@ -3,28 +3,10 @@
 #include <string_view>
 
 #include "tools/info.hpp"
+#include "tools/shown_text.hpp"
 
 namespace mcn::tools::info {
 namespace {
-
-// Text for a terminal: printable ASCII as it is, everything else as \xNN; inside quotes,
-// quote and backslash escaped too.
-std::string shown(std::string_view s, bool quoted = true) {
-  std::string out;
-  for (char c : s) {
-    if (c >= ' ' && c <= '~' && (!quoted || (c != '"' && c != '\\'))) {
-      out.push_back(c);
-    } else if (c == '"' || c == '\\') {
-      out.push_back('\\');
-      out.push_back(c);
-    } else {
-      char b[8];
-      std::snprintf(b, sizeof b, "\\x%02x", static_cast<unsigned char>(c));
-      out += b;
-    }
-  }
-  return out;
-}
 
 // The length of the well-formed UTF-8 sequence at the start of `s`, or 0.
 std::size_t utf8_sequence(std::string_view s) {
@@ -141,7 +123,7 @@ std::string format_table(const report& r) {
         header = true;
       }
       char head[64];
-      if (f.record == record_id::exports)
+      if (f.record == record_id::exports || f.record == record_id::module_version)
         std::snprintf(head, sizeof head, "         %-16s ", f.key.c_str());
       else if (f.kind == value_kind::address && f.key == "address")
         std::snprintf(head, sizeof head, "         %-16s ", "(record at)");
