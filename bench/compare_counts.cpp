@@ -21,24 +21,22 @@ op_counts counted{};
 // divider, and the floor is about those.
 struct lane {};
 
-template <bool MASKED, bool FUSED>
+template <bool MASKED>
 struct counting_ops {
   using vd = lane;
   using vi = lane;
   using mask = lane;
   static constexpr std::size_t WIDTH = 1;
   static constexpr bool MASKED_STEPS = MASKED;
-  static constexpr bool FMA = FUSED;
 
   static vd set1(double) { return {}; }
-  static vi splat64(std::uint64_t) { return {}; }
+  static vi set1_64(std::uint64_t) { return {}; }
   static vi as_int(vd) { return {}; }
   static vd as_double(vi) { return {}; }
   static vd add(vd, vd) { return ++counted.add, vd{}; }
   static vd sub(vd, vd) { return ++counted.add, vd{}; }
   static vd mul(vd, vd) { return ++counted.mul, vd{}; }
   static vd div(vd, vd) { return ++counted.div, vd{}; }
-  static vd fma(vd, vd, vd) { return ++counted.fma, vd{}; }
   // The masked forms of the additions are additions all the same.
   static vd add_where(mask, vd, vd) { return ++counted.add, vd{}; }
   static vd sub_where(mask, vd, vd) { return ++counted.add, vd{}; }
@@ -46,19 +44,17 @@ struct counting_ops {
   static vd and_(vd, vd) { return {}; }
   static vd or_(vd, vd) { return {}; }
   static vd xor_(vd, vd) { return {}; }
-  static vd clear_lo(vd) { return {}; }
-  static vd add64(vd, vd) { return {}; }
-  static vd sub64(vd, vd) { return {}; }
+  static vi add64(vi, vi) { return {}; }
+  static vi sub64(vi, vi) { return {}; }
   static vi and64(vi, vi) { return {}; }
   static vi or64(vi, vi) { return {}; }
   static vi xor64(vi, vi) { return {}; }
-  static vi srl64(vi, int) { return {}; }
   template <int S>
-  static vd shr64(vd) {
+  static vi shr64(vi) {
     return {};
   }
   template <int S>
-  static vd shl64(vd) {
+  static vi shl64(vi) {
     return {};
   }
   static vd truncate(vd) { return {}; }
@@ -74,8 +70,13 @@ struct counting_ops {
   static mask mask_and(mask, mask) { return {}; }
   static mask mask_andnot(mask, mask) { return {}; }
   static unsigned lane_bits(mask) { return 0; }
-  static unsigned mask_bits(mask) { return 0; }
+  static vi mask_int(mask) { return {}; }
   static void rows(vi, vd&, vd&, vd&) {}
+};
+// The same with fused multiply-adds, which the log kernel uses where an instruction set has
+// them.
+struct fused_counting_ops : counting_ops<false> {
+  static vd fma(vd, vd, vd) { return ++counted.fma, vd{}; }
 };
 
 template <class F>
@@ -90,12 +91,12 @@ op_counts count(F run) {
 op_counts power_general_counts(bool masked) {
   using namespace numeric::kernel;
   return masked ? count([] {
-    using O = counting_ops<true, false>;
+    using O = with_pattern_steps<counting_ops<true>>;
     served_lanes<O>({}, {});
     general_path<O>({}, {});
   })
                 : count([] {
-                    using O = counting_ops<false, false>;
+                    using O = with_pattern_steps<counting_ops<false>>;
                     served_lanes<O>({}, {});
                     general_path<O>({}, {});
                   });
@@ -104,8 +105,8 @@ op_counts power_general_counts(bool masked) {
 op_counts log_quick_counts(bool fused) {
   using namespace numeric::log_kernel;
   unsigned done = 0;
-  return fused ? count([&] { log_lanes<counting_ops<false, true>, false>({}, done); })
-               : count([&] { log_lanes<counting_ops<false, false>, false>({}, done); });
+  return fused ? count([&] { log_lanes<fused_counting_ops, false>({}, done); })
+               : count([&] { log_lanes<counting_ops<false>, false>({}, done); });
 }
 
 }  // namespace mcn::bench

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "tools/file_input.hpp"
 #include "tools/info_code.hpp"
 #include "tools/info_fields.hpp"
 #include "tools/info_forms.hpp"
@@ -389,30 +390,48 @@ bool block_from_self_reference(const image::module_image& im, std::uint64_t& blo
   return found == 1;
 }
 
-bool inspect_image(const image::module_image& im, report& out, std::string& error) {
+// The module's two exports as the platform loader finds them: by name, and in a PE file by
+// ordinal too.
+struct module_exports {
+  image::exported mcn_main, vxvercn1, by_ordinal_1, by_ordinal_2;
+};
+
+bool find_module_exports(const image::module_image& im, module_exports& ex, std::string& error) {
+  constexpr std::array<std::string_view, 2> names{MCN_MAIN_NAME, MCN_VXVERCN1_NAME};
+  std::array<image::exported, 2> found;
+  if (!image::find_exports(im, names, found, error)) return false;
+  ex.mcn_main = found[0];
+  ex.vxvercn1 = found[1];
+  return image::find_export_by_ordinal(im, MCN_MAIN_ORDINAL, ex.by_ordinal_1, error) &&
+         image::find_export_by_ordinal(im, MCN_VXVERCN1_ORDINAL, ex.by_ordinal_2, error);
+}
+
+bool inspect_image(const image::module_image& im, module_exports& ex, report& out,
+                   std::string& error) {
   out.file_kind = std::string(im.kind_text());
   out.decoding = "static";
-  if (!im.mcn_main.found || !im.vxvercn1.found) {
+  if (!find_module_exports(im, ex, error)) return false;
+  if (!ex.mcn_main.found || !ex.vxvercn1.found) {
     error = std::string("not a qodx4471 module (no ") +
-            (!im.mcn_main.found ? MCN_MAIN_NAME : MCN_VXVERCN1_NAME) + " export)";
+            (!ex.mcn_main.found ? MCN_MAIN_NAME : MCN_VXVERCN1_NAME) + " export)";
     return false;
   }
   static_source src(im);
-  if (!src.code(im.mcn_main.address) || !src.code(im.vxvercn1.address)) {
+  if (!src.code(ex.mcn_main.address) || !src.code(ex.vxvercn1.address)) {
     error = "not a qodx4471 module (its exports are not code of the module)";
     return false;
   }
   inspector in{src, out};
-  in.exports(im.mcn_main.address, im.vxvercn1.address);
+  in.exports(ex.mcn_main.address, ex.vxvercn1.address);
   if (im.kind == image::file_kind::pe32_plus) {
-    if (im.ordinal_1 != im.mcn_main.address)
+    if (!ex.by_ordinal_1.found || ex.by_ordinal_1.address != ex.mcn_main.address)
       in.violation(wrong_ordinal(MCN_MAIN_ORDINAL, MCN_MAIN_NAME));
-    if (im.ordinal_2 != im.vxvercn1.address)
+    if (!ex.by_ordinal_2.found || ex.by_ordinal_2.address != ex.vxvercn1.address)
       in.violation(wrong_ordinal(MCN_VXVERCN1_ORDINAL, MCN_VXVERCN1_NAME));
   }
 
   std::uint64_t block = 0;
-  if (block_from_code(im, src, im.mcn_main.address, block, out.block_found_how)) {
+  if (block_from_code(im, src, ex.mcn_main.address, block, out.block_found_how)) {
     out.block_found_by = "mcn_main_code";
   } else if (block_from_self_reference(im, block)) {
     out.block_found_by = "self_reference";
@@ -572,13 +591,15 @@ void compare(const report& file, report& live) {
 
 namespace {
 
-// The static decode of `bytes` into `im` and `out`; false with `error` naming `name`.
+// The static decode of `bytes`, named `name`: the image and its exports stay in `im` and
+// `ex` for a load that follows.
 bool decode_and_inspect(std::span<const unsigned char> bytes, const std::string& name,
-                        image::module_image& im, report& out, std::string& error) {
+                        image::module_image& im, module_exports& ex, report& out,
+                        std::string& error) {
   out = report{};
   out.file = name;
   std::string why;
-  if (!image::decode(bytes, im, why) || !inspect_image(im, out, why)) {
+  if (!image::decode(bytes, im, why) || !inspect_image(im, ex, out, why)) {
     error = name + ": " + why;
     return false;
   }
@@ -590,16 +611,18 @@ bool decode_and_inspect(std::span<const unsigned char> bytes, const std::string&
 bool inspect_bytes(std::span<const unsigned char> bytes, const std::string& name, report& out,
                    std::string& error) {
   image::module_image im;
-  return decode_and_inspect(bytes, name, im, out, error);
+  module_exports ex;
+  return decode_and_inspect(bytes, name, im, ex, out, error);
 }
 
 bool inspect(const std::string& path, report& out, std::string& error, bool load) {
   out = report{};
   out.file = path;
   std::vector<unsigned char> bytes;
-  if (!image::read_module_file(path, bytes, error)) return false;
+  if (!read_module_file(path, bytes, error)) return false;
   image::module_image im;
-  if (!decode_and_inspect(bytes, path, im, out, error)) return false;
+  module_exports ex;
+  if (!decode_and_inspect(bytes, path, im, ex, out, error)) return false;
   if (!load) return true;
 
   if ((im.kind == image::file_kind::pe32_plus) != loaded_library::loads_pe()) {
@@ -622,8 +645,8 @@ bool inspect(const std::string& path, report& out, std::string& error, bool load
   // The exports where the decode found them, relative to where the loader put the module.
   const auto mcn_main = reinterpret_cast<std::uintptr_t>(lib.symbol(MCN_MAIN_NAME));
   const auto vxvercn1 = reinterpret_cast<std::uintptr_t>(lib.symbol(MCN_VXVERCN1_NAME));
-  if (mcn_main != base + (im.mcn_main.address - im.base) ||
-      vxvercn1 != base + (im.vxvercn1.address - im.base)) {
+  if (mcn_main != base + (ex.mcn_main.address - im.base) ||
+      vxvercn1 != base + (ex.vxvercn1.address - im.base)) {
     error = path + ": --load: the loader's exports are not those of the file";
     return false;
   }

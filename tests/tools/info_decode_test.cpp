@@ -9,8 +9,8 @@
 #include <string>
 
 #include "tests/tools/module_fixture.hpp"
+#include "tools/file_input.hpp"
 #include "tools/info.hpp"
-#include "tools/module_image.hpp"
 
 namespace {
 
@@ -229,12 +229,12 @@ TEST(InfoDecode, ReadsNoMoreThanAModule) {
     {
       std::ofstream out(c.name, std::ios::binary | std::ios::trunc);
       out.write(c.head, 2);
-      out.seekp(static_cast<std::streamoff>(mcn::tools::image::MODULE_FILE_LIMIT) + 4096);
+      out.seekp(static_cast<std::streamoff>(mcn::tools::MODULE_FILE_LIMIT) + 4096);
       out.put('\0');
     }
     std::vector<unsigned char> bytes;
     std::string error;
-    EXPECT_FALSE(mcn::tools::image::read_module_file(c.name, bytes, error));
+    EXPECT_FALSE(mcn::tools::read_module_file(c.name, bytes, error));
     EXPECT_NE(error.find(c.error_part), std::string::npos) << error;
     EXPECT_TRUE(bytes.empty());
     std::remove(c.name);

@@ -14,8 +14,8 @@
 
 #include "mcn/build_config.hpp"
 #include "tests/support/random.hpp"
+#include "tools/file_input.hpp"
 #include "tools/loaded_library.hpp"
-#include "tools/module_image.hpp"
 
 namespace {
 
@@ -137,8 +137,8 @@ TEST(Info, LoadAgreesWithTheFile) {
 TEST(Info, PrivateCopiesAreTheirOwnLibraries) {
   std::vector<unsigned char> module, fake;
   std::string error;
-  ASSERT_TRUE(mcn::tools::image::read_module_file(MCN_MODULE_FILE, module, error)) << error;
-  ASSERT_TRUE(mcn::tools::image::read_module_file(MCN_FAKE_MODULE_FILE, fake, error)) << error;
+  ASSERT_TRUE(mcn::tools::read_module_file(MCN_MODULE_FILE, module, error)) << error;
+  ASSERT_TRUE(mcn::tools::read_module_file(MCN_FAKE_MODULE_FILE, fake, error)) << error;
   const mcn::tools::loaded_library first(module, "module");
   ASSERT_TRUE(first.ok()) << first.error();
   const mcn::tools::loaded_library second(fake, "fake");
