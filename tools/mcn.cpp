@@ -53,7 +53,7 @@ std::string main_help() {
       "usage: mcn COMMAND [OPTIONS] [ARGS]\n"
       "\n"
       "Commands:\n"
-      "  info [--json] [--load] MODULE\n"
+      "  info [--json] [--load] [--] MODULE\n"
       "                          decode and check the identification records of a module file\n"
       "                          (read only; --load also runs its code)\n"
       "  eval [--pretty] [FILE...]\n"
@@ -69,7 +69,7 @@ std::string main_help() {
 }
 
 constexpr std::string_view INFO_HELP =
-    "usage: mcn info [--json] [--load] MODULE\n"
+    "usage: mcn info [--json] [--load] [--] MODULE\n"
     "\n"
     "Decodes MODULE (qodx4471.so or qodx4471.dll, either on any platform) from its bytes,\n"
     "as readelf or objdump would: the records are found and followed through the file's\n"
@@ -81,20 +81,24 @@ constexpr std::string_view INFO_HELP =
     "  --load    also load MODULE and RUN ITS CODE: the handshake, vxvercn1 and the version\n"
     "            accessor, from a private copy of the bytes decoded; every field of the\n"
     "            loaded module is compared with the file's. Only for a module you trust;\n"
-    "            refused when the file does not decode.\n"
+    "            refused when the file does not decode. Warns first when mcn_main is not\n"
+    "            the known pattern or a DLL imports more than RaiseException.\n"
+    "  --        ends the options: a MODULE that begins with '-' follows\n"
     "\n"
     "Exit status: 0 every field has its form; 1 layout violations (listed on stdout);\n"
     "2 MODULE cannot be read or decoded, lacks the exports or cannot be loaded (reason on\n"
-    "stderr), or a usage error.\n";
+    "stderr), a usage error, or a failed write.\n";
 
 std::string eval_help() {
   std::string h =
       "usage: mcn eval [--pretty] [FILE...]\n"
       "\n"
       "Reads one request per line from each FILE in turn ('-' or none: stdin) and writes one\n"
-      "line per request to stdout. Blank lines and lines starting with '#' give no output.\n"
-      "\n"
-      "Requests:\n";
+      "line per request to stdout. Blank lines and lines starting with '#' give no output.\n";
+  h += "A FIFO is given up when no writer opens it within " +
+       std::to_string(mcn::tools::FIFO_WAIT_SECONDS) + " seconds. '--' ends the options.\n";
+  h += "\n"
+       "Requests:\n";
   h += request_list();
   h += "\n"
        "Numbers are bit patterns 0x followed by 8 (float), 16 (double) or 20 (long double:\n"
@@ -106,11 +110,12 @@ std::string eval_help() {
        "\n"
        "Answer: result=0x<hex>, then ' raise=0x<code>' per exception raised (each is\n"
        "continued), then ' hook=<p>,<type>,<name>,<arg1>,<arg2>,<retval>' per hook call.\n"
-       "A malformed line is answered by 'error: <reason>' and evaluation goes on.\n"
+       "A malformed line is answered by 'error: <reason>' and evaluation goes on; stderr\n"
+       "repeats it with its line number, as FILE:LINE: <reason>.\n"
        "Answers are written as soon as every line read so far is answered.\n"
        "\n"
        "  --pretty  repeat each line and add the decimal values and names beside the bits,\n"
-       "            or the error of a malformed line\n"
+       "            or the error of a malformed line with its line number\n"
        "\n"
        "Exit status: 0 every line was well formed; 1 some line was malformed; 2 a usage\n"
        "error, an unreadable FILE or a failed write.\n";
@@ -155,7 +160,10 @@ int run_info(const std::vector<std::string_view>& args) {
   }
   mcn::tools::info::report report;
   std::string error;
-  if (!mcn::tools::info::inspect(path, report, error, load)) {
+  const auto warn = [&path](const std::string& what) {
+    message("mcn info: " + plain(path) + ": --load: warning: " + plain(what) + "\n");
+  };
+  if (!mcn::tools::info::inspect(path, report, error, load, warn)) {
     message("mcn info: " + plain(error) + "\n");
     return EXIT_USAGE;
   }
