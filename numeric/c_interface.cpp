@@ -4,6 +4,7 @@
 #include "numeric/log_array.hpp"
 #include "numeric/power.hpp"
 #include "numeric/power_array.hpp"
+#include "numeric/variant.hpp"
 #include "qodx4471_numeric.h"
 
 extern "C" double mcn_power(double x, double y) noexcept { return mcn::numeric::power(x, y); }
@@ -23,4 +24,8 @@ extern "C" void mcn_power_array(const double* x, const double* y, double* out,
 
 extern "C" void mcn_log_array(const double* x, double* out, std::size_t n) noexcept {
   mcn::numeric::log_array(x, out, n);
+}
+
+extern "C" const char* mcn_numeric_isa(void) noexcept {
+  return mcn::numeric::isa_name(mcn::numeric::chosen_variants().power_array);
 }

@@ -15,10 +15,10 @@
 namespace mcn::numeric {
 
 struct cpu_features {
-  bool sse4_1 = false;  // SSE4.1 (roundpd)
   bool avx2 = false;    // AVX2 (and AVX)
   bool fma = false;     // FMA3 on XMM and YMM registers
   bool avx512 = false;  // AVX-512 F, DQ, BW and VL, on ZMM, YMM and XMM registers
+  bool sse4_1 = false;  // SSE4.1 (roundpd)
 };
 
 namespace detail {

@@ -31,6 +31,7 @@
 #include "numeric/double_bits.hpp"
 #include "numeric/log_array.hpp"
 #include "numeric/power.hpp"
+#include "numeric/power_array.hpp"
 
 namespace mcn::numeric {
 namespace {
@@ -93,6 +94,28 @@ typename O::vd or_sign(typename O::vd a, typename O::vd z) {
     return O::or_(a, O::and_(z, O::set1(SIGN)));
 }
 
+// An instruction set's vocabulary with the integer steps the kernel takes on the patterns
+// of double lanes: the vocabulary's 64-bit lane operations between reinterpretations,
+// which cost no instruction. The per-instruction-set files run the kernel on this.
+template <class B>
+struct with_pattern_steps : B {
+  using typename B::mask;
+  using typename B::vd;
+  static vd add_bits(vd a, vd b) { return B::as_double(B::add64(B::as_int(a), B::as_int(b))); }
+  // a less a comparison mask taken as the integer -1 or 0.
+  static vd sub_mask_bits(vd a, mask m) {
+    return B::as_double(B::sub64(B::as_int(a), B::mask_int(m)));
+  }
+  template <int S>
+  static vd shr_bits(vd a) {
+    return B::as_double(B::template shr64<S>(B::as_int(a)));
+  }
+  template <int S>
+  static vd shl_bits(vd a) {
+    return B::as_double(B::template shl64<S>(B::as_int(a)));
+  }
+};
+
 // N vectors of an instruction set's operations as one: every step is issued for each of
 // them, and they are independent, so the processor overlaps their long dependency chains.
 template <class B, std::size_t N>
@@ -123,7 +146,7 @@ struct group {
     }
     (std::make_index_sequence<N>{});
   }
-  static void store(double* p, vd v) {
+  static void store(double* p, const vd& v) {
     for (std::size_t i = 0; i < N; ++i) B::store(p + i * B::WIDTH, v.v[i]);
   }
   static std::uint64_t lane_bits(mask m) {
@@ -146,8 +169,6 @@ struct group {
   static vd and_(vd a, vd b) { return lift<vd, &B::and_>(a, b); }
   static vd or_(vd a, vd b) { return lift<vd, &B::or_>(a, b); }
   static vd xor_(vd a, vd b) { return lift<vd, &B::xor_>(a, b); }
-  static vd add64(vd a, vd b) { return lift<vd, &B::add64>(a, b); }
-  static vd sub64(vd a, mask b) { return lift<vd, &B::sub64>(a, b); }
   static vd truncate(vd a) { return lift<vd, &B::truncate>(a); }
   static mask cmp_eq(vd a, vd b) { return lift<mask, &B::cmp_eq>(a, b); }
   static mask cmp_lt(vd a, vd b) { return lift<mask, &B::cmp_lt>(a, b); }
@@ -172,13 +193,15 @@ struct group {
   static vd sub_where(mask m, vd a, vd c) { return lift<vd, &B::sub_where>(m, a, c); }
   static vd keep_add(mask m, vd a, vd c) { return lift<vd, &B::keep_add>(m, a, c); }
   static vd or_sign(vd a, vd z) { return lift<vd, &kernel::or_sign<B>>(a, z); }
+  static vd add_bits(vd a, vd b) { return lift<vd, &B::add_bits>(a, b); }
+  static vd sub_mask_bits(vd a, mask m) { return lift<vd, &B::sub_mask_bits>(a, m); }
   template <int S>
-  static vd shr64(vd a) {
-    return lift<vd, &B::template shr64<S>>(a);
+  static vd shr_bits(vd a) {
+    return lift<vd, &B::template shr_bits<S>>(a);
   }
   template <int S>
-  static vd shl64(vd a) {
-    return lift<vd, &B::template shl64<S>>(a);
+  static vd shl_bits(vd a) {
+    return lift<vd, &B::template shl_bits<S>>(a);
   }
 };
 
@@ -208,7 +231,7 @@ struct general_result {
 
 // The general path for lanes that served_lanes accepts; other lanes get unspecified values.
 template <class O>
-general_result<O> general_path(typename O::vd x, typename O::vd y) {
+general_result<O> general_path(const typename O::vd& x, const typename O::vd& y) {
   using vd = typename O::vd;
   using mask = typename O::mask;
   const vd one = O::set1(ONE);
@@ -226,15 +249,16 @@ general_result<O> general_path(typename O::vd x, typename O::vd y) {
   if constexpr (O::MASKED_STEPS)
     dm = O::add_where(wrap, O::exponent(x), one);
   else
-    dm = O::sub(O::or_(O::sub64(O::template shr64<EXP_SHIFT>(x), wrap), O::set1(FIELD_MAGIC)),
-                O::set1(M_OFFSET));
+    dm = O::sub(
+        O::or_(O::sub_mask_bits(O::template shr_bits<EXP_SHIFT>(x), wrap), O::set1(FIELD_MAGIC)),
+        O::set1(M_OFFSET));
   const vd bp = O::select(k1, O::set1(BP1), one);
   const vd dp_h = O::keep(k1, O::set1(DP_H1));  // dp_h[0] = dp_l[0] = +0.0
   const vd dp_l = O::keep(k1, O::set1(DP_L1));
   // t_h: (hi(ax) >> 1 | T_H_EXPONENT_HI) + T_H_LEADING_HI + (k << T_H_K_SHIFT), low word 0;
   // bit 29 of hi(ax) >> 1 is clear, so the OR is an addition.
-  vd t_h = O::add64(O::and_(O::template shr64<1>(ax), O::set1(HI_WORD)),
-                    O::select(k1, O::set1(T_H_K1_BASE), O::set1(T_H_K0)));
+  vd t_h = O::add_bits(O::and_(O::template shr_bits<1>(ax), O::set1(HI_WORD)),
+                       O::select(k1, O::set1(T_H_K1_BASE), O::set1(T_H_K0)));
 
   vd u = O::sub(ax, bp);
   vd v = O::div(one, O::add(ax, bp));
@@ -299,8 +323,8 @@ general_result<O> general_path(typename O::vd x, typename O::vd y) {
   const vd f = O::sub(one, O::sub(rr, g));
 
   // Scale by 2^n: n·2^52 added to f's pattern moves its exponent field by n.
-  const vd n_bits = O::template shl64<EXP_SHIFT>(n_low);
-  return {O::add64(f, n_bits), O::cmp_ge(zc_magnitude, O::set1(Z_SAFE))};
+  const vd n_bits = O::template shl_bits<EXP_SHIFT>(n_low);
+  return {O::add_bits(f, n_bits), O::cmp_ge(zc_magnitude, O::set1(Z_SAFE))};
 }
 
 // Lanes of the whole-number path: y whole within the limit and x not zero (NaNs and
@@ -330,7 +354,7 @@ typename O::vd whole_path(typename O::vd x, typename O::vd y) {
   vd result = O::opaque(one);
   for (;;) {
     result = O::select(O::low_bit(bits_left), O::mul(result, base), result);
-    bits_left = O::template shr64<1>(bits_left);
+    bits_left = O::template shr_bits<1>(bits_left);
     if (O::all_zero(bits_left)) return result;
     base = O::mul(base, base);
   }
@@ -363,20 +387,22 @@ typename O::vd exp_guarded_path(typename O::vd t) {
   const vd q = O::add(O::mul(O::add(O::mul(O::set1(EXP_Q2), rr), O::set1(EXP_Q1)), rr), half);
   const vd v = O::add(half, O::div(p, O::sub(q, p)));
   // scale_by_pow2(v, k + 1): v lies in [0.35, 0.71], so the new exponent field stays normal.
-  const vd n_bits = O::template shl64<EXP_SHIFT>(O::add(O::add(k, one), O::set1(ROUND_MAGIC)));
-  return O::select(O::cmp_lt(at, O::set1(EXP_TINY_LIMIT)), one, O::add64(v, n_bits));
+  const vd n_bits = O::template shl_bits<EXP_SHIFT>(O::add(O::add(k, one), O::set1(ROUND_MAGIC)));
+  return O::select(O::cmp_lt(at, O::set1(EXP_TINY_LIMIT)), one, O::add_bits(v, n_bits));
 }
 
 // The large-exponent lanes that raise nothing, added to `value` and `fast`: t = log(x)·y
 // with log_array, which gives log's bits (the other lanes take log(1)), then exp_guarded(t)
-// where |t| <= T_SAFE. Out of line, as the rarest of the vector paths.
+// where |t| <= T_SAFE. Out of line, as the rarest of the vector paths. The vectors go in and
+// out by reference: a group passed or returned by value is copied through the stack in
+// pieces narrower than the vectors, and every wide load of such a copy waits for the
+// pieces to reach memory instead of taking them from the stores.
 template <class O>
-[[gnu::noinline]] typename O::vd large_exponent_lanes(const typename O::vd& vx,
-                                                      const typename O::vd& vy,
-                                                      typename O::vd value, std::uint64_t& fast,
-                                                      std::uint64_t all) {
+[[gnu::noinline]] void large_exponent_lanes(const typename O::vd& vx, const typename O::vd& vy,
+                                            typename O::vd& value, std::uint64_t& fast,
+                                            std::uint64_t all) {
   const typename O::mask large_mask = large_lanes<O>(vx, vy);
-  if ((O::lane_bits(large_mask) & all) == 0) return value;
+  if ((O::lane_bits(large_mask) & all) == 0) return;
   // Padded with ones to a multiple of eight, so that log_array finds no tail of its own to
   // finish one element at a time.
   constexpr std::size_t PADDED = (O::WIDTH + LOG_BATCH - 1) / LOG_BATCH * LOG_BATCH;
@@ -388,7 +414,7 @@ template <class O>
   const typename O::mask exp_mask =
       O::mask_and(large_mask, O::cmp_le(O::and_(t, O::set1(MAGNITUDE)), O::set1(T_SAFE)));
   fast |= O::lane_bits(exp_mask) & all;
-  return O::select(exp_mask, exp_guarded_path<O>(t), value);
+  value = O::select(exp_mask, exp_guarded_path<O>(t), value);
 }
 
 // The zero base: 1.0 for y = ±0, +0.0 for every other y, NaNs included.
@@ -415,8 +441,10 @@ typename O::vd zero_base(typename O::vd y) {
 // stays as lean as it is without them.
 template <class O>
 [[gnu::noinline]] void finish_block(const double* x, const double* y, double* out,
-                                    typename O::vd vx, typename O::vd vy, typename O::vd value,
-                                    std::uint64_t fast, std::uint64_t all, std::size_t count) {
+                                    const typename O::vd& vx, const typename O::vd& vy,
+                                    const typename O::vd& general_value, std::uint64_t fast,
+                                    std::uint64_t all, std::size_t count) {
+  typename O::vd value = general_value;
   const typename O::mask whole_mask = whole_lanes<O>(vx, vy);
   const typename O::mask zero_mask = O::cmp_eq(vx, O::set1(0.0));
   const std::uint64_t whole = O::lane_bits(whole_mask) & all & ~fast;
@@ -429,7 +457,7 @@ template <class O>
     value = O::select(zero_mask, zero_base<O>(vy), value);
     fast |= zero;
   }
-  if (fast != all) value = large_exponent_lanes<O>(vx, vy, value, fast, all);
+  if (fast != all) large_exponent_lanes<O>(vx, vy, value, fast, all);
   if (fast == all && count == O::WIDTH) {
     O::store(out, value);
     return;

@@ -12,7 +12,6 @@
 #include "matherror/math_error_support.hpp"
 #include "module/exports.hpp"
 #include "module/host_context.hpp"
-#include "numeric/constants.hpp"
 #include "numeric/exp_guarded.hpp"
 #include "numeric/log.hpp"
 #include "numeric/log_array.hpp"
@@ -119,22 +118,6 @@ value from_slot(const slot& s, precision p) {
 
 double as_double(const value& v) { return std::bit_cast<double>(v.bits); }
 
-// The pairs power_array may take from a run of power lines. This mirrors power's front end
-// (numeric/power.cpp): power raises only for a negative base (unless y is a whole number
-// within WHOLE_LIMIT) and on its large-exponent path (|y| beyond WHOLE_LIMIT); every other
-// pair, NaNs included, has a result and nothing else (an overflow on the general path
-// gives the marker NaN, not an exception). Comparisons with NaN are false, as in power. A
-// change to power's checks must change this rule too.
-bool power_cannot_raise(double x, double y) {
-  namespace c = numeric::constants;
-  return !(x < 0.0) && !(y < c::NEG_WHOLE_LIMIT) && !(y > c::WHOLE_LIMIT);
-}
-
-// Mirrors log's own checks: log reports an error for ±0 and for arguments below zero, and
-// nothing for the rest, NaNs included; for those log_array gives log's bits and nothing
-// else happens.
-bool log_reports_nothing(double x) { return !(x == 0.0) && !(x < 0.0); }
-
 constexpr std::string_view RESULT_PREFIX = "result=0x";
 constexpr std::size_t RESULT_DIGITS = 16;
 
@@ -205,11 +188,7 @@ void out_buffer::append(std::string_view s) {
 
 void session::answer(std::string_view line, out_buffer& out) {
   const parsed p = parse_line(line);
-  if (p.status == line_status::malformed) {
-    any_malformed_ = true;
-    out.commit(format_malformed(p, pretty_, line, out.reserve(MAX_OUTPUT)));
-    return;
-  }
+  if (p.status == line_status::malformed) return malformed(p, line, out);
   if (p.status == line_status::nothing || p.req.cmd == command::mode) {
     if (p.status == line_status::request) evaluate(p.req, response_);
     // Comments are shown as the walk-through's commentary.
@@ -218,12 +197,40 @@ void session::answer(std::string_view line, out_buffer& out) {
   }
   if (!pretty_) {
     const double x = as_double(p.req.x), y = as_double(p.req.y);
-    if (p.req.cmd == command::power && power_cannot_raise(x, y)) return defer(*powers_, x, y, out);
-    if (p.req.cmd == command::log && !p.req.has_v && log_reports_nothing(x))
+    // Only what cannot raise or report goes into a batch: its answer is its result alone.
+    if (p.req.cmd == command::power && !numeric::power_raises(x, y))
+      return defer(*powers_, x, y, out);
+    if (p.req.cmd == command::log && !p.req.has_v && !numeric::log_reports(x))
       return defer(*logs_, x, 0.0, out);
   }
   evaluate(p.req, response_);
   out.commit(format_response(response_, pretty_, line, out.reserve(MAX_OUTPUT)));
+}
+
+void session::malformed(const parsed& p, std::string_view line, out_buffer& out) {
+  any_malformed_ = true;
+  out.commit(format_malformed(p, pretty_, line, out.reserve(MAX_OUTPUT), line_number_));
+  // The note is the answer's reason, after "error: ".
+  char answer[MAX_OUTPUT];
+  const char* const end = format_malformed(p, false, line, answer);
+  constexpr std::string_view ERROR_PREFIX = "error: ";
+  notes_ += std::to_string(line_number_) + ": ";
+  notes_.append(std::string_view(answer + ERROR_PREFIX.size(), end));
+}
+
+void session::follow_blanks(std::string_view piece, bool at_newline) {
+  if (overlong_ != overlong::blank) return;
+  if (pending_cr_ && !piece.empty()) overlong_ = overlong::other;  // that CR was mid-line
+  pending_cr_ = false;
+  for (std::size_t i = 0; i < piece.size() && overlong_ == overlong::blank; ++i) {
+    const char c = piece[i];
+    if (c == ' ' || c == '\t') continue;
+    if (c == '\r' && i + 1 == piece.size()) {
+      pending_cr_ = !at_newline;  // before the newline it is ignored
+      continue;
+    }
+    overlong_ = overlong::other;
+  }
 }
 
 void session::defer(batch& b, double x, double y, out_buffer& out) {
@@ -258,30 +265,41 @@ void session::flush(out_buffer& out) {
 void session::feed(std::string_view bytes, out_buffer& out) {
   while (!bytes.empty()) {
     const std::size_t nl = bytes.find('\n');
+    const bool at_newline = nl != std::string_view::npos;
     const std::string_view piece = bytes.substr(0, nl);
-    if (!overlong_ && carry_.size() + piece.size() > MAX_LINE) {
-      // Too long: remember whether it is a comment and, for the pretty form, its start;
-      // drop the rest as it arrives.
-      carry_.append(piece.substr(0, MAX_LINE + 1 - carry_.size()));
+    // A CR that ends what has arrived may be the one before the newline, which is no part
+    // of the line: it does not count toward the limit.
+    const char last = !piece.empty() ? piece.back() : !carry_.empty() ? carry_.back() : '\0';
+    if (overlong_ == overlong::no &&
+        carry_.size() + piece.size() - (last == '\r' ? 1 : 0) > MAX_LINE) {
+      // Too long: remember whether it is a comment or blanks so far and, for the pretty
+      // form, its start; drop the rest as it arrives.
+      const std::size_t kept = MAX_LINE + 1 - carry_.size();
+      carry_.append(piece.substr(0, kept));
       const std::size_t first = carry_.find_first_not_of(" \t");
-      overlong_ = true;
-      overlong_comment_ = first != std::string::npos && carry_[first] == '#';
+      overlong_ = first == std::string::npos ? overlong::blank
+                  : carry_[first] == '#'     ? overlong::comment
+                                             : overlong::other;
+      follow_blanks(piece.substr(kept), at_newline);
       carry_.resize(pretty_ ? MAX_LINE : 0);
+    } else if (overlong_ != overlong::no) {
+      follow_blanks(piece, at_newline);
     }
-    if (nl == std::string_view::npos) {
-      if (!overlong_) carry_.append(piece);
+    if (!at_newline) {
+      if (overlong_ == overlong::no) carry_.append(piece);
       break;
     }
-    if (overlong_) {
-      if (!overlong_comment_) {
-        any_malformed_ = true;
+    ++line_number_;
+    if (overlong_ != overlong::no) {
+      if (overlong_ == overlong::other) {
         parsed p;
         p.status = line_status::malformed;
         p.reason = "line too long";
-        out.commit(format_malformed(p, pretty_, carry_, out.reserve(MAX_OUTPUT)));
+        malformed(p, carry_, out);
       }
       carry_.clear();
-      overlong_ = false;
+      overlong_ = overlong::no;
+      pending_cr_ = false;
     } else if (carry_.empty()) {
       answer(piece, out);
     } else {
@@ -295,7 +313,8 @@ void session::feed(std::string_view bytes, out_buffer& out) {
 }
 
 void session::finish(out_buffer& out) {
-  if (overlong_ || !carry_.empty()) feed("\n", out);
+  if (overlong_ != overlong::no || !carry_.empty()) feed("\n", out);
+  line_number_ = 0;
 }
 
 bool evaluate_text(std::string_view text, bool pretty, std::string& out) {

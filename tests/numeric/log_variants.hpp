@@ -18,8 +18,7 @@ struct log_variant {
 inline std::vector<log_variant> log_variants() {
   namespace d = mcn::numeric::detail;
   std::vector<log_variant> v{{"chosen", d::log_positive}, {"portable", d::log_positive_portable}};
-  if (const auto f = mcn::numeric::read_cpu_features(); f.fma && f.sse4_1)
-    v.push_back({"fma", d::log_positive_fma});
+  if (mcn::numeric::read_cpu_features().fma) v.push_back({"fma", d::log_positive_fma});
   return v;
 }
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "tests/tools/module_fixture.hpp"
+#include "tools/file_input.hpp"
 #include "tools/info.hpp"
-#include "tools/module_image.hpp"
 
 namespace {
 
@@ -29,9 +29,9 @@ std::uint64_t get(const module_fixture& fx, std::size_t at, std::size_t width) {
   return v;
 }
 
-const info::field* find(const info::report& r, std::string_view section, std::string_view key) {
+const info::field* find(const info::report& r, info::record_id record, std::string_view key) {
   for (const auto& f : r.fields)
-    if (f.section == section && f.key == key) return &f;
+    if (f.record == record && f.key == key) return &f;
   return nullptr;
 }
 
@@ -42,7 +42,14 @@ std::string all_violations(const info::report& r) {
 }
 
 constexpr fixture_kind KINDS[] = {fixture_kind::elf, fixture_kind::pe};
-const char* name_of(fixture_kind k) { return k == fixture_kind::elf ? "ELF" : "PE"; }
+const char* name_of(fixture_kind k) {
+  return k == fixture_kind::elf ? "ELF" : k == fixture_kind::elf_relr ? "ELF with RELR" : "PE";
+}
+
+// The end of the ELF fixture's data segment: its p_vaddr plus its p_memsz.
+std::uint64_t elf_data_end(const module_fixture& fx) {
+  return get(fx, fx.data_region_start, 8) + get(fx, fx.data_region_start + 24, 8);
+}
 
 TEST(InfoDecode, CleanFixturesHaveEveryField) {
   for (const fixture_kind kind : KINDS) {
@@ -53,11 +60,11 @@ TEST(InfoDecode, CleanFixturesHaveEveryField) {
     ASSERT_TRUE(info::inspect_bytes(fx.bytes, "fixture", r, error)) << error;
     EXPECT_EQ(all_violations(r), "");
     EXPECT_EQ(r.block_found_by, "mcn_main_code");
-    const info::field* stream = find(r, "version_record", "build_stream");
+    const info::field* stream = find(r, info::record_id::version_record, "build_stream");
     ASSERT_NE(stream, nullptr);
     EXPECT_EQ(stream->text, "mathcore/rel47");
     EXPECT_EQ(
-        find(r, "image_information", "address")->note, "module+0x" + [&] {
+        find(r, info::record_id::image_information, "address")->note, "module+0x" + [&] {
           char b[24];
           std::snprintf(b, sizeof b, "%llx",
                         static_cast<unsigned long long>(
@@ -118,6 +125,27 @@ const refusal refusals[] = {
     {"a relocation block that never ends", fixture_kind::pe,
      [](module_fixture& fx) { put(fx, fx.relocation_block_size, 0, 4); },
      "base relocation block of 0 bytes"},
+    {"RELR: a bitmap before any address", fixture_kind::elf_relr,
+     [](module_fixture& fx) { put(fx, fx.relocation_target, 0x3, 8); },
+     "RELR table at module+0x228 starts with a bitmap, before any address"},
+    {"RELR: entries of another size", fixture_kind::elf_relr,
+     [](module_fixture& fx) { put(fx, fx.relocation_entry_size, 16, 8); },
+     "RELR entries of 16 bytes, not 8"},
+    {"RELR: a table size that is no number of entries", fixture_kind::elf_relr,
+     [](module_fixture& fx) { put(fx, fx.relocation_table_size, 12, 8); },
+     "RELR table size 12 is no multiple of 8"},
+    {"RELR: a table outside the file", fixture_kind::elf_relr,
+     [](module_fixture& fx) { put(fx, fx.relocation_table_size, 0x10'0000, 8); },
+     "RELR table at module+0x228 is not inside a mapped segment"},
+    {"RELR: an address outside the image", fixture_kind::elf_relr,
+     [](module_fixture& fx) { put(fx, fx.relocation_target, 0x90'0000, 8); },
+     "RELR relocation at module+0x900000 lies outside the file's mapped bytes"},
+    {"RELR: a bitmap that runs past the data", fixture_kind::elf_relr,
+     [](module_fixture& fx) {
+       put(fx, fx.relocation_target, elf_data_end(fx) - 8, 8);
+       put(fx, fx.relocation_target + 8, 0x3, 8);  // the word after it
+     },
+     "lies outside the file's mapped bytes"},
     {"mcn_main's block outside any section", fixture_kind::elf,
      [](module_fixture& fx) { put(fx, fx.code_offset + 3, 0x0700'0000, 4); },
      "is not 128 bytes of the module's data"},
@@ -166,6 +194,9 @@ const open_entry open_entries[] = {
     {"a text outside every section", fixture_kind::elf, text_outside_every_section,
      "version_record +0x08 build_stream: text at module+0x9007ef is not inside the module's "
      "data"},
+    {"a text outside every section", fixture_kind::elf_relr, text_outside_every_section,
+     "version_record +0x08 build_stream: text at module+0x9007ef is not inside the module's "
+     "data"},
     {"a text outside every section", fixture_kind::pe, text_outside_every_section,
      "version_record +0x08 build_stream: text at module+0x9021af is not inside the module's "
      "data"},
@@ -182,7 +213,79 @@ TEST(InfoDecode, ReportsEntriesItCannotFollow) {
     const std::string all = all_violations(r);
     EXPECT_NE(all.find(c.violation), std::string::npos) << all;
     EXPECT_EQ(r.violations.size(), 1u) << all;
-    EXPECT_FALSE(find(r, "version_record", "build_stream")->present);
+    EXPECT_FALSE(find(r, info::record_id::version_record, "build_stream")->present);
+  }
+}
+
+// The same module with its relative relocations packed (RELR, the addends in place) decodes
+// to the same report as with RELA entries.
+TEST(InfoDecode, PackedRelocationsDecodeAsTheirRelaTwin) {
+  info::report rela, relr;
+  std::string error;
+  ASSERT_TRUE(info::inspect_bytes(build_fixture(fixture_kind::elf).bytes, "fixture", rela, error))
+      << error;
+  ASSERT_TRUE(
+      info::inspect_bytes(build_fixture(fixture_kind::elf_relr).bytes, "fixture", relr, error))
+      << error;
+  EXPECT_EQ(all_violations(relr), "");
+  EXPECT_EQ(info::format_json(relr), info::format_json(rela));
+  EXPECT_EQ(info::format_table(relr), info::format_table(rela));
+}
+
+// A RELR table whose bitmaps name the same words again and again: refused by its count
+// before it can fill memory, whatever the file's size would allow.
+TEST(InfoDecode, RefusesRelrTablesThatNameMoreRelocationsThanWords) {
+  module_fixture fx = build_fixture(fixture_kind::elf_relr);
+  constexpr std::size_t PAIRS = 61;  // an address and a bitmap of 8 words: 9 relocations
+  ASSERT_LT(fx.bytes.size() / 8, 9 * PAIRS);
+  ASSERT_LE(fx.relocation_target + 16 * PAIRS, fx.code_offset);
+  for (std::size_t i = 0; i < PAIRS; ++i) {
+    put(fx, fx.relocation_target + 16 * i, fx.data_address, 8);
+    put(fx, fx.relocation_target + 16 * i + 8, 0x1FF, 8);
+  }
+  put(fx, fx.relocation_table_size, 16 * PAIRS, 8);
+  info::report r;
+  std::string error;
+  EXPECT_FALSE(info::inspect_bytes(fx.bytes, "fixture", r, error));
+  EXPECT_NE(error.find("RELR table names more relocations than the file has words"),
+            std::string::npos)
+      << error;
+}
+
+// Each relocation writes the bytes of its type: two 32-bit fields, or two copies of 4-byte
+// objects, side by side are no overlap; two 64-bit ones 4 bytes apart are.
+TEST(InfoDecode, RelocationsTakeTheWidthOfTheirType) {
+  constexpr unsigned R_64 = 1, R_COPY = 5, R_32 = 10;
+  const struct {
+    unsigned type;
+    std::uint64_t object_size;  // of the symbol the relocations name
+    bool overlap;
+  } cases[] = {{R_32, 8, false}, {R_COPY, 4, false}, {R_COPY, 8, true}, {R_64, 4, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("type " + std::to_string(c.type) + ", object of " + std::to_string(c.object_size) +
+                 " bytes");
+    module_fixture fx = build_fixture(fixture_kind::elf);
+    put(fx, fx.export_name_address + 16, c.object_size, 8);  // mcn_main's st_size
+    // Two more entries after the table, for words in the headers' segment that nothing reads.
+    const std::uint64_t size = get(fx, fx.relocation_table_size, 8);
+    const std::uint64_t at = fx.code_offset - 16;
+    for (std::size_t i = 0; i < 2; ++i) {
+      const std::size_t e = fx.relocation_target + size + 24 * i;
+      put(fx, e, at + 4 * i, 8);
+      put(fx, e + 8, std::uint64_t{1} << 32 | c.type, 8);  // symbol 1, mcn_main
+      put(fx, e + 16, 0, 8);
+    }
+    put(fx, fx.relocation_table_size, size + 48, 8);
+    info::report r;
+    std::string error;
+    const bool decoded = info::inspect_bytes(fx.bytes, "fixture", r, error);
+    if (c.overlap) {
+      EXPECT_FALSE(decoded);
+      EXPECT_NE(error.find("relocations at 0x5f0 and 0x5f4 overlap"), std::string::npos) << error;
+    } else {
+      EXPECT_TRUE(decoded) << error;
+      EXPECT_EQ(all_violations(r), "");
+    }
   }
 }
 
@@ -196,7 +299,7 @@ TEST(InfoDecode, TakesTheAddressesOfAnImageThatCannotMove) {
   std::string error;
   ASSERT_TRUE(info::inspect_bytes(fx.bytes, "fixture", r, error)) << error;
   EXPECT_EQ(all_violations(r), "");
-  EXPECT_EQ(find(r, "version_record", "build_stream")->text, "mathcore/rel47");
+  EXPECT_EQ(find(r, info::record_id::version_record, "build_stream")->text, "mathcore/rel47");
 }
 
 // Code that is not the known pattern: the block is still found, by its self-reference.
@@ -229,32 +332,66 @@ TEST(InfoDecode, ReadsNoMoreThanAModule) {
     {
       std::ofstream out(c.name, std::ios::binary | std::ios::trunc);
       out.write(c.head, 2);
-      out.seekp(static_cast<std::streamoff>(mcn::tools::image::MODULE_FILE_LIMIT) + 4096);
+      out.seekp(static_cast<std::streamoff>(mcn::tools::MODULE_FILE_LIMIT) + 4096);
       out.put('\0');
     }
     std::vector<unsigned char> bytes;
     std::string error;
-    EXPECT_FALSE(mcn::tools::image::read_module_file(c.name, bytes, error));
+    EXPECT_FALSE(mcn::tools::read_module_file(c.name, bytes, error));
     EXPECT_NE(error.find(c.error_part), std::string::npos) << error;
     EXPECT_TRUE(bytes.empty());
     std::remove(c.name);
   }
 }
 
-// JSON carries the path as UTF-8, and stays valid JSON for bytes that are not.
-TEST(InfoDecode, JsonCarriesTheUtf8Path) {
+// JSON carries a path as UTF-8 as it is. A path that is not UTF-8 stays valid JSON with
+// U+FFFD in its string, and "file_hex" beside it keeps its exact bytes, so two such names
+// never give the same JSON.
+TEST(InfoDecode, JsonKeepsEveryByteOfThePath) {
   const module_fixture fx = build_fixture(fixture_kind::elf);
+  const struct {
+    std::string name;
+    std::string file;  // the JSON member(s) the name gives
+  } cases[] = {
+      {"m\xC3\xB6"
+       "dul\"e.so",
+       "\"file\": \"m\xC3\xB6"
+       "dul\\\"e.so\",\n  \"file_kind\""},
+      {"m\xFF.so", "\"file\": \"m\\ufffd.so\",\n  \"file_hex\": \"6dff2e736f\",\n"},
+      {"m\xFE.so", "\"file\": \"m\\ufffd.so\",\n  \"file_hex\": \"6dfe2e736f\",\n"},
+      {"m\xED\xA0\x80.so",  // a surrogate's encoding is not UTF-8
+       "\"file\": \"m\\ufffd\\ufffd\\ufffd.so\",\n  \"file_hex\": \"6deda0802e736f\",\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    info::report r;
+    std::string error;
+    ASSERT_TRUE(info::inspect_bytes(fx.bytes, c.name, r, error)) << error;
+    const std::string json = info::format_json(r);
+    EXPECT_NE(json.find(c.file), std::string::npos) << json;
+  }
+}
+
+// A text of the module that is not UTF-8 keeps its bytes beside it ("<key>_hex"), and the
+// violations that quote it keep theirs in "violations_hex", null for those that are UTF-8.
+TEST(InfoDecode, JsonKeepsEveryByteOfTextsAndViolations) {
   info::report r;
-  std::string error;
-  ASSERT_TRUE(info::inspect_bytes(fx.bytes,
-                                  "m\xC3\xB6"
-                                  "dul\"e\xFF.so",
-                                  r, error))
-      << error;
+  r.file = "m.so";
+  r.fields.push_back({info::record_id::version_record, 0x08, "build_stream", info::value_kind::text,
+                      true, "a\xFF/b", 0, "module+0x10"});
+  r.fields.push_back({info::record_id::version_record, 0x20, "vxsforce", info::value_kind::text,
+                      true, "ok", 0, "module+0x20"});
+  r.violations = {"first", "version_record +0x08 build_stream: \"a\xFF/b\" is wrong"};
   const std::string json = info::format_json(r);
-  EXPECT_NE(json.find("\"file\": \"m\xC3\xB6"
-                      "dul\\\"e\\ufffd.so\""),
+  EXPECT_NE(json.find("    \"build_stream\": \"a\\ufffd/b\",\n    \"build_stream_hex\": "
+                      "\"61ff2f62\",\n    \"vxsforce\": \"ok\"\n"),
             std::string::npos)
+      << json;
+  EXPECT_EQ(json.find("vxsforce_hex"), std::string::npos) << json;
+  EXPECT_NE(
+      json.find("  \"violations_hex\": [\n    null,\n    \"76657273696f6e5f7265636f7264202b"
+                "30783038206275696c645f73747265616d3a202261ff2f62222069732077726f6e67\"\n  ]\n}\n"),
+      std::string::npos)
       << json;
 }
 
