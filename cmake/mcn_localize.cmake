@@ -1,0 +1,53 @@
+# Turns the numeric library's objects into one relocatable object whose only global
+# symbols are the functions of qodx4471_numeric.h. Everything else (the module's exports,
+# math_error_support and its hooks, host_context, the C++ internals, the build's data)
+# becomes local to that object, so no name of ours binds to or is bound by a name in the
+# program that links the library.
+#
+#   cmake -DCOMPILER=<cc> -DLINKER=<ld> -DOBJCOPY=<objcopy> -DNM=<nm> -DINCLUDE_DIR=<dir>
+#         -DGENERATED_INCLUDE_DIR=<dir> -DINPUT=<archive> -DOUTPUT=<object> [-DELF=ON]
+#         -P mcn_localize.cmake
+#
+# The partial link resolves every reference between our objects inside the one object, so
+# localising a name cannot leave a reference to it open. On ELF it also dissolves the
+# section groups of inline data: a group keeps its signature symbol bindable across
+# objects, which would let a program's copy replace ours.
+cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/mcn_numeric_api.cmake)
+mcn_numeric_api("${COMPILER}" "${INCLUDE_DIR}/qodx4471_numeric.h" _api "${INCLUDE_DIR}"
+  "${GENERATED_INCLUDE_DIR}")
+
+set(_merged "${OUTPUT}.merged")
+set(_group_option "")
+if(ELF)
+  set(_group_option --force-group-allocation)
+endif()
+execute_process(COMMAND "${LINKER}" -r ${_group_option} --whole-archive "${INPUT}"
+  --no-whole-archive -o "${_merged}" COMMAND_ERROR_IS_FATAL ANY)
+
+string(REPLACE ";" "\n" _keep "${_api}")
+file(WRITE "${OUTPUT}.api" "${_keep}\n")
+execute_process(COMMAND "${OBJCOPY}" --keep-global-symbols=${OUTPUT}.api "${_merged}"
+  "${OUTPUT}" COMMAND_ERROR_IS_FATAL ANY)
+file(REMOVE "${_merged}")
+
+# What is left global must be the declared functions, each of them defined.
+execute_process(COMMAND "${NM}" -g --defined-only "${OUTPUT}" OUTPUT_VARIABLE _nm
+  COMMAND_ERROR_IS_FATAL ANY)
+string(REPLACE "\n" ";" _nm_lines "${_nm}")
+set(_defined "")
+foreach(_line IN LISTS _nm_lines)
+  if(_line MATCHES "^[0-9a-fA-F]+ ([A-Za-z]) (.+)$")
+    if(NOT CMAKE_MATCH_2 IN_LIST _api)
+      file(REMOVE "${OUTPUT}")
+      message(FATAL_ERROR "the numeric library still defines ${CMAKE_MATCH_2} (${CMAKE_MATCH_1}) globally")
+    endif()
+    list(APPEND _defined ${CMAKE_MATCH_2})
+  endif()
+endforeach()
+foreach(_name IN LISTS _api)
+  if(NOT _name IN_LIST _defined)
+    file(REMOVE "${OUTPUT}")
+    message(FATAL_ERROR "qodx4471_numeric.h declares ${_name}, which the numeric library does not define")
+  endif()
+endforeach()
