@@ -28,26 +28,9 @@ execute_process(COMMAND "${LINKER}" -r ${_group_option} --whole-archive "${INPUT
 string(REPLACE ";" "\n" _keep "${_api}")
 file(WRITE "${OUTPUT}.api" "${_keep}\n")
 execute_process(COMMAND "${OBJCOPY}" --keep-global-symbols=${OUTPUT}.api "${_merged}"
-  "${OUTPUT}" COMMAND_ERROR_IS_FATAL ANY)
+  "${OUTPUT}.localised" COMMAND_ERROR_IS_FATAL ANY)
 file(REMOVE "${_merged}")
-
-# What is left global must be the declared functions, each of them defined.
-execute_process(COMMAND "${NM}" -g --defined-only "${OUTPUT}" OUTPUT_VARIABLE _nm
-  COMMAND_ERROR_IS_FATAL ANY)
-string(REPLACE "\n" ";" _nm_lines "${_nm}")
-set(_defined "")
-foreach(_line IN LISTS _nm_lines)
-  if(_line MATCHES "^[0-9a-fA-F]+ ([A-Za-z]) (.+)$")
-    if(NOT CMAKE_MATCH_2 IN_LIST _api)
-      file(REMOVE "${OUTPUT}")
-      message(FATAL_ERROR "the numeric library still defines ${CMAKE_MATCH_2} (${CMAKE_MATCH_1}) globally")
-    endif()
-    list(APPEND _defined ${CMAKE_MATCH_2})
-  endif()
-endforeach()
-foreach(_name IN LISTS _api)
-  if(NOT _name IN_LIST _defined)
-    file(REMOVE "${OUTPUT}")
-    message(FATAL_ERROR "qodx4471_numeric.h declares ${_name}, which the numeric library does not define")
-  endif()
-endforeach()
+# What is left global must be the declared functions, each of them defined. Only a checked
+# object takes the output's name, so a failed check never leaves a file that looks built.
+mcn_check_globals("${NM}" "${OUTPUT}.localised" ${_api})
+file(RENAME "${OUTPUT}.localised" "${OUTPUT}")
