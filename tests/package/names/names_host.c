@@ -68,8 +68,8 @@ static int failures;
 static void expect(const char* what, uint64_t got, uint64_t want, uint32_t raise) {
   const int raise_ok = raise == 0 ? raised_count == 0 : raised_count == 1 && raised[0] == raise;
   if (got != want || !raise_ok) {
-    printf("FAIL: %s = 0x%016" PRIx64 " with %u raise(s), first 0x%08" PRIx32
-           "; want 0x%016" PRIx64 " raising 0x%08" PRIx32 "\n",
+    printf("FAIL: %s = 0x%016" PRIx64 " with %u raise(s), first 0x%08" PRIx32 "; want 0x%016" PRIx64
+           " raising 0x%08" PRIx32 "\n",
            what, got, raised_count, raised_count ? raised[0] : 0u, want, raise);
     ++failures;
   }
