@@ -24,6 +24,8 @@
 #include <vector>
 
 #include "bench/bench_inputs.hpp"
+#include "bench/compare_counts.hpp"
+#include "bench/compare_throughput.hpp"
 #include "bench/compare_vector.hpp"
 #include "matherror/math_error_support.hpp"
 #include "module/exports.hpp"
@@ -288,6 +290,8 @@ void register_power(const std::vector<input_set>& sets) {
   if (has_avx512())
     array_one("power_array", "mcn_avx512", on, binary_array{numeric::detail::power_array_avx512});
   array_one("power_array", "glibc_loop", on, binary_array{scalar_loop<glibc_pow>});
+  array_one("power_array", "libmvec_sse2", on, binary_array{libmvec_pow_sse2});
+  array_one("power_array", "sleef_sse2", on, binary_array{sleef_pow_sse2});
   if (has_avx2()) {
     array_one("power_array", "libmvec_avx2", on, binary_array{libmvec_pow_avx2});
     array_one("power_array", "sleef_avx2", on, binary_array{sleef_pow_avx2});
@@ -322,6 +326,8 @@ void register_log(const std::vector<input_set>& sets) {
   if (has_avx512() && has_fma())
     array_one("log_array", "mcn_avx512", on, unary_array{numeric::detail::log_array_avx512});
   array_one("log_array", "glibc_loop", on, unary_array{scalar_loop<glibc_log>});
+  array_one("log_array", "libmvec_sse2", on, unary_array{libmvec_log_sse2});
+  array_one("log_array", "sleef_sse2", on, unary_array{sleef_log_sse2});
   if (has_avx2()) {
     array_one("log_array", "libmvec_avx2", on, unary_array{libmvec_log_avx2});
     array_one("log_array", "sleef_avx2", on, unary_array{sleef_log_avx2});
@@ -341,6 +347,64 @@ void register_exp(const std::vector<input_set>& sets) {
     scalar_pair<sleef_exp_fma>("exp_guarded", "sleef", sets);
   else
     scalar_pair<sleef_exp>("exp_guarded", "sleef", sets);
+}
+
+// ---------------------------------------------------------------------------------------
+// The floor: this machine's throughput of each vector operation at each width, measured in
+// the same run, and the operations per lane of the array kernels' main paths. bench/compare
+// turns them into the least time per element the adders, multipliers and dividers allow.
+
+constexpr std::size_t OP_STEPS = 1000;
+
+void op_run(benchmark::State& state, op_loop f) {
+  for (auto _ : state) f(OP_STEPS);
+  state.SetItemsProcessed(state.iterations() *
+                          static_cast<std::int64_t>(OP_STEPS * THROUGHPUT_CHAINS));
+}
+
+std::string counts_text(const op_counts& c) {
+  return "add " + std::to_string(c.add) + ", mul " + std::to_string(c.mul) + ", div " +
+         std::to_string(c.div) + ", fma " + std::to_string(c.fma);
+}
+
+void register_floor() {
+  describe("routine/floor", "one vector operation, ns per operation");
+  struct op_case {
+    const char* width;
+    const char* op;
+    op_loop f;
+    bool runs;
+  };
+  const op_case ops[] = {
+      {"sse2", "add", adds_sse2, true},
+      {"sse2", "mul", muls_sse2, true},
+      {"sse2", "div", divs_sse2, true},
+      {"avx2", "add", adds_avx2, has_avx2()},
+      {"avx2", "mul", muls_avx2, has_avx2()},
+      {"avx2", "div", divs_avx2, has_avx2()},
+      {"avx2", "fma", fmas_avx2, has_avx2() && has_fma()},
+      {"avx512", "add", adds_avx512, has_avx512()},
+      {"avx512", "mul", muls_avx512, has_avx512()},
+      {"avx512", "div", divs_avx512, has_avx512()},
+      {"avx512", "fma", fmas_avx512, has_avx512()},
+  };
+  for (const op_case& o : ops) {
+    if (!o.runs) continue;
+    const op_loop f = o.f;
+    benchmark::RegisterBenchmark((std::string("throughput/floor/") + o.width + "/" + o.op).c_str(),
+                                 [f](benchmark::State& s) { op_run(s, f); });
+  }
+  // Which kernel each variant runs: power_array's masked steps on AVX-512 only, log_array's
+  // fused quick stage on AVX2 and AVX-512.
+  describe("ops/power_array/general/mcn_sse2", counts_text(power_general_counts(false)));
+  describe("ops/power_array/general/mcn_avx2", counts_text(power_general_counts(false)));
+  describe("ops/power_array/general/mcn_avx512", counts_text(power_general_counts(true)));
+  for (const char* c : {"wide", "unit", "near_one"}) {
+    const std::string at = std::string("ops/log_array/") + c + "/";
+    describe(at + "mcn_sse2", counts_text(log_quick_counts(false)));
+    describe(at + "mcn_avx2", counts_text(log_quick_counts(true)));
+    describe(at + "mcn_avx512", counts_text(log_quick_counts(true)));
+  }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -472,8 +536,10 @@ void describe_implementations() {
   describe("impl/glibc", "glibc");
   describe("impl/glibc_loop", "glibc scalar in a loop");
   describe("impl/sleef", "SLEEF u10");
+  describe("impl/libmvec_sse2", "libmvec SSE2");
   describe("impl/libmvec_avx2", "libmvec AVX2");
   describe("impl/libmvec_avx512", "libmvec AVX-512");
+  describe("impl/sleef_sse2", "SLEEF u10 SSE2");
   describe("impl/sleef_avx2", "SLEEF u10 AVX2");
   describe("impl/sleef_avx512", "SLEEF u10 AVX-512");
   describe("impl/indirect_call", "plain indirect call");
@@ -495,6 +561,7 @@ int main(int argc, char** argv) {
   register_log(log_sets);
   register_exp(exp_sets);
   register_math_error();
+  register_floor();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

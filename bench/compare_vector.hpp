@@ -15,6 +15,12 @@ using binary_array = void (*)(const double* x, const double* y, double* out,
                               std::size_t n) noexcept;
 using unary_array = void (*)(const double* x, double* out, std::size_t n) noexcept;
 
+// compare_sse2.cpp: 2 lanes.
+void libmvec_pow_sse2(const double* x, const double* y, double* out, std::size_t n) noexcept;
+void libmvec_log_sse2(const double* x, double* out, std::size_t n) noexcept;
+void sleef_pow_sse2(const double* x, const double* y, double* out, std::size_t n) noexcept;
+void sleef_log_sse2(const double* x, double* out, std::size_t n) noexcept;
+
 // compare_avx2.cpp: 4 lanes.
 void libmvec_pow_avx2(const double* x, const double* y, double* out, std::size_t n) noexcept;
 void libmvec_log_avx2(const double* x, double* out, std::size_t n) noexcept;
@@ -26,6 +32,21 @@ void libmvec_pow_avx512(const double* x, const double* y, double* out, std::size
 void libmvec_log_avx512(const double* x, double* out, std::size_t n) noexcept;
 void sleef_pow_avx512(const double* x, const double* y, double* out, std::size_t n) noexcept;
 void sleef_log_avx512(const double* x, double* out, std::size_t n) noexcept;
+
+// The machine's throughput of one operation at each width: `steps` rounds of
+// THROUGHPUT_CHAINS independent vector operations (compare_throughput.hpp).
+using op_loop = void (*)(std::size_t steps) noexcept;
+void adds_sse2(std::size_t steps) noexcept;
+void muls_sse2(std::size_t steps) noexcept;
+void divs_sse2(std::size_t steps) noexcept;
+void adds_avx2(std::size_t steps) noexcept;
+void muls_avx2(std::size_t steps) noexcept;
+void divs_avx2(std::size_t steps) noexcept;
+void fmas_avx2(std::size_t steps) noexcept;  // needs FMA too
+void adds_avx512(std::size_t steps) noexcept;
+void muls_avx512(std::size_t steps) noexcept;
+void divs_avx512(std::size_t steps) noexcept;
+void fmas_avx512(std::size_t steps) noexcept;
 
 // compare_fma.cpp: SLEEF's scalar u10 forms built for FMA.
 double sleef_pow_fma(double x, double y) noexcept;

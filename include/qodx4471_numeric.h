@@ -64,6 +64,18 @@ void mcn_log_array(const double* x, double* out, size_t n) MCN_NUMERIC_NOEXCEPT;
  * is QODX4471_VERSION_STRING of the headers built with it. */
 const char* mcn_numeric_version(void) MCN_NUMERIC_NOEXCEPT;
 
+/* The instruction set of the vector variants in use: "sse2", "avx2" or "avx512", the widest
+ * that both the processor and the cap admit. The routines choose their variants once, on the
+ * first call of any of them (this one included), by the processor's features and the
+ * environment variable QODX4471_MAX_ISA, read at that moment: "sse2", "avx2" or "avx512"
+ * (in any case) caps mcn_power_array, mcn_log_array and mcn_log at that instruction set,
+ * "sse2" also meaning the portable mcn_log without fused multiply-add; a cap above what the
+ * processor has, an unknown value or none leaves the processor's choice. Every variant gives
+ * the same bits, so the cap changes speed only. mcn_log_array and the FMA variant of mcn_log
+ * also need FMA. The module itself reads no environment and chooses by the processor. The
+ * text is static; never NULL. */
+const char* mcn_numeric_isa(void) MCN_NUMERIC_NOEXCEPT;
+
 #ifndef _WIN32
 /* The stand-in for vectored exception handling where the system has none: one process-wide
  * handler receives the code of every exception the routines raise and answers whether the

@@ -1,6 +1,7 @@
 # qodx4471::numeric, the installed static library: the C interface of qodx4471_numeric.h and
-# every object it needs (the numeric routines, power_array, the math error support with its
-# hooks and call-out thunk, the exception raising), so a C program links this one library.
+# every object it needs (the numeric routines and their variant cap, power_array and
+# log_array, the math error support with its hooks and call-out thunk, the exception
+# raising), so a C program links this one library.
 #
 # The library holds one object, partially linked from all of them, in which only the
 # functions the header declares stay global (cmake/mcn_localize.cmake). A program that
@@ -11,7 +12,8 @@ else()
   set(_c_interface c_interface.cpp c_interface_posix.cpp)
 endif()
 add_library(mcn_numeric_whole STATIC ${_c_interface})
-foreach(_lib mcn_numeric mcn_power_array mcn_matherror mcn_module mcn_platform)
+foreach(_lib mcn_numeric mcn_variant_cap mcn_power_array mcn_log_array mcn_matherror mcn_module
+    mcn_platform)
   target_sources(mcn_numeric_whole PRIVATE $<TARGET_OBJECTS:${_lib}>)
 endforeach()
 target_include_directories(mcn_numeric_whole PRIVATE ${PROJECT_SOURCE_DIR}

@@ -5,6 +5,7 @@
 #include "numeric/log_array.hpp"
 #include "numeric/power.hpp"
 #include "numeric/power_array.hpp"
+#include "numeric/variant.hpp"
 #include "qodx4471_numeric.h"
 
 extern "C" double mcn_power(double x, double y) noexcept { return mcn::numeric::power(x, y); }
@@ -27,3 +28,7 @@ extern "C" void mcn_log_array(const double* x, double* out, std::size_t n) noexc
 }
 
 extern "C" const char* mcn_numeric_version(void) noexcept { return mcn::build_config::release_id; }
+
+extern "C" const char* mcn_numeric_isa(void) noexcept {
+  return mcn::numeric::isa_name(mcn::numeric::chosen_variants().power_array);
+}

@@ -1,7 +1,7 @@
 // The log binding. The logarithm core's chosen variant does the whole work, the error path
-// for zero and negative arguments included (log_special), so a call is one indirect jump.
-// It keeps no state but that choice, so any number of threads may call it, first call
-// included.
+// for zero and negative arguments included (log_special), so a call tests the chosen word
+// and jumps to its variant. It keeps no state but that choice, so any number of threads may
+// call it, first call included.
 #include "numeric/log.hpp"
 
 #include "numeric/log_core.hpp"

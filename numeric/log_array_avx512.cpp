@@ -1,8 +1,6 @@
 // log_array on AVX-512, eight lanes per vector. Built with -mavx512f -mavx512dq -mavx512bw
 // -mavx512vl -mfma and run only when the processor and the operating system support them;
 // nothing here may be shared with the baseline files, so every helper has internal linkage.
-#include <immintrin.h>
-
 // Once GCC 12 inlines its AVX-512 intrinsics, it warns about their undefined pass-through
 // operand, which the unmasked forms never read.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -11,28 +9,14 @@
 
 #include "numeric/log_array.hpp"
 #include "numeric/log_array_kernel.hpp"
+#include "numeric/simd_avx512.hpp"
 
 namespace mcn::numeric {
 namespace {
 
-struct avx512_ops {
-  using vd = __m512d;
-  using vi = __m512i;
-  static constexpr std::size_t WIDTH = 8;
-  static constexpr bool FMA = true;
-
-  static vd load(const double* p) { return _mm512_loadu_pd(p); }
-  static void store(double* p, vd v) { _mm512_storeu_pd(p, v); }
-  static vd set1(double v) { return _mm512_set1_pd(v); }
-  static vi splat64(std::uint64_t v) { return _mm512_set1_epi64(static_cast<long long>(v)); }
-  static vi as_int(vd a) { return _mm512_castpd_si512(a); }
-  static vd as_double(vi a) { return _mm512_castsi512_pd(a); }
-  static vi add64(vi a, vi b) { return _mm512_add_epi64(a, b); }
-  static vi sub64(vi a, vi b) { return _mm512_sub_epi64(a, b); }
-  static vi and64(vi a, vi b) { return _mm512_and_si512(a, b); }
-  static vi or64(vi a, vi b) { return _mm512_or_si512(a, b); }
-  static vi xor64(vi a, vi b) { return _mm512_xor_si512(a, b); }
-  static vi srl64(vi a, int n) { return _mm512_srli_epi64(a, static_cast<unsigned>(n)); }
+// The vocabulary, and the steps only the log kernel takes.
+struct log_avx512 : simd::avx512 {
+  static vd fma(vd a, vd b, vd c) { return _mm512_fmadd_pd(a, b, c); }  // a*b + c
   // r, t_hi and t_mid of each lane's row: eight row loads, paired into four vectors, and a
   // transpose by unpacking and two-source permutes.
   static void rows(vi bucket, vd& r, vd& t_hi, vd& t_mid) {
@@ -53,22 +37,12 @@ struct avx512_ops {
     t_mid = _mm512_permutex2var_pd(lo_ab, second, lo_cd);
     t_hi = _mm512_permutex2var_pd(hi_ab, first, hi_cd);
   }
-  static vd add(vd a, vd b) { return _mm512_add_pd(a, b); }
-  static vd sub(vd a, vd b) { return _mm512_sub_pd(a, b); }
-  static vd mul(vd a, vd b) { return _mm512_mul_pd(a, b); }
-  static vd fma(vd a, vd b, vd c) { return _mm512_fmadd_pd(a, b, c); }  // a*b + c
-  static __mmask8 cmp_eq(vd a, vd b) { return _mm512_cmp_pd_mask(a, b, _CMP_EQ_OQ); }
-  static __mmask8 cmp_ge(vd a, vd b) { return _mm512_cmp_pd_mask(a, b, _CMP_GE_OQ); }
-  static __mmask8 cmp_lt(vd a, vd b) { return _mm512_cmp_pd_mask(a, b, _CMP_LT_OQ); }
-  static __mmask8 cmp_gt(vd a, vd b) { return _mm512_cmp_pd_mask(a, b, _CMP_GT_OQ); }
-  static __mmask8 mask_and(__mmask8 a, __mmask8 b) { return _kand_mask8(a, b); }
-  static unsigned mask_bits(__mmask8 m) { return m; }
 };
 
 }  // namespace
 
 void detail::log_array_avx512(const double* x, double* out, std::size_t n) noexcept {
-  log_kernel::log_array_loop<avx512_ops>(x, out, n);
+  log_kernel::log_array_loop<log_avx512>(x, out, n);
 }
 
 }  // namespace mcn::numeric

@@ -1,5 +1,7 @@
-// The fast evaluation of the logarithm on a vector of lanes, written once over a small set
-// of vector operations that each instruction set's file supplies.
+// The fast evaluation of the logarithm on a vector of lanes, written once over the vector
+// vocabulary (simd_sse2.hpp and its siblings) and the steps only this kernel takes, which
+// each instruction set's file adds: rows (the table rows of the lanes) and, where the
+// instruction set has it, fma.
 //
 // Each lane runs the sequence of operations of a scalar variant's quick stage unchanged
 // (the FMA one where the instruction set has FMA, the portable one elsewhere), on the same
@@ -64,33 +66,30 @@ inline void row_addresses(Vi bucket, const double* (&p)[W]) noexcept {
 }
 
 // The fast evaluation on V::WIDTH lanes: the results, and a mask of the lanes that hold
-// the correctly rounded logarithm. With V::FMA the lanes run log_positive_fma's quick
+// the correctly rounded logarithm. With V::fma the lanes run log_positive_fma's quick
 // stage, without it log_positive_portable's (z then comes from an exact split product
 // instead of the integer one: the same value). SCALED: x is a subnormal argument times
 // 2^1074 (its pattern as an integer, exactly), and k is lowered by 1074 to match; the
 // significand, bucket and k are then those of the scalar code's integer normalisation, so
 // the lane runs the same operations.
-template <class V>
-using bool_mask = decltype(V::cmp_eq(V::set1(0.0), V::set1(0.0)));
-
 template <class V, bool SCALED>
 inline typename V::vd log_lanes(typename V::vd x, unsigned& done) noexcept {
   using vd = typename V::vd;
   using vi = typename V::vi;
   const vi ix = V::as_int(x);
-  const vi u = V::sub64(ix, V::splat64(t::REDUCTION_OFFSET_BITS));
-  const vi kb =
-      V::or64(V::xor64(V::srl64(u, t::EXPONENT_SHIFT), V::splat64(K_BIAS)), V::splat64(TWO52_BITS));
+  const vi u = V::sub64(ix, V::set1_64(t::REDUCTION_OFFSET_BITS));
+  const vi kb = V::or64(V::xor64(V::template shr64<t::EXPONENT_SHIFT>(u), V::set1_64(K_BIAS)),
+                        V::set1_64(TWO52_BITS));
   const vd k = V::sub(V::as_double(kb),
                       V::set1(SCALED ? TWO52_PLUS_K_BIAS + SUBNORMAL_SCALE : TWO52_PLUS_K_BIAS));
-  const vi bucket = V::srl64(ix, t::FAST_INDEX_SHIFT);
+  const vi bucket = V::template shr64<t::FAST_INDEX_SHIFT>(ix);
   vd r, t_hi, t_mid;
   V::rows(bucket, r, t_hi, t_mid);
-  const vd m = V::as_double(V::sub64(ix, V::and64(u, V::splat64(EXPONENT_FIELD_MASK))));
+  const vd m = V::as_double(V::sub64(ix, V::and64(u, V::set1_64(EXPONENT_FIELD_MASK))));
 
   vd yh;
-  bool_mask<V> decided;
-  if constexpr (V::FMA) {
+  typename V::mask decided;
+  if constexpr (requires(vd a) { V::fma(a, a, a); }) {
     const vd z = V::fma(m, r, V::set1(NEG_ONE));
     const vd a = V::fma(k, V::set1(t::LN2_HI), t_hi);
     const vd s = V::add(a, z);
@@ -110,7 +109,7 @@ inline typename V::vd log_lanes(typename V::vd x, unsigned& done) noexcept {
     // m = mh + ml with mh its top 21 bits: mh*r (21 + 14 bits) and ml*r (32 + 14) are
     // exact, mh*r - 1 is exact by Sterbenz's lemma (mh*r is within 2^-8 of 1), and the sum
     // is the exact z, which is a double.
-    const vd mh = V::clear_lo(m);
+    const vd mh = V::and_(m, V::set1(from_bits(HI_WORD_MASK)));
     const vd ml = V::sub(m, mh);
     const vd z = V::add(V::sub(V::mul(mh, r), V::set1(ONE)), V::mul(ml, r));
     const vd a = V::add(V::mul(k, V::set1(t::LN2_HI)), t_hi);
@@ -133,7 +132,7 @@ inline typename V::vd log_lanes(typename V::vd x, unsigned& done) noexcept {
   // Positive normal numbers only: the ordered compares are false for NaNs.
   const auto normal =
       V::mask_and(V::cmp_ge(x, V::set1(MIN_NORMAL)), V::cmp_lt(x, V::set1(INFINITY_VALUE)));
-  done = V::mask_bits(V::mask_and(decided, normal));
+  done = V::lane_bits(V::mask_and(decided, normal));
   return yh;
 }
 
@@ -156,11 +155,11 @@ inline void log_array_loop(const double* x, double* out, std::size_t n) noexcept
     V::store(ys, y);
     // Subnormal lanes get a second pass, scaled into the normal range.
     const unsigned tiny =
-        V::mask_bits(V::mask_and(V::cmp_gt(vx, V::set1(0.0)), V::cmp_lt(vx, V::set1(MIN_NORMAL))));
+        V::lane_bits(V::mask_and(V::cmp_gt(vx, V::set1(0.0)), V::cmp_lt(vx, V::set1(MIN_NORMAL))));
     unsigned tiny_done = 0;
     if (tiny != 0) {
       const typename V::vd as_integer =
-          V::sub(V::as_double(V::or64(V::as_int(vx), V::splat64(TWO52_BITS))), V::set1(TWO52));
+          V::sub(V::as_double(V::or64(V::as_int(vx), V::set1_64(TWO52_BITS))), V::set1(TWO52));
       V::store(scaled, log_lanes<V, true>(as_integer, tiny_done));
       tiny_done &= tiny;
     }

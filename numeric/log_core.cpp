@@ -9,18 +9,16 @@
 // buckets, |z| <= 2^-9, z from one integer product). Next to 1.0 both have r = 1, so near 1
 // nothing cancels and the result keeps its relative accuracy.
 //
-// This file holds the portable variant, the accurate evaluation, the error path and the
-// choice of variant (log_core_fma.cpp the FMA variant). Only IEEE double operations in a
-// fixed order and integer bit operations: no FMA (exact products are split by Veltkamp's
-// method), no library call, no state but the chosen variant.
+// This file holds the portable variant, the accurate evaluation and the error path
+// (log_core_fma.cpp the FMA variant, variant.hpp the choice between them). Only IEEE double
+// operations in a fixed order and integer bit operations: no FMA (exact products are split
+// by Veltkamp's method), no library call, no state.
 #include "numeric/log_core.hpp"
 
-#include <atomic>
 #include <bit>
 #include <cstdint>
 
 #include "matherror/math_error_support.hpp"
-#include "numeric/cpu_features.hpp"
 #include "numeric/double_bits.hpp"
 #include "numeric/landmark_bits.hpp"
 #include "numeric/log_table.hpp"
@@ -429,17 +427,5 @@ double log_positive_portable(double x) noexcept {
     return portable_unusual(x);
   return portable_quick(x, ix);
 }
-
-namespace {
-
-double log_resolve(double x) noexcept {
-  const log_variant v = read_cpu_features().fma ? log_positive_fma : log_positive_portable;
-  log_chosen.store(v, std::memory_order_relaxed);
-  return v(x);
-}
-
-}  // namespace
-
-constinit std::atomic<log_variant> log_chosen{log_resolve};
 
 }  // namespace mcn::numeric::detail

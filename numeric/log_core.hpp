@@ -1,33 +1,30 @@
 // The natural logarithm of a positive double, correctly rounded to nearest.
 #pragma once
 
-#include <atomic>
 #include <bit>
 #include <cstdint>
 
+#include "numeric/variant.hpp"
+
 namespace mcn::numeric::detail {
+
+// The variants behind log_positive, exposed so tests can prove each of them on any machine
+// that can execute it. log_positive_fma needs a processor with FMA.
+double log_positive_portable(double x) noexcept;
+double log_positive_fma(double x) noexcept;
 
 // log(x), the binding's work included: for x > 0 (subnormals included) the correctly
 // rounded logarithm, +infinity gives +infinity, a NaN comes back quieted; ±0 and x < 0 take
 // the error path (log_special).
 //
 // Two variants give the same, correctly rounded, bits: a portable one (baseline x86-64, no
-// fused multiply-add) and one that uses FMA. The first call chooses the FMA variant when the
-// processor has FMA and the operating system saves the YMM state, and every later call goes
-// straight to the chosen one: log_chosen starts at a resolver (constant-initialised, no
-// start-up code), which stores the variant. Threads racing on the first call all store the
-// same pointer, and it designates code, not data another thread must see: relaxed order
-// suffices.
-using log_variant = double (*)(double) noexcept;
-extern std::atomic<log_variant> log_chosen;
+// fused multiply-add) and one that uses FMA, chosen on the first call (variant.hpp): the
+// FMA variant where the processor has FMA, the operating system saves the YMM state and the
+// cap admits it. Every later call tests the chosen word and goes straight to its variant.
 inline double log_positive(double x) noexcept {
-  return log_chosen.load(std::memory_order_relaxed)(x);
+  if (chosen_variants().log_fma) return log_positive_fma(x);
+  return log_positive_portable(x);
 }
-
-// The variants behind log_positive, exposed so tests can prove each of them on any machine
-// that can execute it. log_positive_fma needs a processor with FMA.
-double log_positive_portable(double x) noexcept;
-double log_positive_fma(double x) noexcept;
 
 // The accurate evaluation behind log_positive, for positive normal and subnormal x: log(x)
 // as a sum h + m + l of three non-overlapping doubles (|m| <= ulp(h), |l| <= ulp(m)) with a

@@ -3,7 +3,9 @@
 
 #include <cstdint>
 
+#include "numeric/constants.hpp"
 #include "numeric/double_bits.hpp"
+#include "numeric/log.hpp"
 
 namespace mcn::numeric {
 
@@ -19,5 +21,24 @@ inline constexpr double marker_nan = from_bits(MARKER_NAN_BITS);
 // A NaN x comes back quieted wherever the paths above do not settle it; otherwise a NaN y
 // comes back quieted.
 double power(double x, double y) noexcept;
+
+// True when power(x, y) raises an exception, false when it only returns its result. The
+// checks are power's own, in its order: a zero x settles everything; beyond ±2147483647
+// the large-exponent path raises for a negative x and when log(x)·y passes T_OVERFLOW (a
+// NaN x, or a NaN product, passes through); a whole-number y never raises; any other y
+// raises for a negative x. Comparisons with NaN are false, as in power. Inline, so the
+// module carries no copy of it.
+inline bool power_raises(double x, double y) noexcept {
+  using namespace constants;
+  if (x == 0) return false;
+  if (y < NEG_WHOLE_LIMIT || y > WHOLE_LIMIT) {
+    if (x < 0) return true;
+    if (is_nan(x)) return false;
+    const double t = numeric::log(x) * y;  // x > 0 here: log reports nothing
+    return t > T_OVERFLOW;
+  }
+  if (static_cast<double>(truncate_to_int32(y)) == y) return false;
+  return x < 0;
+}
 
 }  // namespace mcn::numeric

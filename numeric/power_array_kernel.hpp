@@ -93,6 +93,28 @@ typename O::vd or_sign(typename O::vd a, typename O::vd z) {
     return O::or_(a, O::and_(z, O::set1(SIGN)));
 }
 
+// An instruction set's vocabulary with the integer steps the kernel takes on the patterns
+// of double lanes: the vocabulary's 64-bit lane operations between reinterpretations,
+// which cost no instruction. The per-instruction-set files run the kernel on this.
+template <class B>
+struct with_pattern_steps : B {
+  using typename B::mask;
+  using typename B::vd;
+  static vd add_bits(vd a, vd b) { return B::as_double(B::add64(B::as_int(a), B::as_int(b))); }
+  // a less a comparison mask taken as the integer -1 or 0.
+  static vd sub_mask_bits(vd a, mask m) {
+    return B::as_double(B::sub64(B::as_int(a), B::mask_int(m)));
+  }
+  template <int S>
+  static vd shr_bits(vd a) {
+    return B::as_double(B::template shr64<S>(B::as_int(a)));
+  }
+  template <int S>
+  static vd shl_bits(vd a) {
+    return B::as_double(B::template shl64<S>(B::as_int(a)));
+  }
+};
+
 // N vectors of an instruction set's operations as one: every step is issued for each of
 // them, and they are independent, so the processor overlaps their long dependency chains.
 template <class B, std::size_t N>
@@ -146,8 +168,6 @@ struct group {
   static vd and_(vd a, vd b) { return lift<vd, &B::and_>(a, b); }
   static vd or_(vd a, vd b) { return lift<vd, &B::or_>(a, b); }
   static vd xor_(vd a, vd b) { return lift<vd, &B::xor_>(a, b); }
-  static vd add64(vd a, vd b) { return lift<vd, &B::add64>(a, b); }
-  static vd sub64(vd a, mask b) { return lift<vd, &B::sub64>(a, b); }
   static vd truncate(vd a) { return lift<vd, &B::truncate>(a); }
   static mask cmp_eq(vd a, vd b) { return lift<mask, &B::cmp_eq>(a, b); }
   static mask cmp_lt(vd a, vd b) { return lift<mask, &B::cmp_lt>(a, b); }
@@ -172,13 +192,15 @@ struct group {
   static vd sub_where(mask m, vd a, vd c) { return lift<vd, &B::sub_where>(m, a, c); }
   static vd keep_add(mask m, vd a, vd c) { return lift<vd, &B::keep_add>(m, a, c); }
   static vd or_sign(vd a, vd z) { return lift<vd, &kernel::or_sign<B>>(a, z); }
+  static vd add_bits(vd a, vd b) { return lift<vd, &B::add_bits>(a, b); }
+  static vd sub_mask_bits(vd a, mask m) { return lift<vd, &B::sub_mask_bits>(a, m); }
   template <int S>
-  static vd shr64(vd a) {
-    return lift<vd, &B::template shr64<S>>(a);
+  static vd shr_bits(vd a) {
+    return lift<vd, &B::template shr_bits<S>>(a);
   }
   template <int S>
-  static vd shl64(vd a) {
-    return lift<vd, &B::template shl64<S>>(a);
+  static vd shl_bits(vd a) {
+    return lift<vd, &B::template shl_bits<S>>(a);
   }
 };
 
@@ -226,15 +248,16 @@ general_result<O> general_path(typename O::vd x, typename O::vd y) {
   if constexpr (O::MASKED_STEPS)
     dm = O::add_where(wrap, O::exponent(x), one);
   else
-    dm = O::sub(O::or_(O::sub64(O::template shr64<EXP_SHIFT>(x), wrap), O::set1(FIELD_MAGIC)),
-                O::set1(M_OFFSET));
+    dm = O::sub(
+        O::or_(O::sub_mask_bits(O::template shr_bits<EXP_SHIFT>(x), wrap), O::set1(FIELD_MAGIC)),
+        O::set1(M_OFFSET));
   const vd bp = O::select(k1, O::set1(BP1), one);
   const vd dp_h = O::keep(k1, O::set1(DP_H1));  // dp_h[0] = dp_l[0] = +0.0
   const vd dp_l = O::keep(k1, O::set1(DP_L1));
   // t_h: (hi(ax) >> 1 | T_H_EXPONENT_HI) + T_H_LEADING_HI + (k << T_H_K_SHIFT), low word 0;
   // bit 29 of hi(ax) >> 1 is clear, so the OR is an addition.
-  vd t_h = O::add64(O::and_(O::template shr64<1>(ax), O::set1(HI_WORD)),
-                    O::select(k1, O::set1(T_H_K1_BASE), O::set1(T_H_K0)));
+  vd t_h = O::add_bits(O::and_(O::template shr_bits<1>(ax), O::set1(HI_WORD)),
+                       O::select(k1, O::set1(T_H_K1_BASE), O::set1(T_H_K0)));
 
   vd u = O::sub(ax, bp);
   vd v = O::div(one, O::add(ax, bp));
@@ -299,8 +322,8 @@ general_result<O> general_path(typename O::vd x, typename O::vd y) {
   const vd f = O::sub(one, O::sub(rr, g));
 
   // Scale by 2^n: n·2^52 added to f's pattern moves its exponent field by n.
-  const vd n_bits = O::template shl64<EXP_SHIFT>(n_low);
-  return {O::add64(f, n_bits), O::cmp_ge(zc_magnitude, O::set1(Z_SAFE))};
+  const vd n_bits = O::template shl_bits<EXP_SHIFT>(n_low);
+  return {O::add_bits(f, n_bits), O::cmp_ge(zc_magnitude, O::set1(Z_SAFE))};
 }
 
 // Lanes of the whole-number path: y whole within the limit and x not zero (NaNs and
@@ -330,7 +353,7 @@ typename O::vd whole_path(typename O::vd x, typename O::vd y) {
   vd result = O::opaque(one);
   for (;;) {
     result = O::select(O::low_bit(bits_left), O::mul(result, base), result);
-    bits_left = O::template shr64<1>(bits_left);
+    bits_left = O::template shr_bits<1>(bits_left);
     if (O::all_zero(bits_left)) return result;
     base = O::mul(base, base);
   }
@@ -363,8 +386,8 @@ typename O::vd exp_guarded_path(typename O::vd t) {
   const vd q = O::add(O::mul(O::add(O::mul(O::set1(EXP_Q2), rr), O::set1(EXP_Q1)), rr), half);
   const vd v = O::add(half, O::div(p, O::sub(q, p)));
   // scale_by_pow2(v, k + 1): v lies in [0.35, 0.71], so the new exponent field stays normal.
-  const vd n_bits = O::template shl64<EXP_SHIFT>(O::add(O::add(k, one), O::set1(ROUND_MAGIC)));
-  return O::select(O::cmp_lt(at, O::set1(EXP_TINY_LIMIT)), one, O::add64(v, n_bits));
+  const vd n_bits = O::template shl_bits<EXP_SHIFT>(O::add(O::add(k, one), O::set1(ROUND_MAGIC)));
+  return O::select(O::cmp_lt(at, O::set1(EXP_TINY_LIMIT)), one, O::add_bits(v, n_bits));
 }
 
 // The large-exponent lanes that raise nothing, added to `value` and `fast`: t = log(x)·y

@@ -12,7 +12,6 @@
 #include "matherror/math_error_support.hpp"
 #include "module/exports.hpp"
 #include "module/host_context.hpp"
-#include "numeric/constants.hpp"
 #include "numeric/exp_guarded.hpp"
 #include "numeric/log.hpp"
 #include "numeric/log_array.hpp"
@@ -119,22 +118,6 @@ value from_slot(const slot& s, precision p) {
 
 double as_double(const value& v) { return std::bit_cast<double>(v.bits); }
 
-// The pairs power_array may take from a run of power lines. This mirrors power's front end
-// (numeric/power.cpp): power raises only for a negative base (unless y is a whole number
-// within WHOLE_LIMIT) and on its large-exponent path (|y| beyond WHOLE_LIMIT); every other
-// pair, NaNs included, has a result and nothing else (an overflow on the general path
-// gives the marker NaN, not an exception). Comparisons with NaN are false, as in power. A
-// change to power's checks must change this rule too.
-bool power_cannot_raise(double x, double y) {
-  namespace c = numeric::constants;
-  return !(x < 0.0) && !(y < c::NEG_WHOLE_LIMIT) && !(y > c::WHOLE_LIMIT);
-}
-
-// Mirrors log's own checks: log reports an error for ±0 and for arguments below zero, and
-// nothing for the rest, NaNs included; for those log_array gives log's bits and nothing
-// else happens.
-bool log_reports_nothing(double x) { return !(x == 0.0) && !(x < 0.0); }
-
 constexpr std::string_view RESULT_PREFIX = "result=0x";
 constexpr std::size_t RESULT_DIGITS = 16;
 
@@ -218,8 +201,10 @@ void session::answer(std::string_view line, out_buffer& out) {
   }
   if (!pretty_) {
     const double x = as_double(p.req.x), y = as_double(p.req.y);
-    if (p.req.cmd == command::power && power_cannot_raise(x, y)) return defer(*powers_, x, y, out);
-    if (p.req.cmd == command::log && !p.req.has_v && log_reports_nothing(x))
+    // Only what cannot raise or report goes into a batch: its answer is its result alone.
+    if (p.req.cmd == command::power && !numeric::power_raises(x, y))
+      return defer(*powers_, x, y, out);
+    if (p.req.cmd == command::log && !p.req.has_v && !numeric::log_reports(x))
       return defer(*logs_, x, 0.0, out);
   }
   evaluate(p.req, response_);

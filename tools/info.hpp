@@ -10,22 +10,17 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "tools/info_fields.hpp"
 
 namespace mcn::tools::info {
 
-enum class value_kind {
-  text,     // NUL-terminated text read from the module
-  hex,      // number, shown in hex
-  decimal,  // number, shown in decimal
-  address,  // 64-bit address, shown relative to the module
-  bytes,    // raw bytes (zero fields), shown as hex
-};
-
 struct field {
-  std::string section;  // exports, image_information, version_record, module_record, ...
-  unsigned offset;      // within the section's record
-  std::string key;      // snake_case name, as in the JSON output
+  record_id record;  // the part of the report it belongs to
+  unsigned offset;   // within the record
+  std::string key;   // snake_case name, as in the JSON output
   value_kind kind;
   bool present;          // false when the value could not be read (or was not asked for)
   std::string text;      // text and bytes values
@@ -56,6 +51,15 @@ bool inspect_bytes(std::span<const unsigned char> bytes, const std::string& name
 // violation of the file's that the live view lacks, is added to `live`'s violations. The
 // accessor's text exists only in the live view.
 void compare(const report& file, report& live);
+
+// What the static decode shows for the version accessor's text, which only a call gives.
+inline constexpr std::string_view NOT_CALLED = "not called (static decoding)";
+
+// A number as every message and the table show it: "0x" and lower-case hex digits.
+std::string hex(std::uint64_t v);
+
+// A field's value as the table and the comparison show it.
+std::string value_text(const field& f);
 
 std::string format_table(const report& r);
 std::string format_json(const report& r);

@@ -11,11 +11,56 @@
 #include <string_view>
 
 #include "qodx4471.h"
-#include "tools/info.hpp"
 
 namespace mcn::tools::info {
 
-enum class record_id : unsigned char { image_information, version_record, module_record };
+// How a field's value is shown.
+enum class value_kind : unsigned char {
+  text,     // NUL-terminated text read from the module
+  hex,      // number, shown in hex
+  decimal,  // number, shown in decimal
+  address,  // 64-bit address, shown relative to the module
+  bytes,    // raw bytes (zero fields), shown as hex
+};
+
+// The parts of a report, in the order they are printed: the exports, the three records,
+// and what the version accessor returns. Only the records have rows in the table below.
+enum class record_id : unsigned char {
+  exports,
+  image_information,
+  version_record,
+  module_record,
+  module_version,
+};
+
+inline constexpr record_id all_records[] = {record_id::exports, record_id::image_information,
+                                            record_id::version_record, record_id::module_record,
+                                            record_id::module_version};
+
+// The name in messages and the JSON key.
+constexpr std::string_view record_name(record_id r) {
+  switch (r) {
+    case record_id::exports:
+      return "exports";
+    case record_id::image_information:
+      return "image_information";
+    case record_id::version_record:
+      return "version_record";
+    case record_id::module_record:
+      return "module_record";
+    case record_id::module_version:
+      return "module_version";
+  }
+  return {};
+}
+
+// The bytes of a record as hosts see it; 0 for the parts that are no record.
+constexpr std::size_t record_size(record_id r) {
+  return r == record_id::image_information ? MCN_IMAGE_INFORMATION_SIZE
+         : r == record_id::version_record  ? MCN_VERSION_RECORD_SIZE
+         : r == record_id::module_record   ? MCN_MODULE_RECORD_SIZE
+                                           : 0;
+}
 
 enum class field_kind : unsigned char {
   in_place_text,   // fixed-width text: characters, a NUL, then zeros
@@ -158,10 +203,7 @@ using rows::table;
 consteval std::size_t first_misfit_row() {
   for (std::size_t i = 0; i < std::size(table); ++i) {
     const field_row& r = table[i];
-    const std::size_t size = r.record == record_id::image_information ? MCN_IMAGE_INFORMATION_SIZE
-                             : r.record == record_id::version_record  ? MCN_VERSION_RECORD_SIZE
-                                                                      : MCN_MODULE_RECORD_SIZE;
-    if (r.offset + r.width > size) return i;
+    if (r.offset + r.width > record_size(r.record)) return i;
     const bool address = r.kind == field_kind::self_address ||
                          r.kind == field_kind::record_address ||
                          r.kind == field_kind::text_address || r.kind == field_kind::code_address;

@@ -3,13 +3,14 @@
 // when the library was loaded.
 #include "tools/loaded_library.hpp"
 
+#include "tools/file_input.hpp"
 #include "tools/module_image.hpp"
 
 namespace mcn::tools {
 
 bool loaded_library::file_is_sound(const std::string& file, const std::string& path) {
   std::vector<unsigned char> bytes;
-  if (!image::read_module_file(file, bytes, error_)) return false;
+  if (!read_module_file(file, bytes, error_)) return false;
   const std::string bad = image::check_container(
       bytes, loads_pe() ? image::file_kind::pe32_plus : image::file_kind::elf64);
   if (bad.empty()) return true;

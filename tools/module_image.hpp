@@ -44,9 +44,19 @@ struct unresolved_relocation {
   std::string why;
 };
 
+// An export as the platform loader finds it.
 struct exported {
   bool found = false;
   std::uint64_t address = 0;
+};
+
+// Where the export lookup reads names, as the decode found them.
+struct export_tables {
+  // ELF: the dynamic symbol and string tables and the hash tables that index them (0 when
+  // absent).
+  std::uint64_t symtab = 0, strtab = 0, strsz = 0, hash = 0, gnu_hash = 0;
+  // PE: the export directory, relative to the base (a size of 0 when there is none).
+  std::uint64_t directory_rva = 0, directory_size = 0;
 };
 
 struct module_image {
@@ -57,9 +67,7 @@ struct module_image {
   std::vector<region> regions;  // sorted by address, disjoint
   std::vector<relocation> relocations;            // sorted by address, disjoint
   std::vector<unresolved_relocation> unresolved;  // sorted by address; each also in `relocations`
-  exported mcn_main, vxvercn1;
-  // PE: the exports with mcn_main's and vxvercn1's ordinals (1 and 2), or 0.
-  std::uint64_t ordinal_1 = 0, ordinal_2 = 0;
+  export_tables exports;
 
   std::string_view kind_text() const;
   // "module+0x2000", or "module-0x10" below the base: never an absolute address.
@@ -75,6 +83,10 @@ struct module_image {
   bool bytes(std::uint64_t address, std::uint64_t size, unsigned char* out) const;
 };
 
+// "module+0x2000" for `address` in a module counted from `base`, or "module-0x10" below
+// it: never an absolute address.
+std::string where(std::uint64_t address, std::uint64_t base);
+
 // Checks that every header of a file of `kind`, and every range of its bytes that a loader
 // maps, lies inside the file: empty when it does, else the reason, one sentence without a
 // trailing period. decode() starts with it; loaded_library runs it before the platform
@@ -85,16 +97,19 @@ std::string check_container(std::span<const unsigned char> file, file_kind kind)
 // no decodable x86-64 module: the reason is one sentence without a trailing period.
 bool decode(std::span<const unsigned char> file, module_image& out, std::string& error);
 
+// Looks up each of `names` (out[i] for names[i]) as the platform loader would: ELF through
+// the dynamic symbols' hash table (a defined, visible function), PE through the export name
+// table. False with `error` when a table on the way cannot be read, or an export found is
+// forwarded to another library; a name that is simply absent is not found.
+bool find_exports(const module_image& im, std::span<const std::string_view> names,
+                  std::span<exported> out, std::string& error);
+
+// PE: the export with `ordinal`, not found when the export table has no such entry. ELF
+// files have no ordinals: never found.
+bool find_export_by_ordinal(const module_image& im, std::uint32_t ordinal, exported& out,
+                            std::string& error);
+
 // Recognises the magic of either file kind in the first bytes of a file.
 bool has_module_magic(std::span<const unsigned char> head);
-
-// The most bytes a module file may have; a longer file is refused before it is read.
-inline constexpr std::size_t MODULE_FILE_LIMIT = std::size_t{16} << 20;
-
-// Reads a module file (`path` in UTF-8) once: the magic is checked in its first bytes, then
-// at most MODULE_FILE_LIMIT bytes are read. False with `error` set, and `bytes` empty, when
-// that fails.
-bool read_module_file(const std::string& path, std::vector<unsigned char>& bytes,
-                      std::string& error);
 
 }  // namespace mcn::tools::image

@@ -122,6 +122,7 @@ TEST_F(LogBinding, RecordModesHandTheArgumentTwiceAndReturnTheHookAnswer) {
       host_.callout_flag() = 0;
       EXPECT_TRUE(same_bits(log(as_double(c.x)), HOOK_ANSWER));
       ASSERT_EQ(fake_host::seen.size(), 1u);
+      EXPECT_TRUE(log_reports(as_double(c.x)));
       const record_double& r = fake_host::seen[0];
       EXPECT_EQ(r.type, c.type);
       EXPECT_STREQ(r.name, "log");
@@ -153,6 +154,7 @@ TEST_F(LogBinding, NanInfinityAndOneMakeNoReport) {
       test::raise_capture capture;
       EXPECT_TRUE(same_bits(log(as_double(c.x)), c.want));
       EXPECT_TRUE(capture.codes().empty());
+      EXPECT_FALSE(log_reports(as_double(c.x)));
     }
   }
   EXPECT_TRUE(fake_host::seen.empty());

@@ -186,6 +186,8 @@ void check(const power_case& c) {
   const std::vector<std::uint32_t> want_codes =
       c.raised == NONE ? std::vector<std::uint32_t>{} : std::vector<std::uint32_t>{c.raised};
   EXPECT_EQ(capture.codes(), want_codes);
+  // The predicate that callers batch by agrees with the raise on every row.
+  EXPECT_EQ(power_raises(as_double(c.x), as_double(c.y)), c.raised != NONE);
 }
 
 TEST(Power, ZeroBaseAndWholeNumbers) {
@@ -207,6 +209,41 @@ TEST(Power, RaisesAreContinuableWithoutParameters) {
   power(-2.0, 1e10);
   const std::vector<test::raised_exception> want{{DOMAIN, 0, 0}, {OVERFLOW, 0, 0}, {DOMAIN, 0, 0}};
   EXPECT_EQ(capture.raised(), want);
+}
+
+// power_raises against the real raise where the paths' checks meet: the zero base before
+// everything, NaN products and underflow on the large-exponent path, and negative bases
+// with whole and non-whole exponents at the 31-bit limit.
+TEST(Power, RaisesPredicateMatchesTheRaise) {
+  const struct {
+    std::uint64_t x, y;
+    const char* why;
+  } cases[] = {
+      {NEG_ZERO_BITS, NEG_HALF, "-0^-0.5: the zero base settles it"},
+      {NEG_ZERO_BITS, NEG_THREE_E9, "-0^-3e9: the zero base, before the large path"},
+      {NEG_INF_BITS, HALF, "-inf^0.5: negative, not whole"},
+      {NEG_INF_BITS, TWO, "-inf^2: whole"},
+      {NEG_TWO, INT_LIMIT, "-2^2147483647: whole at the limit"},
+      {NEG_TWO, JUST_ABOVE_LIMIT, "-2^2147483647.5: the large path"},
+      {NEG_TWO, JUST_BELOW_LIMIT, "-2^2147483646.5: not whole"},
+      {POS_INF_BITS, THREE_E9, "inf^3e9: log(x)*y overflows"},
+      {POS_INF_BITS, NEG_THREE_E9, "inf^-3e9: underflows to 0"},
+      {ONE_BITS, POS_INF_BITS, "1^inf: NaN product, no raise"},
+      {HALF, ONE_E10, "0.5^1e10: underflows, no raise"},
+      {TWO, ONE_E10, "2^1e10: overflows"},
+      {TWO, NEG_THREE_E9, "2^-3e9: underflows"},
+      {NEG_QNAN_PAYLOAD, THREE_E9, "NaN^3e9: the NaN passes"},
+      {NEG_QNAN_PAYLOAD, HALF, "NaN^0.5"},
+      {NEG_TWO, NEG_QNAN_PAYLOAD, "-2^NaN: a NaN y is never whole, x negative"},
+      {TWO, NEG_QNAN_PAYLOAD, "2^NaN"},
+      {NEG_HALF, POS_INF_BITS, "-0.5^inf: large path, negative"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    test::raise_capture capture;
+    power(as_double(c.x), as_double(c.y));
+    EXPECT_EQ(power_raises(as_double(c.x), as_double(c.y)), !capture.codes().empty());
+  }
 }
 
 TEST(Power, MarkerNanIsTheFixedPattern) {

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "tests/tools/module_fixture.hpp"
+#include "tools/file_input.hpp"
 #include "tools/info.hpp"
-#include "tools/module_image.hpp"
 
 namespace {
 
@@ -29,9 +29,9 @@ std::uint64_t get(const module_fixture& fx, std::size_t at, std::size_t width) {
   return v;
 }
 
-const info::field* find(const info::report& r, std::string_view section, std::string_view key) {
+const info::field* find(const info::report& r, info::record_id record, std::string_view key) {
   for (const auto& f : r.fields)
-    if (f.section == section && f.key == key) return &f;
+    if (f.record == record && f.key == key) return &f;
   return nullptr;
 }
 
@@ -53,11 +53,11 @@ TEST(InfoDecode, CleanFixturesHaveEveryField) {
     ASSERT_TRUE(info::inspect_bytes(fx.bytes, "fixture", r, error)) << error;
     EXPECT_EQ(all_violations(r), "");
     EXPECT_EQ(r.block_found_by, "mcn_main_code");
-    const info::field* stream = find(r, "version_record", "build_stream");
+    const info::field* stream = find(r, info::record_id::version_record, "build_stream");
     ASSERT_NE(stream, nullptr);
     EXPECT_EQ(stream->text, "mathcore/rel47");
     EXPECT_EQ(
-        find(r, "image_information", "address")->note, "module+0x" + [&] {
+        find(r, info::record_id::image_information, "address")->note, "module+0x" + [&] {
           char b[24];
           std::snprintf(b, sizeof b, "%llx",
                         static_cast<unsigned long long>(
@@ -182,7 +182,7 @@ TEST(InfoDecode, ReportsEntriesItCannotFollow) {
     const std::string all = all_violations(r);
     EXPECT_NE(all.find(c.violation), std::string::npos) << all;
     EXPECT_EQ(r.violations.size(), 1u) << all;
-    EXPECT_FALSE(find(r, "version_record", "build_stream")->present);
+    EXPECT_FALSE(find(r, info::record_id::version_record, "build_stream")->present);
   }
 }
 
@@ -196,7 +196,7 @@ TEST(InfoDecode, TakesTheAddressesOfAnImageThatCannotMove) {
   std::string error;
   ASSERT_TRUE(info::inspect_bytes(fx.bytes, "fixture", r, error)) << error;
   EXPECT_EQ(all_violations(r), "");
-  EXPECT_EQ(find(r, "version_record", "build_stream")->text, "mathcore/rel47");
+  EXPECT_EQ(find(r, info::record_id::version_record, "build_stream")->text, "mathcore/rel47");
 }
 
 // Code that is not the known pattern: the block is still found, by its self-reference.
@@ -229,12 +229,12 @@ TEST(InfoDecode, ReadsNoMoreThanAModule) {
     {
       std::ofstream out(c.name, std::ios::binary | std::ios::trunc);
       out.write(c.head, 2);
-      out.seekp(static_cast<std::streamoff>(mcn::tools::image::MODULE_FILE_LIMIT) + 4096);
+      out.seekp(static_cast<std::streamoff>(mcn::tools::MODULE_FILE_LIMIT) + 4096);
       out.put('\0');
     }
     std::vector<unsigned char> bytes;
     std::string error;
-    EXPECT_FALSE(mcn::tools::image::read_module_file(c.name, bytes, error));
+    EXPECT_FALSE(mcn::tools::read_module_file(c.name, bytes, error));
     EXPECT_NE(error.find(c.error_part), std::string::npos) << error;
     EXPECT_TRUE(bytes.empty());
     std::remove(c.name);

@@ -14,22 +14,22 @@
 
 #include "mcn/build_config.hpp"
 #include "tests/support/random.hpp"
+#include "tools/file_input.hpp"
 #include "tools/loaded_library.hpp"
-#include "tools/module_image.hpp"
 
 namespace {
 
 namespace cfg = mcn::build_config;
 namespace info = mcn::tools::info;
 
-const info::field* find(const info::report& r, std::string_view section, std::string_view key) {
+const info::field* find(const info::report& r, info::record_id record, std::string_view key) {
   for (const auto& f : r.fields)
-    if (f.section == section && f.key == key) return &f;
+    if (f.record == record && f.key == key) return &f;
   return nullptr;
 }
 
-std::string text_of(const info::report& r, std::string_view section, std::string_view key) {
-  const info::field* f = find(r, section, key);
+std::string text_of(const info::report& r, info::record_id record, std::string_view key) {
+  const info::field* f = find(r, record, key);
   return f != nullptr && f->present ? f->text : "<missing>";
 }
 
@@ -48,27 +48,27 @@ TEST(Info, DecodesTheBuiltModule) {
   ASSERT_TRUE(info::inspect(MCN_MODULE_FILE, r, error)) << error;
   for (const auto& v : r.violations) ADD_FAILURE() << v;
   const struct {
-    const char* section;
+    info::record_id record;
     const char* key;
     std::string want;
   } texts[] = {
-      {"image_information", "marker", "QEL_Image_Information="},
-      {"image_information", "release_text", cfg::release_text},
-      {"image_information", "release_id", cfg::release_id_short},
-      {"image_information", "build_date", cfg::build_date_text},
-      {"image_information", "legal_notice", cfg::legal_notice},
-      {"image_information", "field_68", "001"},
-      {"version_record", "release_id", cfg::release_id},
-      {"version_record", "build_stream", cfg::build_stream},
-      {"version_record", "build_code", cfg::build_code},
-      {"version_record", "build_code_long", cfg::build_code_long},
-      {"version_record", "platform_code", cfg::platform_code},
-      {"version_record", "build_time_text", cfg::build_time_text},
-      {"version_record", "empty_58", ""},
-      {"module_record", "name", "qodx4471"},
+      {info::record_id::image_information, "marker", "QEL_Image_Information="},
+      {info::record_id::image_information, "release_text", cfg::release_text},
+      {info::record_id::image_information, "release_id", cfg::release_id_short},
+      {info::record_id::image_information, "build_date", cfg::build_date_text},
+      {info::record_id::image_information, "legal_notice", cfg::legal_notice},
+      {info::record_id::image_information, "field_68", "001"},
+      {info::record_id::version_record, "release_id", cfg::release_id},
+      {info::record_id::version_record, "build_stream", cfg::build_stream},
+      {info::record_id::version_record, "build_code", cfg::build_code},
+      {info::record_id::version_record, "build_code_long", cfg::build_code_long},
+      {info::record_id::version_record, "platform_code", cfg::platform_code},
+      {info::record_id::version_record, "build_time_text", cfg::build_time_text},
+      {info::record_id::version_record, "empty_58", ""},
+      {info::record_id::module_record, "name", "qodx4471"},
   };
   for (const auto& t : texts)
-    EXPECT_EQ(text_of(r, t.section, t.key), t.want) << t.section << " " << t.key;
+    EXPECT_EQ(text_of(r, t.record, t.key), t.want) << info::record_name(t.record) << " " << t.key;
   EXPECT_EQ(r.decoding, "static");
 #if defined(__SANITIZE_THREAD__)
   // ThreadSanitizer instruments mcn_main itself, so its code loses the plain store-and-return
@@ -77,11 +77,11 @@ TEST(Info, DecodesTheBuiltModule) {
 #else
   EXPECT_EQ(r.block_found_by, "mcn_main_code");
 #endif
-  const info::field* accessor = find(r, "module_version", "text");
+  const info::field* accessor = find(r, info::record_id::module_version, "text");
   ASSERT_NE(accessor, nullptr);
   EXPECT_FALSE(accessor->present);
   EXPECT_EQ(accessor->note, "not called (static decoding)");
-  const info::field* time = find(r, "version_record", "build_time");
+  const info::field* time = find(r, info::record_id::version_record, "build_time");
   ASSERT_NE(time, nullptr);
   EXPECT_EQ(time->number, std::uint64_t{cfg::build_time});
 
@@ -104,17 +104,20 @@ TEST(Info, DecodesTheOtherPlatformsModule) {
   for (const auto& v : theirs.violations) ADD_FAILURE() << v;
   EXPECT_NE(theirs.file_kind, mine.file_kind);
   EXPECT_EQ(theirs.block_found_by, "mcn_main_code");
-  EXPECT_NE(text_of(theirs, "version_record", "platform_code"), cfg::platform_code);
+  EXPECT_NE(text_of(theirs, info::record_id::version_record, "platform_code"), cfg::platform_code);
   // The same fields, and the same values where the build configuration sets them.
   ASSERT_EQ(theirs.fields.size(), mine.fields.size());
   for (std::size_t i = 0; i < mine.fields.size(); ++i) {
-    EXPECT_EQ(theirs.fields[i].section, mine.fields[i].section);
+    EXPECT_EQ(theirs.fields[i].record, mine.fields[i].record);
     EXPECT_EQ(theirs.fields[i].key, mine.fields[i].key);
   }
   for (const char* key : {"release_id", "build_stream", "build_code", "build_code_long", "hotfix"})
-    EXPECT_EQ(text_of(theirs, "version_record", key), text_of(mine, "version_record", key)) << key;
+    EXPECT_EQ(text_of(theirs, info::record_id::version_record, key),
+              text_of(mine, info::record_id::version_record, key))
+        << key;
   for (const char* key : {"marker", "release_text", "release_id", "legal_notice"})
-    EXPECT_EQ(text_of(theirs, "image_information", key), text_of(mine, "image_information", key))
+    EXPECT_EQ(text_of(theirs, info::record_id::image_information, key),
+              text_of(mine, info::record_id::image_information, key))
         << key;
 }
 
@@ -125,8 +128,8 @@ TEST(Info, LoadAgreesWithTheFile) {
   ASSERT_TRUE(info::inspect(MCN_MODULE_FILE, r, error, true)) << error;
   for (const auto& v : r.violations) ADD_FAILURE() << v;
   EXPECT_EQ(r.decoding, "load");
-  EXPECT_EQ(text_of(r, "module_version", "text"), cfg::module_version_text);
-  EXPECT_EQ(text_of(r, "version_record", "build_time_text"), cfg::build_time_text);
+  EXPECT_EQ(text_of(r, info::record_id::module_version, "text"), cfg::module_version_text);
+  EXPECT_EQ(text_of(r, info::record_id::version_record, "build_time_text"), cfg::build_time_text);
 }
 
 // Two private copies loaded at once are two libraries, also where the second copy comes to
@@ -134,8 +137,8 @@ TEST(Info, LoadAgreesWithTheFile) {
 TEST(Info, PrivateCopiesAreTheirOwnLibraries) {
   std::vector<unsigned char> module, fake;
   std::string error;
-  ASSERT_TRUE(mcn::tools::image::read_module_file(MCN_MODULE_FILE, module, error)) << error;
-  ASSERT_TRUE(mcn::tools::image::read_module_file(MCN_FAKE_MODULE_FILE, fake, error)) << error;
+  ASSERT_TRUE(mcn::tools::read_module_file(MCN_MODULE_FILE, module, error)) << error;
+  ASSERT_TRUE(mcn::tools::read_module_file(MCN_FAKE_MODULE_FILE, fake, error)) << error;
   const mcn::tools::loaded_library first(module, "module");
   ASSERT_TRUE(first.ok()) << first.error();
   const mcn::tools::loaded_library second(fake, "fake");
@@ -151,18 +154,20 @@ TEST(Info, CompareNamesEachDifference) {
   ASSERT_TRUE(info::inspect(MCN_MODULE_FILE, file, error)) << error;
   info::report live = file;
   for (auto& f : live.fields) {
-    if (f.section == "version_record" && f.key == "build_stream") f.text = "mathcore/rel48";
-    if (f.section == "image_information" && f.key == "module_record") f.note = "module+0x10";
-    if (f.section == "module_version") f.text = "4.72";  // only the live view has it
+    if (f.record == info::record_id::version_record && f.key == "build_stream")
+      f.text = "mathcore/rel48";
+    if (f.record == info::record_id::image_information && f.key == "module_record")
+      f.note = "module+0x10";
+    if (f.record == info::record_id::module_version) f.text = "4.72";  // only the live view has it
   }
   live.fields.erase(std::find_if(live.fields.begin(), live.fields.end(), [](const info::field& f) {
-    return f.section == "module_record" && f.key == "u32_2c";
+    return f.record == info::record_id::module_record && f.key == "u32_2c";
   }));
   info::compare(file, live);
   ASSERT_EQ(live.violations.size(), 3u);
   EXPECT_EQ(live.violations[0],
             "image_information +0x70 module_record: loaded module+0x10, the file holds " +
-                find(file, "image_information", "module_record")->note);
+                find(file, info::record_id::image_information, "module_record")->note);
   EXPECT_EQ(live.violations[1],
             "version_record +0x08 build_stream: loaded \"mathcore/rel48\", the file holds \"" +
                 std::string(cfg::build_stream) + "\"");

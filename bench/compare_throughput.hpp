@@ -1,0 +1,42 @@
+// The machine's throughput of one vector operation: THROUGHPUT_CHAINS independent chains of
+// it, so that no step waits for the one before it, run `steps` rounds. A width's file
+// instantiates it with its register type; the operands are hidden from the optimiser, and
+// every value stays a normal number near 1, whose timing is that of ordinary operands.
+#pragma once
+
+#include <cstddef>
+
+namespace mcn::bench {
+
+// Enough chains to cover the latency of every operation on each adder and multiplier the
+// processor has, few enough that the sixteen registers of SSE2 and AVX2 hold them all.
+inline constexpr std::size_t THROUGHPUT_CHAINS = 12;
+
+// Hides a register's value from the optimiser, and keeps a result it would otherwise drop.
+template <class R>
+inline void opaque_register(R& r) {
+  asm volatile("" : "+v"(r));
+}
+
+// step(acc, c) for each chain, `steps` times; c is 1 + 2^-20 (a product or a quotient
+// moves the chains by a factor of about 1.001 every thousand steps) and a sum adds 2^-60
+// to values near 1, which leaves them unchanged.
+template <class R, class Set1, class Step>
+inline void independent_chains(std::size_t steps, Set1 set1, Step step) noexcept {
+  R acc[THROUGHPUT_CHAINS];
+  for (std::size_t i = 0; i < THROUGHPUT_CHAINS; ++i) {
+    acc[i] = set1(1.0 + static_cast<double>(i) * 0x1p-4);
+    opaque_register(acc[i]);
+  }
+  R c = set1(1.0 + 0x1p-20);
+  R tiny = set1(0x1p-60);
+  opaque_register(c);
+  opaque_register(tiny);
+  for (std::size_t s = 0; s < steps; ++s) {
+#pragma GCC unroll 12
+    for (std::size_t i = 0; i < THROUGHPUT_CHAINS; ++i) acc[i] = step(acc[i], c, tiny);
+  }
+  for (std::size_t i = 0; i < THROUGHPUT_CHAINS; ++i) opaque_register(acc[i]);
+}
+
+}  // namespace mcn::bench

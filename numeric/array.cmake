@@ -1,0 +1,50 @@
+# power and log over arrays: libraries of their own for the tools, tests, benchmarks and the
+# installed numeric library, never linked into the module. The AVX2 and AVX-512 files are
+# built for their instruction sets and only called after the run-time check (variant.hpp);
+# the rest is baseline x86-64.
+#
+# No power_array file may fuse a multiply and an add: contraction is off for all of them
+# (mcn_core_flags), -mno-fma keeps the AVX2 file from the VEX encodings as well (AVX-512
+# carries its own FMA, which -mno-fma does not remove and Clang does not allow to drop),
+# and the no-FMA audit disassembles every object. log_array's AVX2 and AVX-512 files use
+# FMA: their results are correctly rounded, the same bits as the scalar log.
+#
+# GCC schedules instructions before register allocation only when asked; the vector kernels
+# keep several long chains in flight and gain from it (power_array AVX-512 by about 15 %).
+# Scheduling moves instructions, never changes them.
+set(_mcn_schedule $<$<CXX_COMPILER_ID:GNU>:-fschedule-insns> $<$<CXX_COMPILER_ID:GNU>:-fsched-pressure>)
+set(_mcn_avx512 -mavx512f -mavx512dq -mavx512bw -mavx512vl)
+
+set(MCN_LOG_ARRAY_SOURCES log_array.cpp log_array_sse2.cpp log_array_avx2.cpp
+  log_array_avx512.cpp)
+add_library(mcn_log_array STATIC ${MCN_LOG_ARRAY_SOURCES})
+add_library(mcn::log_array ALIAS mcn_log_array)
+target_link_libraries(mcn_log_array PUBLIC mcn_numeric PRIVATE mcn_core_flags)
+target_include_directories(mcn_log_array PUBLIC ${PROJECT_SOURCE_DIR})
+set_source_files_properties(log_array_avx2.cpp PROPERTIES COMPILE_OPTIONS
+  "-mavx2;-mfma;${_mcn_schedule}")
+set_source_files_properties(log_array_avx512.cpp PROPERTIES COMPILE_OPTIONS
+  "${_mcn_avx512};-mfma;${_mcn_schedule}")
+
+# power_array hands its large-exponent lanes to log_array.
+set(MCN_POWER_ARRAY_SOURCES power_array.cpp power_array_sse2.cpp power_array_avx2.cpp
+  power_array_avx512.cpp)
+add_library(mcn_power_array STATIC ${MCN_POWER_ARRAY_SOURCES})
+add_library(mcn::power_array ALIAS mcn_power_array)
+target_link_libraries(mcn_power_array PUBLIC mcn_log_array mcn_numeric PRIVATE mcn_core_flags)
+target_include_directories(mcn_power_array PUBLIC ${PROJECT_SOURCE_DIR})
+set_source_files_properties(power_array_avx2.cpp PROPERTIES COMPILE_OPTIONS
+  "-mavx2;-mno-fma;${_mcn_schedule}")
+set_source_files_properties(power_array_avx512.cpp PROPERTIES COMPILE_OPTIONS
+  "${_mcn_avx512};${_mcn_schedule}")
+
+if(MCN_BUILD_TESTS AND NOT MCN_WINDOWS)
+  # The baseline files compiled for the build machine's processor too, for the no-FMA audit
+  # (the files' own instruction-set options still follow); linked nowhere. log_array's
+  # AVX2 and AVX-512 files may use FMA, so only its baseline files join.
+  add_library(mcn_array_native OBJECT ${MCN_POWER_ARRAY_SOURCES} log_array.cpp
+    log_array_sse2.cpp)
+  target_link_libraries(mcn_array_native PRIVATE mcn_core_flags)
+  target_include_directories(mcn_array_native PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_options(mcn_array_native PRIVATE -march=native)
+endif()

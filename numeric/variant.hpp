@@ -1,0 +1,111 @@
+// Which variant of each dispatching routine runs: power_array, log_array and log.
+//
+// The choice is made once, on the first call of any of them, from what the processor offers
+// (cpu_features.hpp) and a cap on the instruction set, and kept in one constant-initialised
+// atomic word: nothing runs at load time and no lock is taken. Threads that race on the
+// first call all compute the same answer and store the same word; any of them may win.
+// The word only selects code, so relaxed order suffices.
+//
+// The cap comes from variant_cap(), which each linked product defines once: the numeric
+// library reads it from the environment (variant_cap_env.cpp), the module has none and
+// chooses by the processor alone (module/variant_cap.cpp), since it reads no environment.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "numeric/cpu_features.hpp"
+
+namespace mcn::numeric {
+
+// The instruction sets of the variants, in increasing width.
+enum class isa : std::uint8_t { sse2 = 1, avx2 = 2, avx512 = 3 };
+
+constexpr const char* isa_name(isa i) noexcept {
+  switch (i) {
+    case isa::avx512:
+      return "avx512";
+    case isa::avx2:
+      return "avx2";
+    default:
+      return "sse2";
+  }
+}
+
+// The variant of each routine. power_array needs AVX2 or AVX-512 (F, DQ, BW, VL) for its
+// wider variants; log_array needs FMA beside them; log takes its FMA variant where the
+// processor has FMA, the portable one elsewhere.
+struct variants {
+  isa power_array;
+  isa log_array;
+  bool log_fma;
+};
+
+// What runs on a processor with features f under the cap: every variant at most as wide as
+// the cap, and log's FMA variant only when the cap admits AVX2 (sse2 means the portable log).
+constexpr variants choose_variants(cpu_features f, isa cap) noexcept {
+  const bool avx512 = f.avx512 && cap >= isa::avx512;
+  const bool avx2 = f.avx2 && cap >= isa::avx2;
+  const bool fma = f.fma && cap >= isa::avx2;
+  return {avx512 ? isa::avx512
+          : avx2 ? isa::avx2
+                 : isa::sse2,
+          avx512 && fma ? isa::avx512
+          : avx2 && fma ? isa::avx2
+                        : isa::sse2,
+          fma};
+}
+
+// The cap a setting names: "sse2", "avx2" or "avx512" in any case. Anything else (no
+// setting, an empty or unknown text) caps nothing, which is the widest, isa::avx512.
+constexpr isa isa_cap_from_text(const char* text) noexcept {
+  if (text == nullptr) return isa::avx512;
+  const auto same = [text](const char* name) {
+    std::size_t i = 0;
+    for (; name[i] != '\0'; ++i) {
+      const char c =
+          text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
+      if (c != name[i]) return false;
+    }
+    return text[i] == '\0';
+  };
+  if (same("sse2")) return isa::sse2;
+  if (same("avx2")) return isa::avx2;
+  return isa::avx512;
+}
+
+// The cap in force for this product (see the file comment). Called once, by the first
+// choice.
+isa variant_cap() noexcept;
+
+namespace detail {
+
+// The chosen variants, one byte each (power_array, log_array, log's FMA flag plus one), so
+// that a resolved word is never 0; 0 means not chosen yet.
+extern std::atomic<std::uint32_t> chosen_variants_word;
+
+constexpr std::uint32_t pack_variants(variants v) noexcept {
+  return std::uint32_t{static_cast<std::uint8_t>(v.power_array)} |
+         std::uint32_t{static_cast<std::uint8_t>(v.log_array)} << 8 |
+         std::uint32_t{v.log_fma ? 2u : 1u} << 16;
+}
+constexpr variants unpack_variants(std::uint32_t w) noexcept {
+  return {static_cast<isa>(w & 0xFF), static_cast<isa>(w >> 8 & 0xFF), (w >> 16 & 0xFF) == 2};
+}
+static_assert(unpack_variants(pack_variants({isa::avx2, isa::sse2, true})).log_array == isa::sse2);
+
+// The first choice: reads the processor and the cap, stores the word, returns the answer.
+variants resolve_variants() noexcept;
+
+}  // namespace detail
+
+// The variants in use; the first call chooses them.
+inline variants chosen_variants() noexcept {
+  const std::uint32_t w = detail::chosen_variants_word.load(std::memory_order_relaxed);
+  if (w == 0) [[unlikely]]
+    return detail::resolve_variants();
+  return detail::unpack_variants(w);
+}
+
+}  // namespace mcn::numeric

@@ -1,0 +1,453 @@
+// The ELF64 decoder: program headers to regions, the dynamic section to the symbol, hash
+// and relocation tables, and the lookup of exports through the hash table as the dynamic
+// loader does it.
+#include <cstring>
+
+#include "tools/module_image_core.hpp"
+
+namespace mcn::tools::image::detail {
+namespace {
+
+// The file header.
+constexpr std::size_t ELF_HEADER_SIZE = 64;
+constexpr field EI_CLASS{4, 1}, EI_DATA{5, 1}, E_TYPE{16, 2}, E_MACHINE{18, 2}, E_PHOFF{32, 8},
+    E_SHOFF{40, 8}, E_PHENTSIZE{54, 2}, E_PHNUM{56, 2}, E_SHENTSIZE{58, 2}, E_SHNUM{60, 2};
+constexpr unsigned ELF_CLASS_64 = 2;
+constexpr unsigned ELF_DATA_LE = 1;
+constexpr unsigned ELF_TYPE_DYN = 3;
+constexpr unsigned ELF_MACHINE_X86_64 = 62;
+constexpr unsigned ELF_PN_XNUM = 0xFFFF;  // program header count kept elsewhere
+
+// A program header.
+constexpr std::size_t ELF_PHDR_SIZE = 56;
+constexpr field P_TYPE{0, 4}, P_FLAGS{4, 4}, P_OFFSET{8, 8}, P_VADDR{16, 8}, P_FILESZ{32, 8},
+    P_MEMSZ{40, 8};
+constexpr unsigned PT_NULL = 0;  // an unused entry, with no file range
+constexpr unsigned PT_LOAD = 1;
+constexpr unsigned PT_DYNAMIC = 2;
+constexpr unsigned PF_X = 1, PF_W = 2, PF_R = 4;
+
+// A section header.
+constexpr std::size_t ELF_SHDR_SIZE = 64;
+constexpr field SH_TYPE{4, 4}, SH_OFFSET{24, 8}, SH_SIZE{32, 8};
+constexpr unsigned SHT_NOBITS = 8;
+
+// An entry of the dynamic section.
+constexpr std::size_t DYN_SIZE = 16;
+constexpr field D_TAG{0, 8}, D_VAL{8, 8};
+constexpr std::uint64_t DT_NULL = 0, DT_HASH = 4, DT_STRTAB = 5, DT_SYMTAB = 6, DT_RELA = 7,
+                        DT_RELASZ = 8, DT_RELAENT = 9, DT_STRSZ = 10, DT_SYMENT = 11, DT_REL = 17,
+                        DT_PLTREL = 20, DT_JMPREL = 23, DT_PLTRELSZ = 2, DT_RELR = 36,
+                        DT_GNU_HASH = 0x6FFF'FEF5;
+
+// A dynamic symbol.
+constexpr std::size_t SYM_SIZE = 24;
+constexpr field ST_NAME{0, 4}, ST_INFO{4, 1}, ST_OTHER{5, 1}, ST_SHNDX{6, 2}, ST_VALUE{8, 8};
+constexpr unsigned STT_FUNC = 2;
+constexpr unsigned STB_GLOBAL = 1, STB_WEAK = 2;
+constexpr unsigned STV_DEFAULT = 0, STV_PROTECTED = 3;
+constexpr unsigned SHN_UNDEF = 0;
+
+// A relocation with addend.
+constexpr std::size_t RELA_SIZE = 24;
+constexpr field R_OFFSET{0, 8}, R_INFO{8, 8}, R_ADDEND{16, 8};
+constexpr unsigned R_X86_64_NONE = 0, R_X86_64_64 = 1, R_X86_64_GLOB_DAT = 6,
+                   R_X86_64_JUMP_SLOT = 7, R_X86_64_RELATIVE = 8, R_X86_64_IRELATIVE = 37;
+
+// The hash tables' headers: the SysV table's, then the GNU table's with its bloom filter.
+constexpr field HASH_NBUCKET{0, 4}, HASH_NCHAIN{4, 4};
+constexpr std::size_t HASH_HEADER_SIZE = 8;
+constexpr field GNU_NBUCKETS{0, 4}, GNU_SYMOFFSET{4, 4}, GNU_BLOOM_SIZE{8, 4},
+    GNU_BLOOM_SHIFT{12, 4};
+constexpr std::size_t GNU_HEADER_SIZE = 16;
+constexpr std::size_t HASH_WORD = 4;  // a bucket or chain entry of either table
+
+// Everything the decode and the lookup take from the dynamic section.
+struct elf_dynamic {
+  std::uint64_t symtab = 0, strtab = 0, strsz = 0, syment = SYM_SIZE;
+  std::uint64_t hash = 0, gnu_hash = 0;
+  std::uint64_t rela = 0, relasz = 0, relaent = RELA_SIZE;
+  std::uint64_t jmprel = 0, pltrelsz = 0, pltrel = DT_RELA;
+  bool has_symtab = false, has_strtab = false, has_rela = false, has_jmprel = false;
+};
+
+struct elf_symbol {
+  std::uint64_t name, value;
+  unsigned type, bind, visibility, section;
+};
+
+bool elf_symbol_at(const module_image& im, const export_tables& d, std::uint64_t index,
+                   elf_symbol& s) {
+  unsigned char b[SYM_SIZE];
+  if (index > (~std::uint64_t{0} - d.symtab) / SYM_SIZE) return false;
+  if (!im.bytes(d.symtab + index * SYM_SIZE, SYM_SIZE, b)) return false;
+  s.name = get(b, ST_NAME);
+  const auto info = static_cast<unsigned>(get(b, ST_INFO));
+  s.type = info & 0xF;
+  s.bind = info >> 4;
+  s.visibility = static_cast<unsigned>(get(b, ST_OTHER)) & 0x3;
+  s.section = static_cast<unsigned>(get(b, ST_SHNDX));
+  s.value = get(b, ST_VALUE);
+  return true;
+}
+
+bool elf_symbol_name(const module_image& im, const export_tables& d, const elf_symbol& s,
+                     std::string& out, std::size_t limit) {
+  return s.name < d.strsz && name_at(im, d.strtab + s.name, out, limit) &&
+         s.name + out.size() < d.strsz;
+}
+
+// The most symbols the symbol table's region can hold: the bound of every chain walk.
+std::uint64_t elf_symbol_room(const module_image& im, const export_tables& d) {
+  const region* r = im.find(d.symtab, 1);
+  return r == nullptr ? 0 : (r->start + r->file_size - d.symtab) / SYM_SIZE;
+}
+
+std::uint32_t sysv_hash(std::string_view name) {
+  std::uint32_t h = 0;
+  for (const char ch : name) {
+    h = (h << 4) + static_cast<unsigned char>(ch);
+    const std::uint32_t g = h & 0xF000'0000;
+    if (g != 0) h ^= g >> 24;
+    h &= ~g;
+  }
+  return h;
+}
+
+std::uint32_t gnu_hash(std::string_view name) {
+  std::uint32_t h = 5381;
+  for (const char ch : name) h = h * 33 + static_cast<unsigned char>(ch);
+  return h;
+}
+
+// Finds a defined, visible function by name through the hash table, as the dynamic loader
+// does. Returns false with `error` for a table that cannot be walked; `found` says whether
+// the name is there.
+bool elf_lookup(const module_image& im, const export_tables& d, std::string_view name,
+                elf_symbol& sym, bool& found, std::string& error) {
+  found = false;
+  const std::uint64_t room = elf_symbol_room(im, d);
+  std::string got;
+  bool bad_name = false;
+  const auto matches = [&](std::uint64_t index) {
+    if (!elf_symbol_at(im, d, index, sym)) return false;
+    if (!elf_symbol_name(im, d, sym, got, name.size() + 1)) {
+      bad_name = true;
+      error = "symbol " + std::to_string(index) + "'s name lies outside the string table";
+      return true;
+    }
+    return got == name;
+  };
+  if (d.gnu_hash != 0) {
+    std::uint64_t nbuckets, symoffset, bloom_size, bloom_shift;
+    const std::uint64_t g = d.gnu_hash;
+    if (!number_at(im, g + GNU_NBUCKETS.offset, GNU_NBUCKETS.width, nbuckets) ||
+        !number_at(im, g + GNU_SYMOFFSET.offset, GNU_SYMOFFSET.width, symoffset) ||
+        !number_at(im, g + GNU_BLOOM_SIZE.offset, GNU_BLOOM_SIZE.width, bloom_size) ||
+        !number_at(im, g + GNU_BLOOM_SHIFT.offset, GNU_BLOOM_SHIFT.width, bloom_shift)) {
+      error = "GNU hash table header is not mapped";
+      return false;
+    }
+    if (nbuckets == 0 || bloom_size == 0 || (bloom_size & (bloom_size - 1)) != 0) {
+      error = "GNU hash table has " + std::to_string(nbuckets) + " buckets and a bloom filter of " +
+              std::to_string(bloom_size) + " words";
+      return false;
+    }
+    const std::uint32_t h = gnu_hash(name);
+    const std::uint64_t bloom = g + GNU_HEADER_SIZE;
+    std::uint64_t word;
+    if (!number_at(im, bloom + WORD * ((h / 64) & (bloom_size - 1)), WORD, word)) {
+      error = "GNU hash bloom filter is not mapped";
+      return false;
+    }
+    const std::uint64_t mask =
+        std::uint64_t{1} << (h % 64) | std::uint64_t{1} << ((h >> (bloom_shift & 31)) % 64);
+    if ((word & mask) != mask) return true;
+    const std::uint64_t buckets = bloom + WORD * bloom_size;
+    std::uint64_t index;
+    if (!number_at(im, buckets + HASH_WORD * (h % nbuckets), HASH_WORD, index)) {
+      error = "GNU hash buckets are not mapped";
+      return false;
+    }
+    if (index == 0) return true;
+    if (index < symoffset) {
+      error = "GNU hash bucket names a symbol below the table's first";
+      return false;
+    }
+    const std::uint64_t chains = buckets + HASH_WORD * nbuckets;
+    for (std::uint64_t steps = 0;; ++steps, ++index) {
+      std::uint64_t link;
+      if (steps > room ||
+          !number_at(im, chains + HASH_WORD * (index - symoffset), HASH_WORD, link)) {
+        error = "GNU hash chain does not end inside the symbol table";
+        return false;
+      }
+      if ((link | 1) == (h | 1u) && matches(index)) break;
+      if ((link & 1) != 0) return true;
+    }
+  } else if (d.hash != 0) {
+    std::uint64_t nbucket, nchain;
+    if (!number_at(im, d.hash + HASH_NBUCKET.offset, HASH_NBUCKET.width, nbucket) ||
+        !number_at(im, d.hash + HASH_NCHAIN.offset, HASH_NCHAIN.width, nchain) || nbucket == 0) {
+      error = "hash table header is not mapped or has no buckets";
+      return false;
+    }
+    const std::uint64_t buckets = d.hash + HASH_HEADER_SIZE;
+    std::uint64_t index;
+    if (!number_at(im, buckets + HASH_WORD * (sysv_hash(name) % nbucket), HASH_WORD, index)) {
+      error = "hash table buckets are not mapped";
+      return false;
+    }
+    const std::uint64_t chains = buckets + HASH_WORD * nbucket;
+    for (std::uint64_t steps = 0; index != 0; ++steps) {
+      // Each step names a symbol of the table: more steps than symbols is a loop.
+      if (steps > nchain || steps > room || index >= nchain) {
+        error = "hash chain loops or leaves the table";
+        return false;
+      }
+      if (matches(index)) break;
+      if (!number_at(im, chains + HASH_WORD * index, HASH_WORD, index)) {
+        error = "hash table chains are not mapped";
+        return false;
+      }
+    }
+    if (index == 0) return true;
+  } else {
+    error = "no symbol hash table (DT_HASH or DT_GNU_HASH)";
+    return false;
+  }
+  if (bad_name) return false;
+  found = sym.section != SHN_UNDEF && sym.type == STT_FUNC &&
+          (sym.bind == STB_GLOBAL || sym.bind == STB_WEAK) &&
+          (sym.visibility == STV_DEFAULT || sym.visibility == STV_PROTECTED);
+  return true;
+}
+
+bool elf_relocations(module_image& im, std::uint64_t table, std::uint64_t size,
+                     std::string& error) {
+  if (size % RELA_SIZE != 0) {
+    error = "relocation table size " + std::to_string(size) + " is no multiple of 24";
+    return false;
+  }
+  if (size != 0 && !in_file_bytes(im, table, size)) {
+    error = "relocation table at " + im.where(table) + " is not inside a mapped segment";
+    return false;
+  }
+  for (std::uint64_t at = table; at - table < size; at += RELA_SIZE) {
+    unsigned char b[RELA_SIZE] = {};
+    im.bytes(at, RELA_SIZE, b);
+    const std::uint64_t offset = get(b, R_OFFSET), info = get(b, R_INFO), addend = get(b, R_ADDEND);
+    const auto type = static_cast<unsigned>(info & 0xFFFF'FFFF);
+    const std::uint64_t symbol = info >> 32;
+    if (type == R_X86_64_NONE) continue;
+    if (im.find(offset, WORD) == nullptr) {
+      error = "relocation at " + im.where(offset) + " lies outside the image";
+      return false;
+    }
+    relocation rel{offset, addend};
+    std::string why;
+    switch (type) {
+      case R_X86_64_RELATIVE:
+        break;
+      case R_X86_64_64:
+      case R_X86_64_GLOB_DAT:
+      case R_X86_64_JUMP_SLOT: {
+        elf_symbol s{};
+        std::string name;
+        if (symbol >= elf_symbol_room(im, im.exports) ||
+            !elf_symbol_at(im, im.exports, symbol, s) ||
+            !elf_symbol_name(im, im.exports, s, name, NAME_SHOWN)) {
+          error = "relocation at " + im.where(offset) + " names symbol " + std::to_string(symbol) +
+                  ", which is not in the symbol table";
+          return false;
+        }
+        if (s.section == SHN_UNDEF) {
+          why = "the address of " + (name.empty() ? "symbol " + std::to_string(symbol) : name) +
+                " from another library";
+        } else {
+          rel.value = s.value + (type == R_X86_64_64 ? addend : 0);
+        }
+        break;
+      }
+      case R_X86_64_IRELATIVE:
+        why = "a resolver function the loader would run";
+        break;
+      default:
+        why = "a relocation of type " + std::to_string(type);
+        break;
+    }
+    im.relocations.push_back(rel);
+    if (!why.empty()) im.unresolved.push_back({offset, std::move(why)});
+  }
+  return true;
+}
+
+// Reads the dynamic section's entries up to DT_NULL into `d`.
+bool read_dynamic(const module_image& im, std::uint64_t dynamic, std::uint64_t dynamic_size,
+                  elf_dynamic& d, std::string& error) {
+  for (std::uint64_t at = dynamic; at - dynamic + DYN_SIZE <= dynamic_size; at += DYN_SIZE) {
+    unsigned char b[DYN_SIZE] = {};
+    im.bytes(at, DYN_SIZE, b);
+    const std::uint64_t tag = get(b, D_TAG), value = get(b, D_VAL);
+    if (tag == DT_NULL) break;
+    switch (tag) {
+      case DT_SYMTAB:
+        d.symtab = value, d.has_symtab = true;
+        break;
+      case DT_STRTAB:
+        d.strtab = value, d.has_strtab = true;
+        break;
+      case DT_STRSZ:
+        d.strsz = value;
+        break;
+      case DT_SYMENT:
+        d.syment = value;
+        break;
+      case DT_HASH:
+        d.hash = value;
+        break;
+      case DT_GNU_HASH:
+        d.gnu_hash = value;
+        break;
+      case DT_RELA:
+        d.rela = value, d.has_rela = true;
+        break;
+      case DT_RELASZ:
+        d.relasz = value;
+        break;
+      case DT_RELAENT:
+        d.relaent = value;
+        break;
+      case DT_JMPREL:
+        d.jmprel = value, d.has_jmprel = true;
+        break;
+      case DT_PLTRELSZ:
+        d.pltrelsz = value;
+        break;
+      case DT_PLTREL:
+        d.pltrel = value;
+        break;
+      case DT_REL:
+        error = "REL relocations, which x86-64 objects do not use";
+        return false;
+      case DT_RELR:
+        error = "RELR relocations, which this decoder does not read";
+        return false;
+      default:
+        break;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+// Before any offset is followed, each header and each range of file bytes that a loader
+// would map is checked to lie inside the file. The decoder and the platform loader (for
+// loaded_library) both rely on it: a library cut short would otherwise be mapped with
+// pages past the end of the file, and touching them ends the process.
+std::string check_elf_container(const file_reader& rd) {
+  if (!rd.has(0, ELF_HEADER_SIZE) || std::memcmp(rd.f.data(),
+                                                 "\x7F"
+                                                 "ELF",
+                                                 4) != 0)
+    return "not an ELF file";
+  if (rd.u(0, EI_CLASS) != ELF_CLASS_64 || rd.u(0, EI_DATA) != ELF_DATA_LE)
+    return "not a 64-bit little-endian ELF file";
+  if (rd.u(0, E_TYPE) != ELF_TYPE_DYN) return "not an ELF shared object";
+  if (rd.u(0, E_MACHINE) != ELF_MACHINE_X86_64) return "not an x86-64 ELF file";
+  const std::uint64_t phoff = rd.u(0, E_PHOFF), shoff = rd.u(0, E_SHOFF);
+  const std::uint64_t phentsize = rd.u(0, E_PHENTSIZE), phnum = rd.u(0, E_PHNUM);
+  const std::uint64_t shentsize = rd.u(0, E_SHENTSIZE), shnum = rd.u(0, E_SHNUM);
+  if (phnum == 0 || phnum == ELF_PN_XNUM || phentsize != ELF_PHDR_SIZE)
+    return "ELF program headers: " + std::to_string(phnum) + " of " + std::to_string(phentsize) +
+           " bytes";
+  if (!rd.has(phoff, phnum * ELF_PHDR_SIZE)) return "file is truncated (program headers)";
+  for (std::uint64_t i = 0; i < phnum; ++i) {
+    const std::uint64_t at = phoff + i * ELF_PHDR_SIZE;
+    if (rd.u(at, P_TYPE) == PT_NULL) continue;
+    if (!rd.has(rd.u(at, P_OFFSET), rd.u(at, P_FILESZ)))
+      return "file is truncated (segment " + std::to_string(i) + " data)";
+  }
+  if (shnum != 0) {
+    if (shentsize != ELF_SHDR_SIZE) return "ELF section header size is not 64";
+    if (!rd.has(shoff, shnum * ELF_SHDR_SIZE)) return "file is truncated (section headers)";
+    for (std::uint64_t i = 0; i < shnum; ++i) {
+      const std::uint64_t at = shoff + i * ELF_SHDR_SIZE;
+      if (rd.u(at, SH_TYPE) == SHT_NOBITS) continue;
+      if (!rd.has(rd.u(at, SH_OFFSET), rd.u(at, SH_SIZE)))
+        return "file is truncated (section data)";
+    }
+  }
+  return {};
+}
+
+// After check_elf_container: the header and the program headers lie inside the file.
+bool decode_elf(std::span<const unsigned char> f, module_image& im, std::string& error) {
+  const file_reader rd{f};
+  const std::uint64_t phoff = rd.u(0, E_PHOFF), phnum = rd.u(0, E_PHNUM);
+  im.kind = file_kind::elf64;
+  im.base = 0;
+  std::uint64_t dynamic = 0, dynamic_size = 0;
+  bool has_dynamic = false;
+  for (std::uint64_t i = 0; i < phnum; ++i) {
+    const std::uint64_t at = phoff + i * ELF_PHDR_SIZE;
+    const std::uint64_t type = rd.u(at, P_TYPE), flags = rd.u(at, P_FLAGS);
+    const std::uint64_t offset = rd.u(at, P_OFFSET), vaddr = rd.u(at, P_VADDR);
+    const std::uint64_t filesz = rd.u(at, P_FILESZ), memsz = rd.u(at, P_MEMSZ);
+    if (type == PT_DYNAMIC) {
+      if (has_dynamic) {
+        error = "two dynamic segments";
+        return false;
+      }
+      has_dynamic = true;
+      dynamic = vaddr;
+      dynamic_size = memsz;
+    }
+    if (type != PT_LOAD) continue;
+    const std::string name = "segment " + std::to_string(i);
+    if (filesz > memsz || !fits(vaddr, memsz, ~std::uint64_t{0})) {
+      error = name + " holds more file bytes than it maps, or wraps around";
+      return false;
+    }
+    im.regions.push_back({vaddr, memsz, offset, filesz, (flags & PF_R) != 0, (flags & PF_W) != 0,
+                          (flags & PF_X) != 0, name});
+  }
+  if (!check_regions(im.regions, error)) return false;
+  if (!has_dynamic) {
+    error = "no dynamic segment: not a shared object the loader could link";
+    return false;
+  }
+  if (dynamic_size < DYN_SIZE || !in_file_bytes(im, dynamic, dynamic_size)) {
+    error = "dynamic segment is not inside a loaded segment";
+    return false;
+  }
+  elf_dynamic d;
+  if (!read_dynamic(im, dynamic, dynamic_size, d, error)) return false;
+  if (!d.has_symtab || !d.has_strtab || d.syment != SYM_SIZE ||
+      im.find(d.symtab, SYM_SIZE) == nullptr || im.find(d.strtab, d.strsz) == nullptr) {
+    error = "dynamic symbol or string table missing or not mapped";
+    return false;
+  }
+  if (d.relaent != RELA_SIZE || (d.has_jmprel && d.pltrel != DT_RELA)) {
+    error = "relocation entries are not RELA entries of 24 bytes";
+    return false;
+  }
+  im.exports = {d.symtab, d.strtab, d.strsz, d.hash, d.gnu_hash, 0, 0};
+  if (d.has_rela && !elf_relocations(im, d.rela, d.relasz, error)) return false;
+  if (d.has_jmprel && !elf_relocations(im, d.jmprel, d.pltrelsz, error)) return false;
+  return sort_relocations(im.relocations, im.unresolved, error);
+}
+
+bool find_elf_exports(const module_image& im, std::span<const std::string_view> names,
+                      std::span<exported> out, std::string& error) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    elf_symbol s{};
+    bool found = false;
+    if (!elf_lookup(im, im.exports, names[i], s, found, error)) return false;
+    if (found) out[i] = {true, s.value};
+  }
+  return true;
+}
+
+}  // namespace mcn::tools::image::detail
