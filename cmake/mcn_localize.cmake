@@ -4,7 +4,7 @@
 # becomes local to that object, so no name of ours binds to or is bound by a name in the
 # program that links the library.
 #
-#   cmake -DCOMPILER=<cc> -DLINKER=<ld> -DOBJCOPY=<objcopy> -DNM=<nm> -DINCLUDE_DIR=<dir>
+#   cmake -DCOMPILER=<cc> -DOBJCOPY=<objcopy> -DNM=<nm> -DINCLUDE_DIR=<dir>
 #         -DGENERATED_INCLUDE_DIR=<dir> -DINPUT=<archive> -DOUTPUT=<object> [-DELF=ON]
 #         -P mcn_localize.cmake
 #
@@ -20,10 +20,12 @@ mcn_numeric_api("${COMPILER}" "${INCLUDE_DIR}/qodx4471_numeric.h" _api "${INCLUD
 set(_merged "${OUTPUT}.merged")
 set(_group_option "")
 if(ELF)
-  set(_group_option --force-group-allocation)
+  set(_group_option -Wl,--force-group-allocation)
 endif()
-execute_process(COMMAND "${LINKER}" -r ${_group_option} --whole-archive "${INPUT}"
-  --no-whole-archive -o "${_merged}" COMMAND_ERROR_IS_FATAL ANY)
+# Through the compiler driver, so the linker is the one the toolchain links programs with
+# (a toolchain's own CMAKE_LINKER may be another, such as lld beside clang).
+execute_process(COMMAND "${COMPILER}" -r -nostdlib ${_group_option} -Wl,--whole-archive "${INPUT}"
+  -Wl,--no-whole-archive -o "${_merged}" COMMAND_ERROR_IS_FATAL ANY)
 
 string(REPLACE ";" "\n" _keep "${_api}")
 file(WRITE "${OUTPUT}.api" "${_keep}\n")

@@ -27,8 +27,8 @@ else()
 endif()
 set(_object ${CMAKE_CURRENT_BINARY_DIR}/qodx4471_numeric${CMAKE_C_OUTPUT_EXTENSION})
 add_custom_command(OUTPUT ${_object}
-  COMMAND ${CMAKE_COMMAND} -DCOMPILER=${CMAKE_C_COMPILER} -DLINKER=${CMAKE_LINKER}
-          -DOBJCOPY=${CMAKE_OBJCOPY} -DNM=${CMAKE_NM} -DINCLUDE_DIR=${PROJECT_SOURCE_DIR}/include
+  COMMAND ${CMAKE_COMMAND} -DCOMPILER=${CMAKE_C_COMPILER} -DOBJCOPY=${CMAKE_OBJCOPY}
+          -DNM=${CMAKE_NM} -DINCLUDE_DIR=${PROJECT_SOURCE_DIR}/include
           -DGENERATED_INCLUDE_DIR=${PROJECT_BINARY_DIR}/generated/include
           -DINPUT=$<TARGET_FILE:mcn_numeric_whole> -DOUTPUT=${_object} -DELF=${_elf}
           -P ${PROJECT_SOURCE_DIR}/cmake/mcn_localize.cmake
