@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "numeric/log_bounds.hpp"
 #include "numeric/variant.hpp"
 
 namespace mcn::numeric::detail {
@@ -56,6 +57,11 @@ static_assert(LOG_QUICK_ROUNDING_TEST == 1.0 + 0x1p-7);
 // The same for the portable variant's quick stage, whose separate roundings add error.
 inline constexpr double LOG_PORTABLE_QUICK_ROUNDING_TEST = 0x1.04p0;  // 1 + 2^-6 = 1.015625
 static_assert(LOG_PORTABLE_QUICK_ROUNDING_TEST == 1.0 + 0x1p-6);
+// Each test proves correct rounding for its stage's proven error bound.
+static_assert(log_rounding_test_covers(LOG_ROUNDING_TEST, LOG_FMA_PRECISE_ERROR));
+static_assert(log_rounding_test_covers(LOG_ROUNDING_TEST, LOG_PORTABLE_PRECISE_ERROR));
+static_assert(log_rounding_test_covers(LOG_QUICK_ROUNDING_TEST, LOG_FMA_QUICK_ERROR));
+static_assert(log_rounding_test_covers(LOG_PORTABLE_QUICK_ROUNDING_TEST, LOG_PORTABLE_QUICK_ERROR));
 
 // A subnormal pattern (non-zero) rewritten as if the exponent field could go below 1: the
 // significand shifted up to its leading bit at 2^52 and the field lowered by the shift, in
