@@ -31,6 +31,13 @@ inline constexpr double LOG_FMA_PRECISE_ERROR = 0x1p-69;          // 2^-69
 inline constexpr double LOG_PORTABLE_QUICK_ERROR = 0x1.86p-62;    // 2^-61.39
 inline constexpr double LOG_PORTABLE_PRECISE_ERROR = 0x1.ddp-70;  // 2^-69.10
 
+// The accurate stage: its triple h + m + l against log x, relative. Its expansion steps are
+// exact up to the truncation of a compressed expansion to its three largest components,
+// taken as a relative error below LOG_EXPANSION_TRUNCATION; that one figure rests on the
+// properties of the compression (argued in docs/accuracy/log-proofs.md), not on a script.
+inline constexpr double LOG_EXPANSION_TRUNCATION = 0x1p-150;
+inline constexpr double LOG_ACCURATE_ERROR = 0x1p-125;
+
 // Whether the rounding test RN(yh + yl * test) == yh (one rounding, or two with yl * test
 // rounded first) proves yh = RN(log x) for a result whose exact sum yh + yl is within
 // error * |log x| of log x. yh = RN(yh + yl) makes |yl| at most the half gap g from yh to

@@ -108,7 +108,7 @@ def fast_buckets(table):
         j = (i - first_below_one) % n
         lo = value(offset + (j << shift))
         hi = value(offset + ((j + 1) << shift) - 1)
-        out.append((value(r), value(th), value(tm), lo, hi))
+        out.append((value(r), value(th), value(tm), F(0), lo, hi))
     return out
 
 
@@ -133,7 +133,8 @@ def dyadic(f, up):
     if f.denominator & (f.denominator - 1) == 0:
         e = f.denominator.bit_length() - 1
         return "%db-%d" % (f.numerator, e)
-    e = 80 - (abs(f).numerator // abs(f).denominator).bit_length()
+    magnitude = abs(f).numerator.bit_length() - abs(f).denominator.bit_length()  # ~log2 |f|
+    e = 80 - magnitude
     scaled = f * F(2) ** e
     n = -((-scaled.numerator) // scaled.denominator) if up else scaled.numerator // scaled.denominator
     return "%db%d" % (n, -e)
@@ -192,42 +193,51 @@ def log_bounds(lo, hi):
 
 
 class Case:
-    def __init__(self, name, k, th, tm, z, y, exact_table):
-        self.name, self.k, self.th, self.tm, self.z, self.y = name, k, th, tm, z, y
-        self.exact_table = exact_table  # r = 1: t_hi = t_mid = 0 and T = -log 1 = 0
+    def __init__(self, name, k, th, tm, tl, z, y, exact_table):
+        self.name, self.k, self.th, self.tm, self.tl, self.z, self.y = name, k, th, tm, tl, z, y
+        self.exact_table = exact_table  # r = 1: the table gives 0 and T = -log 1 = 0
+        self.points = []
 
 
-def fast_cases(table):
-    """The cases that together cover every positive double for a fast stage."""
-    rows = fast_buckets(table)
-    zs = [(r * lo - 1, r * hi - 1) for r, _, _, lo, hi in rows]
+def stage_cases(rows, split):
+    """The cases that together cover every positive double for a stage whose table rows are
+    rows: (r, t_hi, t_mid, t_lo, smallest m, largest m) per bucket."""
+    zs = [(r * lo - 1, r * hi - 1) for r, _, _, _, lo, hi in rows]
+    # Every m of a bucket is a multiple of 2^-53, and every z = m r - 1 one of 2^-66.
+    for r, _, _, _, lo, hi in rows:
+        if (r * F(2) ** 13).denominator != 1 or ((r * lo - 1) * F(2) ** 66).denominator != 1:
+            sys.exit("run_proofs: z * 2^66 is not an integer in a bucket")
     z_all = (min(z[0] for z in zs), max(z[1] for z in zs))
     th_all = (min(r[1] for r in rows), max(r[1] for r in rows))
     tm_all = (min(r[2] for r in rows), max(r[2] for r in rows))
-    m_lo = min(r[3] for r in rows)
-    m_hi = max(r[4] for r in rows)
+    tl_all = (min(r[3] for r in rows), max(r[3] for r in rows))
+    m_lo = min(r[4] for r in rows)
+    m_hi = max(r[5] for r in rows)
     log_lo, _ = log_bounds(m_lo, m_lo)
     _, log_hi = log_bounds(m_hi, m_hi)
     cases = [
-        Case("k >= 1", (1, K_MAX), th_all, tm_all, z_all,
+        Case("k >= 1", (1, K_MAX), th_all, tm_all, tl_all, z_all,
              (LN2_BELOW + log_lo, K_MAX * LN2_ABOVE + log_hi), False),
-        Case("k <= -1", (-K_MAX, -1), th_all, tm_all, z_all,
+        Case("k <= -1", (-K_MAX, -1), th_all, tm_all, tl_all, z_all,
              (-K_MAX * LN2_ABOVE + log_lo, -LN2_BELOW + log_hi), False),
     ]
     # k = 0: y = log m. Rows with r = 1 (next to 1.0) get a relative proof over split z;
     # the others are grouped by the sign and binade of log m, rows near 1.0 one by one.
     groups = {}
-    for (r, th, tm, lo, hi), (zlo, zhi) in zip(rows, zs):
+    for (r, th, tm, tl, lo, hi), (zlo, zhi) in zip(rows, zs):
         if r == 1:
-            if th != 0 or tm != 0:
+            if th != 0 or tm != 0 or tl != 0:
                 sys.exit("run_proofs: a row with r = 1 has a non-zero logarithm")
-            # z = 0 only for x = 1, whose logarithm every stage gives exactly as 0.
-            z = (F(1, 2 ** 52), zhi) if lo >= 1 else (zlo, -F(1, 2 ** 53))
-            for part, points in chunks(z):
-                case = Case("k = 0, r = 1, z in [%.3g, %.3g]" % (part[0], part[1]), (0, 0),
-                            (0, 0), (0, 0), part, None, True)
-                case.points = points
-                cases.append(case)
+            # z = 0 only for x = 1, whose logarithm every stage gives exactly as 0. The
+            # smallest other |z| is 2^-53 below 1.0 and 2^-52 above.
+            for z in ((zlo, -F(1, 2 ** 53)), (F(1, 2 ** 52), zhi)):
+                if z[0] >= z[1]:
+                    continue
+                for part, points in chunks(z) if split else ((z, []),):
+                    case = Case("k = 0, r = 1, z in [%.3g, %.3g]" % (part[0], part[1]), (0, 0),
+                                (0, 0), (0, 0), (0, 0), part, None, True)
+                    case.points = points
+                    cases.append(case)
             continue
         ylo, yhi = log_bounds(lo, hi)
         small = min(abs(ylo), abs(yhi)) if ylo * yhi > 0 else 0
@@ -235,15 +245,14 @@ def fast_cases(table):
             sys.exit("run_proofs: a bucket with r != 1 contains 1.0")
         binade = small.numerator.bit_length() - small.denominator.bit_length()
         key = (ylo > 0, binade if binade >= -5 else (binade, lo))
-        groups.setdefault(key, []).append((th, tm, zlo, zhi, ylo, yhi))
+        groups.setdefault(key, []).append((th, tm, tl, zlo, zhi, ylo, yhi))
     for key, members in sorted(groups.items(), key=lambda kv: (kv[0][0], str(kv[0][1]))):
         cases.append(Case(
             "k = 0, %d row(s), log m in [%.6g, %.6g]" % (
-                len(members), float(min(m[4] for m in members)), float(max(m[5] for m in members))),
-            (0, 0), (min(m[0] for m in members), max(m[0] for m in members)),
-            (min(m[1] for m in members), max(m[1] for m in members)),
-            (min(m[2] for m in members), max(m[3] for m in members)),
-            (min(m[4] for m in members), max(m[5] for m in members)), False))
+                len(members), float(min(m[5] for m in members)), float(max(m[6] for m in members))),
+            (0, 0), *[(min(m[i] for m in members), max(m[i] for m in members)) for i in range(3)],
+            (min(m[3] for m in members), max(m[4] for m in members)),
+            (min(m[5] for m in members), max(m[6] for m in members)), False))
     return cases, z_all
 
 
@@ -294,34 +303,57 @@ def gappa_constants(table):
     lines = []
     for n, bits in enumerate(table.arrays["FAST_Q"]):
         lines.append("Q%d = %s;" % (n, dyadic(value(bits), False)))
+    for n, bits in enumerate(table.arrays["ACC_C1"]):
+        lines.append("C1_%d = %s;" % (n, dyadic(value(bits), False)))
+    c2 = table.arrays["ACC_C2"]
+    for n in range(len(c2) // 2):
+        lines.append("C2H_%d = %s;" % (n, dyadic(value(c2[2 * n]), False)))
+        lines.append("C2L_%d = %s;" % (n, dyadic(value(c2[2 * n + 1]), False)))
+    for name, bits in zip(("C3H", "C3M", "C3L"), table.arrays["ACC_C3"]):
+        lines.append("%s = %s;" % (name, dyadic(value(bits), False)))
     for name in ("LN2_HI", "LN2_MID", "LN2_LO", "LN2_FAST_LO"):
         lines.append("%s = %s;" % (name, dyadic(value(table.scalars[name]), False)))
     return "\n".join(lines) + "\n"
 
 
-def gappa_case_text(template, constants, case, bounds):
+def symmetric(name, bound):
+    return "%s in [-%s, %s]" % (name, dyadic(bound, True), dyadic(bound, True))
+
+
+def gappa_case_text(template, constants, case, bounds, accurate):
     hyp = [
         "@FIX(k, 0) /\\ k in %s" % gappa_interval(*map(F, case.k)),
         "@FIX(th, -42) /\\ th in %s" % gappa_interval(*case.th),
         "@FLT(tm, 53) /\\ tm in %s" % gappa_interval(*case.tm),
-        "LN2_HI + LN2_FAST_LO - Ln2 in [-%s, %s]" % (
-            dyadic(bounds["LOG_LN2_FAST_ERROR"], True), dyadic(bounds["LOG_LN2_FAST_ERROR"], True)),
+        # z * 2^66 is an integer in every bucket (checked in stage_cases).
         "@FLT(z, 53) /\\ @FIX(z, -66) /\\ z in %s" % gappa_interval(*case.z),
     ]
-    rel = bounds["LOG_FAST_POLY_ERROR"]
-    # log_bounds.hpp bounds |p - log1p| / |log1p|; Gappa wants it against p, and absolute.
-    rel_p = rel / (1 - rel)
     zlo, zhi = case.z
-    l_max = max(zhi, -zlo / (1 + zlo))
-    hyp.append("(L - Mz) / Mz in [-%s, %s]" % (dyadic(rel_p, True), dyadic(rel_p, True)))
-    hyp.append("Mz - L in [-%s, %s]" % (dyadic(rel * l_max, True), dyadic(rel * l_max, True)))
+    l_max = max(zhi, -zlo / (1 + zlo))  # |log1p(z)| over the case
+    if accurate:
+        hyp.append("@FLT(tl, 53) /\\ tl in %s" % gappa_interval(*case.tl))
+        hyp.append(symmetric("LN2_HI + LN2_MID + LN2_LO - Ln2", bounds["LOG_LN2_ERROR"]))
+        for n in range(1, 6):
+            hyp.append(symmetric("d%d" % n, bounds["LOG_EXPANSION_TRUNCATION"]))
+        rel = bounds["LOG_ACCURATE_POLY_ERROR"]
+        if case.exact_table:
+            hyp.append(symmetric("(Pz - L) / L", rel) + " /\\ L <> 0")
+        else:
+            hyp.append(symmetric("Pz - L", rel * l_max))
+        table_error = "th + tm + tl - T", bounds["LOG_ACCURATE_TABLE_ERROR"]
+    else:
+        hyp.append(symmetric("LN2_HI + LN2_FAST_LO - Ln2", bounds["LOG_LN2_FAST_ERROR"]))
+        rel = bounds["LOG_FAST_POLY_ERROR"]
+        # log_bounds.hpp bounds |p - log1p| / |log1p|; Gappa wants it against p, and absolute.
+        hyp.append(symmetric("(L - Mz) / Mz", rel / (1 - rel)))
+        hyp.append(symmetric("Mz - L", rel * l_max))
+        table_error = "th + tm - T", bounds["LOG_FAST_TABLE_ERROR"]
     if case.exact_table:
         hyp.append("T in [0, 0]")
         split = ("$ z in (%s);" % ", ".join(dyadic(p, False) for p in case.points)
                  if case.points else "")
     else:
-        te = bounds["LOG_FAST_TABLE_ERROR"]
-        hyp.append("th + tm - T in [-%s, %s]" % (dyadic(te, True), dyadic(te, True)))
+        hyp.append(symmetric(*table_error))
         hyp.append("Y in %s" % gappa_interval(*case.y))
         split = ""
     text = template.replace("@HYPOTHESES@", "\n  /\\ ".join(hyp)).replace("@SPLIT@", split)
@@ -362,12 +394,15 @@ def sollya_prelude(table, z_fast, z_acc):
 # Each Sollya result is checked against the constant of log_bounds.hpp of the same name.
 SOLLYA_SCRIPTS = ("polynomials.sollya", "tables.sollya")
 
-# Each Gappa script proves one stage; its cases must stay below the named bound.
-FAST_STAGES = (
-    ("fma_quick.g", "LOG_FMA_QUICK_ERROR"),
-    ("fma_precise.g", "LOG_FMA_PRECISE_ERROR"),
-    ("portable_quick.g", "LOG_PORTABLE_QUICK_ERROR"),
-    ("portable_precise.g", "LOG_PORTABLE_PRECISE_ERROR"),
+# Each Gappa script proves one stage over the buckets of its table; its cases must stay
+# below the named bound.
+STAGES = (
+    ("fma_quick.g", "LOG_FMA_QUICK_ERROR", False),
+    ("fma_precise.g", "LOG_FMA_PRECISE_ERROR", False),
+    ("portable_quick.g", "LOG_PORTABLE_QUICK_ERROR", False),
+    ("portable_precise.g", "LOG_PORTABLE_PRECISE_ERROR", False),
+    ("accurate.g", "LOG_ACCURATE_ERROR", True),
+    ("accurate_one.g", "LOG_ACCURATE_ERROR", True),
 )
 
 
@@ -399,9 +434,8 @@ def main():
     failures = []
     report = []
 
-    cases, z_fast = fast_cases(table)
-    acc = accurate_buckets(table)
-    z_acc = (min(r * lo - 1 for r, _, _, _, lo, hi in acc), max(r * hi - 1 for r, _, _, _, lo, hi in acc))
+    fast_cases, z_fast = stage_cases(fast_buckets(table), True)
+    accurate_cases, z_acc = stage_cases(accurate_buckets(table), False)
 
     # Sollya: certified figures, each against the bound of the same name.
     prelude = sollya_prelude(table, z_fast, z_acc)
@@ -424,16 +458,22 @@ def main():
     # Gappa: every case of every stage.
     constants = gappa_constants(table)
     jobs = []
-    for script, bound_name in filter(lambda s: wanted(s[0]), FAST_STAGES):
+    for script, bound_name, accurate in filter(lambda s: wanted(s[0]), STAGES):
         template = read(os.path.join(HERE, script))
-        for case in cases:
+        for case in accurate_cases if accurate else fast_cases:
+            # The accurate stage's bucket of 1.0 has a script of its own.
+            if accurate and case.exact_table != script.endswith("_one.g"):
+                continue
             jobs.append((script, bound_name, case.name,
-                         gappa_case_text(template, constants, case, bounds)))
+                         gappa_case_text(template, constants, case, bounds, accurate)))
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
         outcomes = list(pool.map(lambda job: run([args.gappa], job[3]), jobs))
     worst = {}
     for (script, bound_name, case_name, text), (rc, out, err) in zip(jobs, outcomes):
         enclosure = parse_gappa(out + err) if rc == 0 else None
+        # A hint whose two sides differ would make the proof unsound: refuse it.
+        if "not trivially equal" in err or "Error" in err:
+            enclosure = None
         if enclosure is None:
             failures.append("%s, case %s: not proved\n%s%s" % (script, case_name, out, err))
             if args.verbose:
@@ -448,7 +488,7 @@ def main():
         if args.verbose:
             report.append("%-20s %-44s %s" % (script, case_name, log2_text(proved)))
         worst[script] = max(worst.get(script, F(0)), proved)
-    for script, bound_name in FAST_STAGES:
+    for script, bound_name, _ in STAGES:
         if script in worst:
             report.append("%-20s %-28s proved    %s  bound %s" % (
                 script, bound_name, log2_text(worst[script]), log2_text(bounds[bound_name])))
