@@ -173,10 +173,11 @@ TEST(FpEnvironment, PowerOnEdgePairsAndRandomPairs) {
   for (std::size_t i = 0; i < xs.size(); ++i) {
     const double whole_y = static_cast<double>(g.between(-1100, 1100));
     const double near_limit_x = as_double(0x3F50'0000'0000'0000 + (g.next() >> 12));
-    for (auto [x, y] : {std::pair{xs[i], ys[i]}, std::pair{xs[i], whole_y},
-                        std::pair{near_limit_x, whole_y}, std::pair{g.uniform(0.1, 2.0), ys[i]}})
-      expect_as_default("power(" + hex(bits(x)) + ", " + hex(bits(y)) + ")",
-                        [=] { return one(power(x, y)); });
+    for (const std::pair<double, double>& p :
+         {std::pair{xs[i], ys[i]}, std::pair{xs[i], whole_y}, std::pair{near_limit_x, whole_y},
+          std::pair{g.uniform(0.1, 2.0), ys[i]}})
+      expect_as_default("power(" + hex(bits(p.first)) + ", " + hex(bits(p.second)) + ")",
+                        [p] { return one(power(p.first, p.second)); });
   }
 }
 
@@ -199,9 +200,9 @@ TEST(FpEnvironment, LogEveryVariant) {
   // The accurate stage: the arguments the fast evaluation cannot round, subnormal ones
   // among them (DAZ would read those as zero there), and random subnormals.
   for (const test::hard_case& c : test::log_hard_cases) xs.push_back(as_double(c.x));
-  for (std::uint64_t b :
-       {0x0003'53F2'479A'7CC1, 0x000D'D9D5'DA49'48C9, 0x000D'DE34'0AAA'1ED5, 0x0007'4C5B'AE8E'A82B})
-    xs.push_back(as_double(b));
+  constexpr std::uint64_t subnormal_accurate[] = {0x0003'53F2'479A'7CC1, 0x000D'D9D5'DA49'48C9,
+                                                  0x000D'DE34'0AAA'1ED5, 0x0007'4C5B'AE8E'A82B};
+  for (std::uint64_t b : subnormal_accurate) xs.push_back(as_double(b));
   test::splitmix64 g{9};
   for (int i = 0; i < 3000; ++i) xs.push_back(as_double((g.next() >> 12) | 1));
   for (const test::log_variant& v : test::log_variants())
