@@ -71,7 +71,7 @@ struct counting_ops {
   static mask mask_andnot(mask, mask) { return {}; }
   static unsigned lane_bits(mask) { return 0; }
   static vi mask_int(mask) { return {}; }
-  static void rows(vi, vd&, vd&, vd&) {}
+  static void rows(const double* const (&)[WIDTH], vd&, vd&, vd&) {}
 };
 // The same with fused multiply-adds, which the log kernel uses where an instruction set has
 // them.
@@ -105,8 +105,9 @@ op_counts power_general_counts(bool masked) {
 op_counts log_quick_counts(bool fused) {
   using namespace numeric::log_kernel;
   unsigned done = 0;
-  return fused ? count([&] { log_lanes<fused_counting_ops, false>({}, done); })
-               : count([&] { log_lanes<counting_ops<false>, false>({}, done); });
+  const double argument = 1.0;  // the table rows are found from the argument in memory
+  return fused ? count([&] { log_lanes<fused_counting_ops, false>({}, done, &argument); })
+               : count([&] { log_lanes<counting_ops<false>, false>({}, done, &argument); });
 }
 
 }  // namespace mcn::bench

@@ -63,7 +63,6 @@ inline pair two_prod(double a, double b) noexcept {
   return {p, e};
 }
 
-
 inline constexpr int EXPANSION_CAPACITY = 16;
 
 struct expansion {

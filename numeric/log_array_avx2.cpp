@@ -12,9 +12,7 @@ namespace {
 struct log_avx2 : simd::avx2 {
   static vd fma(vd a, vd b, vd c) { return _mm256_fmadd_pd(a, b, c); }  // a*b + c
   // r, t_hi and t_mid of each lane's row: four row loads and a 4x4 transpose.
-  static void rows(vi bucket, vd& r, vd& t_hi, vd& t_mid) {
-    const double* p[WIDTH];
-    log_kernel::row_addresses(bucket, p);
+  static void rows(const double* const (&p)[WIDTH], vd& r, vd& t_hi, vd& t_mid) {
     const vd a = _mm256_load_pd(p[0]), b = _mm256_load_pd(p[1]);
     const vd c = _mm256_load_pd(p[2]), d = _mm256_load_pd(p[3]);
     const vd lo_ab = _mm256_unpacklo_pd(a, b), hi_ab = _mm256_unpackhi_pd(a, b);

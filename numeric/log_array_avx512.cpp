@@ -19,9 +19,7 @@ struct log_avx512 : simd::avx512 {
   static vd fma(vd a, vd b, vd c) { return _mm512_fmadd_pd(a, b, c); }  // a*b + c
   // r, t_hi and t_mid of each lane's row: eight row loads, paired into four vectors, and a
   // transpose by unpacking and two-source permutes.
-  static void rows(vi bucket, vd& r, vd& t_hi, vd& t_mid) {
-    const double* p[WIDTH];
-    log_kernel::row_addresses(bucket, p);
+  static void rows(const double* const (&p)[WIDTH], vd& r, vd& t_hi, vd& t_mid) {
     const auto pair = [](const double* lo, const double* hi) {
       return _mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_load_pd(lo)), _mm256_load_pd(hi), 1);
     };

@@ -59,6 +59,15 @@ inline void row_addresses(Vi bucket, const double* (&p)[W]) noexcept {
   for (std::size_t j = 0; j < W; ++j) p[j] = &t::FAST_T[b[j] & t::FAST_INDEX_MASK].r;
 }
 
+// The same rows for W arguments in memory, each index taken from the argument's own bits
+// with integer instructions: moving the indices out of a vector register costs about as
+// many vector instructions as the arithmetic it feeds, and the integer units are idle.
+template <std::size_t W>
+inline void row_addresses(const double* x, const double* (&p)[W]) noexcept {
+  for (std::size_t j = 0; j < W; ++j)
+    p[j] = &t::FAST_T[bits(x[j]) >> t::FAST_INDEX_SHIFT & t::FAST_INDEX_MASK].r;
+}
+
 // The fast evaluation on V::WIDTH lanes: the results, and a mask of the lanes that hold
 // the correctly rounded logarithm. With V::fma the lanes run log_positive_fma's quick
 // stage, without it log_positive_portable's (z then comes from an exact split product
@@ -66,8 +75,12 @@ inline void row_addresses(Vi bucket, const double* (&p)[W]) noexcept {
 // 2^1074 (its pattern as an integer, exactly), and k is lowered by 1074 to match; the
 // significand, bucket and k are then those of the scalar code's integer normalisation, so
 // the lane runs the same operations.
+//
+// Without SCALED, `from` is where x was loaded from, and the table rows are found from
+// memory; the scaled arguments are computed, and their rows found from the vector.
 template <class V, bool SCALED>
-inline typename V::vd log_lanes(typename V::vd x, unsigned& done) noexcept {
+inline typename V::vd log_lanes(typename V::vd x, unsigned& done,
+                                const double* from = nullptr) noexcept {
   using vd = typename V::vd;
   using vi = typename V::vi;
   const vi ix = V::as_int(x);
@@ -77,8 +90,13 @@ inline typename V::vd log_lanes(typename V::vd x, unsigned& done) noexcept {
   const vd k = V::sub(V::as_double(kb),
                       V::set1(SCALED ? TWO52_PLUS_K_BIAS + SUBNORMAL_SCALE : TWO52_PLUS_K_BIAS));
   const vi bucket = V::template shr64<t::FAST_INDEX_SHIFT>(ix);
+  const double* row[V::WIDTH];
+  if constexpr (SCALED)
+    row_addresses(bucket, row);
+  else
+    row_addresses(from, row);
   vd r, t_hi, t_mid;
-  V::rows(bucket, r, t_hi, t_mid);
+  V::rows(row, r, t_hi, t_mid);
   const vd m = V::as_double(V::sub64(ix, V::and64(u, V::set1_64(detail::SIGN_EXPONENT_MASK))));
 
   vd yh;
@@ -130,37 +148,64 @@ inline typename V::vd log_lanes(typename V::vd x, unsigned& done) noexcept {
   return yh;
 }
 
+// A vector whose lanes the fast evaluation has not all finished (`done`): subnormal lanes
+// get a second pass, scaled into the normal range, and the rest go through the scalar log,
+// in element order. Out of line, so that the common loop keeps its registers.
+template <class V>
+[[gnu::noinline]] void finish_vector(const typename V::vd& vx, const typename V::vd& y,
+                                     unsigned done, double* out) noexcept {
+  constexpr std::size_t W = V::WIDTH;
+  // The arguments are kept from the load, so out may be x itself.
+  double xs[W], ys[W], scaled[W];
+  V::store(xs, vx);
+  V::store(ys, y);
+  const unsigned tiny =
+      V::lane_bits(V::mask_and(V::cmp_gt(vx, V::set1(0.0)), V::cmp_lt(vx, V::set1(MIN_NORMAL))));
+  unsigned tiny_done = 0;
+  if (tiny != 0) {
+    const typename V::vd as_integer = V::sub(
+        V::as_double(V::or64(V::as_int(vx), V::set1_64(TWO52_BITS))), V::set1(detail::TWO52));
+    V::store(scaled, log_lanes<V, true>(as_integer, tiny_done));
+    tiny_done &= tiny;
+  }
+  for (std::size_t j = 0; j < W; ++j)
+    out[j] = (done >> j & 1) != 0 ? ys[j] : (tiny_done >> j & 1) != 0 ? scaled[j] : log(xs[j]);
+}
+
+// Two vectors a round, both loaded and evaluated before either is stored (out may be x
+// itself), and finished in element order; then one vector, then the scalar tail.
 template <class V>
 inline void log_array_loop(const double* x, double* out, std::size_t n) noexcept {
   constexpr std::size_t W = V::WIDTH;
   constexpr unsigned ALL = (1u << W) - 1;
   std::size_t i = 0;
+  for (; i + 2 * W <= n; i += 2 * W) {
+    const typename V::vd vx0 = V::load(x + i), vx1 = V::load(x + i + W);
+    unsigned done0, done1;
+    const typename V::vd y0 = log_lanes<V, false>(vx0, done0, x + i);
+    const typename V::vd y1 = log_lanes<V, false>(vx1, done1, x + i + W);
+    if ((done0 & done1) == ALL) {
+      V::store(out + i, y0);
+      V::store(out + i + W, y1);
+      continue;
+    }
+    if (done0 == ALL)
+      V::store(out + i, y0);
+    else
+      finish_vector<V>(vx0, y0, done0, out + i);
+    if (done1 == ALL)
+      V::store(out + i + W, y1);
+    else
+      finish_vector<V>(vx1, y1, done1, out + i + W);
+  }
   for (; i + W <= n; i += W) {
     const typename V::vd vx = V::load(x + i);
     unsigned done;
-    const typename V::vd y = log_lanes<V, false>(vx, done);
-    if (done == ALL) {
+    const typename V::vd y = log_lanes<V, false>(vx, done, x + i);
+    if (done == ALL)
       V::store(out + i, y);
-      continue;
-    }
-    // The arguments are kept from the load, so out may be x itself.
-    double xs[W], ys[W], scaled[W];
-    V::store(xs, vx);
-    V::store(ys, y);
-    // Subnormal lanes get a second pass, scaled into the normal range.
-    const unsigned tiny =
-        V::lane_bits(V::mask_and(V::cmp_gt(vx, V::set1(0.0)), V::cmp_lt(vx, V::set1(MIN_NORMAL))));
-    unsigned tiny_done = 0;
-    if (tiny != 0) {
-      const typename V::vd as_integer = V::sub(
-          V::as_double(V::or64(V::as_int(vx), V::set1_64(TWO52_BITS))), V::set1(detail::TWO52));
-      V::store(scaled, log_lanes<V, true>(as_integer, tiny_done));
-      tiny_done &= tiny;
-    }
-    for (std::size_t j = 0; j < W; ++j)
-      out[i + j] = (done >> j & 1) != 0        ? ys[j]
-                   : (tiny_done >> j & 1) != 0 ? scaled[j]
-                                               : log(xs[j]);
+    else
+      finish_vector<V>(vx, y, done, out + i);
   }
   for (; i < n; ++i) out[i] = log(x[i]);
 }

@@ -10,9 +10,7 @@ namespace {
 // The vocabulary, and the step only the log kernel takes.
 struct log_sse2 : simd::sse2 {
   // r, t_hi and t_mid of each lane's row: two row loads and a 2x2 transpose, t_mid apart.
-  static void rows(vi bucket, vd& r, vd& t_hi, vd& t_mid) {
-    const double* p[WIDTH];
-    log_kernel::row_addresses(bucket, p);
+  static void rows(const double* const (&p)[WIDTH], vd& r, vd& t_hi, vd& t_mid) {
     const vd a = _mm_load_pd(p[0]), b = _mm_load_pd(p[1]);
     r = _mm_unpacklo_pd(a, b);
     t_hi = _mm_unpackhi_pd(a, b);

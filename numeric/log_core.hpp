@@ -6,6 +6,7 @@
 // log_accurate.cpp (the accurate evaluation), log.cpp (the dispatch and log_special).
 #pragma once
 
+#include "numeric/log_bounds.hpp"
 #include "numeric/variant.hpp"
 
 namespace mcn::numeric::detail {
@@ -58,5 +59,10 @@ static_assert(LOG_QUICK_ROUNDING_TEST == 1.0 + 0x1p-7);
 // The same for the portable variant's quick stage, whose separate roundings add error.
 inline constexpr double LOG_PORTABLE_QUICK_ROUNDING_TEST = 0x1.04p0;  // 1 + 2^-6 = 1.015625
 static_assert(LOG_PORTABLE_QUICK_ROUNDING_TEST == 1.0 + 0x1p-6);
+// Each test proves correct rounding for its stage's proven error bound.
+static_assert(log_rounding_test_covers(LOG_ROUNDING_TEST, LOG_FMA_PRECISE_ERROR));
+static_assert(log_rounding_test_covers(LOG_ROUNDING_TEST, LOG_PORTABLE_PRECISE_ERROR));
+static_assert(log_rounding_test_covers(LOG_QUICK_ROUNDING_TEST, LOG_FMA_QUICK_ERROR));
+static_assert(log_rounding_test_covers(LOG_PORTABLE_QUICK_ROUNDING_TEST, LOG_PORTABLE_QUICK_ERROR));
 
 }  // namespace mcn::numeric::detail

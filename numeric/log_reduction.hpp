@@ -28,9 +28,9 @@ namespace mcn::numeric::detail {
 inline constexpr std::uint64_t SIGN_EXPONENT_MASK = NEG_INF_BITS;  // sign and exponent field
 inline constexpr double ONE = 1.0;
 inline constexpr double NEG_ONE = -1.0;
-inline constexpr double NEG_HALF = -0.5;                  // the coefficient of z^2 in log1p(z)
-inline constexpr double TWO52 = 0x1p52;                   // 4.503599627370496e+15
-inline constexpr int TWO52_EXPONENT = EXP_SHIFT;          // scaling by TWO52 adds this to k
+inline constexpr double NEG_HALF = -0.5;          // the coefficient of z^2 in log1p(z)
+inline constexpr double TWO52 = 0x1p52;           // 4.503599627370496e+15
+inline constexpr int TWO52_EXPONENT = EXP_SHIFT;  // scaling by TWO52 adds this to k
 static_assert(exponent_field(TWO52) - EXP_BIAS == TWO52_EXPONENT);
 
 // The exponent k of x = 2^k * m.
@@ -52,7 +52,8 @@ constexpr std::uint64_t fast_bucket(std::uint64_t ix) noexcept {
 // (m*r) * 2^66, and modulo 2^64 only zi remains (|z| <= 2^-9), an integer of at most 53
 // significant bits, so its conversion is exact.
 inline double fast_z_scaled(std::uint64_t ix) noexcept {
-  const std::uint64_t zu = ((ix & FRACTION_MASK) | EXP_LOW_BIT) * log_table::FAST_R[fast_bucket(ix)];
+  const std::uint64_t zu =
+      ((ix & FRACTION_MASK) | EXP_LOW_BIT) * log_table::FAST_R[fast_bucket(ix)];
   return static_cast<double>(static_cast<std::int64_t>(zu));
 }
 // The accurate evaluation's row of x.

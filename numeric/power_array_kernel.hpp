@@ -144,7 +144,7 @@ struct group {
     }
     (std::make_index_sequence<N>{});
   }
-  static void store(double* p, vd v) {
+  static void store(double* p, const vd& v) {
     for (std::size_t i = 0; i < N; ++i) B::store(p + i * B::WIDTH, v.v[i]);
   }
   static std::uint64_t lane_bits(mask m) {
@@ -229,7 +229,7 @@ struct general_result {
 
 // The general path for lanes that served_lanes accepts; other lanes get unspecified values.
 template <class O>
-general_result<O> general_path(typename O::vd x, typename O::vd y) {
+general_result<O> general_path(const typename O::vd& x, const typename O::vd& y) {
   using vd = typename O::vd;
   using mask = typename O::mask;
   const vd one = O::set1(ONE);
@@ -391,14 +391,16 @@ typename O::vd exp_guarded_path(typename O::vd t) {
 
 // The large-exponent lanes that raise nothing, added to `value` and `fast`: t = log(x)·y
 // with log_array, which gives log's bits (the other lanes take log(1)), then exp_guarded(t)
-// where |t| <= T_SAFE. Out of line, as the rarest of the vector paths.
+// where |t| <= T_SAFE. Out of line, as the rarest of the vector paths. The vectors go in and
+// out by reference: a group passed or returned by value is copied through the stack in
+// pieces narrower than the vectors, and every wide load of such a copy waits for the
+// pieces to reach memory instead of taking them from the stores.
 template <class O>
-[[gnu::noinline]] typename O::vd large_exponent_lanes(const typename O::vd& vx,
-                                                      const typename O::vd& vy,
-                                                      typename O::vd value, std::uint64_t& fast,
-                                                      std::uint64_t all) {
+[[gnu::noinline]] void large_exponent_lanes(const typename O::vd& vx, const typename O::vd& vy,
+                                            typename O::vd& value, std::uint64_t& fast,
+                                            std::uint64_t all) {
   const typename O::mask large_mask = large_lanes<O>(vx, vy);
-  if ((O::lane_bits(large_mask) & all) == 0) return value;
+  if ((O::lane_bits(large_mask) & all) == 0) return;
   // Padded with ones to a multiple of eight, so that log_array finds no tail of its own to
   // finish one element at a time.
   constexpr std::size_t PADDED = (O::WIDTH + LOG_BATCH - 1) / LOG_BATCH * LOG_BATCH;
@@ -410,7 +412,7 @@ template <class O>
   const typename O::mask exp_mask =
       O::mask_and(large_mask, O::cmp_le(O::and_(t, O::set1(MAGNITUDE)), O::set1(T_SAFE)));
   fast |= O::lane_bits(exp_mask) & all;
-  return O::select(exp_mask, exp_guarded_path<O>(t), value);
+  value = O::select(exp_mask, exp_guarded_path<O>(t), value);
 }
 
 // The zero base: 1.0 for y = ±0, +0.0 for every other y, NaNs included.
@@ -437,8 +439,10 @@ typename O::vd zero_base(typename O::vd y) {
 // stays as lean as it is without them.
 template <class O>
 [[gnu::noinline]] void finish_block(const double* x, const double* y, double* out,
-                                    typename O::vd vx, typename O::vd vy, typename O::vd value,
-                                    std::uint64_t fast, std::uint64_t all, std::size_t count) {
+                                    const typename O::vd& vx, const typename O::vd& vy,
+                                    const typename O::vd& general_value, std::uint64_t fast,
+                                    std::uint64_t all, std::size_t count) {
+  typename O::vd value = general_value;
   const typename O::mask whole_mask = whole_lanes<O>(vx, vy);
   const typename O::mask zero_mask = O::cmp_eq(vx, O::set1(0.0));
   const std::uint64_t whole = O::lane_bits(whole_mask) & all & ~fast;
@@ -451,7 +455,7 @@ template <class O>
     value = O::select(zero_mask, zero_base<O>(vy), value);
     fast |= zero;
   }
-  if (fast != all) value = large_exponent_lanes<O>(vx, vy, value, fast, all);
+  if (fast != all) large_exponent_lanes<O>(vx, vy, value, fast, all);
   if (fast == all && count == O::WIDTH) {
     O::store(out, value);
     return;

@@ -70,8 +70,9 @@ class static_source final : public source {
   explicit static_source(const image::module_image& im) : im_(im) {}
   std::string where(std::uint64_t address) const override { return im_.where(address); }
   bool data(std::uint64_t address, std::size_t size, unsigned char* out) const override {
-    const image::region* r = im_.find(address, size);
-    return r != nullptr && r->readable && !r->executable && im_.bytes(address, size, out);
+    // Whatever the loader maps readable, as the live view sees it: read-only data may share
+    // a segment or section with code.
+    return im_.bytes(address, size, out);
   }
   bool address(std::uint64_t at, std::uint64_t& value, std::string& why) const override {
     unsigned char b[8];
@@ -80,7 +81,7 @@ class static_source final : public source {
       return false;
     }
     const image::relocation* rel = im_.relocated(at, sizeof b);
-    if (rel != nullptr && rel->at == at) {
+    if (rel != nullptr && rel->at == at && rel->width == sizeof b) {
       if (const std::string* open = im_.unresolved_at(at)) {
         why = "is filled in at load with " + *open;
         return false;

@@ -56,7 +56,7 @@ bool sort_relocations(std::vector<relocation>& rel, std::vector<unresolved_reloc
   std::sort(rel.begin(), rel.end(),
             [](const relocation& a, const relocation& b) { return a.at < b.at; });
   for (std::size_t i = 1; i < rel.size(); ++i)
-    if (rel[i].at - rel[i - 1].at < WORD) {
+    if (rel[i].at - rel[i - 1].at < rel[i - 1].width) {
       error = "relocations at " + hex(rel[i - 1].at) + " and " + hex(rel[i].at) + " overlap";
       return false;
     }
@@ -110,13 +110,14 @@ const region* module_image::find(std::uint64_t address, std::uint64_t size) cons
 }
 
 const relocation* module_image::relocated(std::uint64_t address, std::uint64_t size) const {
-  // The one relocation that could overlap is the last starting before address + size.
+  // The relocations are disjoint: the one that could overlap is the last starting before
+  // address + size.
   const std::uint64_t end = size > ~std::uint64_t{0} - address ? ~std::uint64_t{0} : address + size;
   auto it = std::lower_bound(relocations.begin(), relocations.end(), end,
                              [](const relocation& r, std::uint64_t a) { return r.at < a; });
   if (it == relocations.begin()) return nullptr;
   --it;
-  return it->at + WORD > address ? &*it : nullptr;
+  return it->at + it->width > address ? &*it : nullptr;
 }
 
 const std::string* module_image::unresolved_at(std::uint64_t at) const {

@@ -2,7 +2,7 @@
 // them, without loading or running anything.
 //
 // Both file kinds decode on every platform: an ELF64 x86-64 shared object (program
-// headers, dynamic section, dynamic symbols found through their hash table, RELA
+// headers, dynamic section, dynamic symbols found through their hash table, RELA and RELR
 // relocations) and a PE32+ x86-64 DLL (section table, export directory, base relocations).
 // The image is placed at its own base (the PE image base, 0 for ELF), so every address in
 // it is what the file itself states once its relocations are applied. Every offset, count
@@ -31,11 +31,13 @@ struct region {
   std::string name;  // section name, or "segment N"
 };
 
-// What the loader writes at `at` (8 bytes) when it applies the file's relocations. Kept
-// small: a PE file holds one relocation in two bytes.
+// What the loader writes at `at` when it applies the file's relocations: `width` bytes (an
+// address is 8; a 32-bit field 4; a copied object its size). Relocations that write nothing
+// are not kept. Kept small: a PE file holds one relocation in two bytes.
 struct relocation {
   std::uint64_t at;
-  std::uint64_t value;  // the address written, when resolved
+  std::uint64_t value;  // the address written, when resolved (resolved ones are 8 bytes)
+  std::uint64_t width = 8;
 };
 
 // A relocation whose value needs another library or running code.
@@ -74,7 +76,7 @@ struct module_image {
   std::string where(std::uint64_t address) const;
   // The region holding all `size` bytes at `address`, or nullptr.
   const region* find(std::uint64_t address, std::uint64_t size) const;
-  // The relocation whose 8 bytes overlap [address, address + size), or nullptr.
+  // A relocation whose bytes overlap [address, address + size), or nullptr.
   const relocation* relocated(std::uint64_t address, std::uint64_t size) const;
   // What the relocation at `at` depends on when it cannot be resolved, or nullptr.
   const std::string* unresolved_at(std::uint64_t at) const;

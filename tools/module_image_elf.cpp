@@ -2,6 +2,7 @@
 // and relocation tables, and the lookup of exports through the hash table as the dynamic
 // loader does it.
 #include <cstring>
+#include <iterator>
 
 #include "tools/module_image_core.hpp"
 
@@ -37,12 +38,13 @@ constexpr std::size_t DYN_SIZE = 16;
 constexpr field D_TAG{0, 8}, D_VAL{8, 8};
 constexpr std::uint64_t DT_NULL = 0, DT_HASH = 4, DT_STRTAB = 5, DT_SYMTAB = 6, DT_RELA = 7,
                         DT_RELASZ = 8, DT_RELAENT = 9, DT_STRSZ = 10, DT_SYMENT = 11, DT_REL = 17,
-                        DT_PLTREL = 20, DT_JMPREL = 23, DT_PLTRELSZ = 2, DT_RELR = 36,
-                        DT_GNU_HASH = 0x6FFF'FEF5;
+                        DT_PLTREL = 20, DT_JMPREL = 23, DT_PLTRELSZ = 2, DT_RELRSZ = 35,
+                        DT_RELR = 36, DT_RELRENT = 37, DT_GNU_HASH = 0x6FFF'FEF5;
 
 // A dynamic symbol.
 constexpr std::size_t SYM_SIZE = 24;
-constexpr field ST_NAME{0, 4}, ST_INFO{4, 1}, ST_OTHER{5, 1}, ST_SHNDX{6, 2}, ST_VALUE{8, 8};
+constexpr field ST_NAME{0, 4}, ST_INFO{4, 1}, ST_OTHER{5, 1}, ST_SHNDX{6, 2}, ST_VALUE{8, 8},
+    ST_SIZE{16, 8};
 constexpr unsigned STT_FUNC = 2;
 constexpr unsigned STB_GLOBAL = 1, STB_WEAK = 2;
 constexpr unsigned STV_DEFAULT = 0, STV_PROTECTED = 3;
@@ -51,8 +53,28 @@ constexpr unsigned SHN_UNDEF = 0;
 // A relocation with addend.
 constexpr std::size_t RELA_SIZE = 24;
 constexpr field R_OFFSET{0, 8}, R_INFO{8, 8}, R_ADDEND{16, 8};
-constexpr unsigned R_X86_64_NONE = 0, R_X86_64_64 = 1, R_X86_64_GLOB_DAT = 6,
+constexpr unsigned R_X86_64_64 = 1, R_X86_64_COPY = 5, R_X86_64_GLOB_DAT = 6,
                    R_X86_64_JUMP_SLOT = 7, R_X86_64_RELATIVE = 8, R_X86_64_IRELATIVE = 37;
+
+// The bytes each relocation type writes at its offset, by type number. COPY writes none of
+// the image's own: at load it fills the symbol's size from another library (taken from
+// the symbol). NONE and TLSDESC_CALL write nothing. A type without a row is taken as a word.
+constexpr unsigned char RELA_WIDTH[] = {
+    0, 8, 4, 4, 4, 0, 8, 8,  //  0 NONE, 64, PC32, GOT32, PLT32, COPY, GLOB_DAT, JUMP_SLOT
+    8, 4, 4, 4, 2, 2, 1, 1,  //  8 RELATIVE, GOTPCREL, 32, 32S, 16, PC16, 8, PC8
+    8, 8, 8, 4, 4, 4, 4, 4,  // 16 DTPMOD64, DTPOFF64, TPOFF64, TLSGD, TLSLD, DTPOFF32,
+                             //    GOTTPOFF, TPOFF32
+    8, 8, 4, 8, 8, 8, 8, 8,  // 24 PC64, GOTOFF64, GOTPC32, GOT64, GOTPCREL64, GOTPC64,
+                             //    GOTPLT64, PLTOFF64
+    4, 8, 4, 0, 16, 8, 8,    // 32 SIZE32, SIZE64, GOTPC32_TLSDESC, TLSDESC_CALL, TLSDESC,
+                             //    IRELATIVE, RELATIVE64
+    8, 8, 4, 4,              // 39 and 40 unused; 41 GOTPCRELX, 42 REX_GOTPCRELX
+};
+
+// Packed relative relocations: 8-byte entries, each an address (even) or a bitmap (odd) of
+// the 63 words after the last one covered.
+constexpr std::size_t RELR_SIZE = 8;
+constexpr unsigned RELR_BITMAP_WORDS = 63;
 
 // The hash tables' headers: the SysV table's, then the GNU table's with its bloom filter.
 constexpr field HASH_NBUCKET{0, 4}, HASH_NCHAIN{4, 4};
@@ -68,11 +90,13 @@ struct elf_dynamic {
   std::uint64_t hash = 0, gnu_hash = 0;
   std::uint64_t rela = 0, relasz = 0, relaent = RELA_SIZE;
   std::uint64_t jmprel = 0, pltrelsz = 0, pltrel = DT_RELA;
-  bool has_symtab = false, has_strtab = false, has_rela = false, has_jmprel = false;
+  std::uint64_t relr = 0, relrsz = 0, relrent = RELR_SIZE;
+  bool has_symtab = false, has_strtab = false, has_rela = false, has_jmprel = false,
+       has_relr = false;
 };
 
 struct elf_symbol {
-  std::uint64_t name, value;
+  std::uint64_t name, value, size;
   unsigned type, bind, visibility, section;
 };
 
@@ -88,6 +112,7 @@ bool elf_symbol_at(const module_image& im, const export_tables& d, std::uint64_t
   s.visibility = static_cast<unsigned>(get(b, ST_OTHER)) & 0x3;
   s.section = static_cast<unsigned>(get(b, ST_SHNDX));
   s.value = get(b, ST_VALUE);
+  s.size = get(b, ST_SIZE);
   return true;
 }
 
@@ -239,19 +264,24 @@ bool elf_relocations(module_image& im, std::uint64_t table, std::uint64_t size,
     const std::uint64_t offset = get(b, R_OFFSET), info = get(b, R_INFO), addend = get(b, R_ADDEND);
     const auto type = static_cast<unsigned>(info & 0xFFFF'FFFF);
     const std::uint64_t symbol = info >> 32;
-    if (type == R_X86_64_NONE) continue;
-    if (im.find(offset, WORD) == nullptr) {
+    const std::uint64_t width = type < std::size(RELA_WIDTH) ? RELA_WIDTH[type] : WORD;
+    if (width == 0 && type != R_X86_64_COPY) continue;
+    // Where the bytes written lie; a copy's size comes from its symbol, below.
+    const auto outside = [&](std::uint64_t bytes) {
+      if (bytes == 0 || im.find(offset, bytes) != nullptr) return false;
       error = "relocation at " + im.where(offset) + " lies outside the image";
-      return false;
-    }
-    relocation rel{offset, addend};
+      return true;
+    };
+    if (outside(width)) return false;
+    relocation rel{offset, addend, width};
     std::string why;
     switch (type) {
       case R_X86_64_RELATIVE:
         break;
       case R_X86_64_64:
       case R_X86_64_GLOB_DAT:
-      case R_X86_64_JUMP_SLOT: {
+      case R_X86_64_JUMP_SLOT:
+      case R_X86_64_COPY: {
         elf_symbol s{};
         std::string name;
         if (symbol >= elf_symbol_room(im, im.exports) ||
@@ -261,9 +291,13 @@ bool elf_relocations(module_image& im, std::uint64_t table, std::uint64_t size,
                   ", which is not in the symbol table";
           return false;
         }
-        if (s.section == SHN_UNDEF) {
-          why = "the address of " + (name.empty() ? "symbol " + std::to_string(symbol) : name) +
-                " from another library";
+        const std::string named = name.empty() ? "symbol " + std::to_string(symbol) : name;
+        if (type == R_X86_64_COPY) {
+          if (outside(s.size)) return false;
+          rel.width = s.size;
+          why = "the bytes of " + named + " copied from another library";
+        } else if (s.section == SHN_UNDEF) {
+          why = "the address of " + named + " from another library";
         } else {
           rel.value = s.value + (type == R_X86_64_64 ? addend : 0);
         }
@@ -276,8 +310,67 @@ bool elf_relocations(module_image& im, std::uint64_t table, std::uint64_t size,
         why = "a relocation of type " + std::to_string(type);
         break;
     }
+    if (rel.width == 0) continue;  // a copy of nothing
     im.relocations.push_back(rel);
     if (!why.empty()) im.unresolved.push_back({offset, std::move(why)});
+  }
+  return true;
+}
+
+// The packed relative relocations of the table at `table`: each writes the module's base
+// plus the word it finds in place (ELF images count from 0).
+bool elf_relr(module_image& im, std::uint64_t table, std::uint64_t size, std::string& error) {
+  if (size % RELR_SIZE != 0) {
+    error = "RELR table size " + std::to_string(size) + " is no multiple of 8";
+    return false;
+  }
+  if (size != 0 && !in_file_bytes(im, table, size)) {
+    error = "RELR table at " + im.where(table) + " is not inside a mapped segment";
+    return false;
+  }
+  // A linker packs one relocation per word of the file's data at most: a table that names
+  // more is refused before it can fill memory.
+  const std::uint64_t most = im.file.size() / WORD;
+  std::uint64_t count = 0;
+  const auto add = [&](std::uint64_t at) {
+    std::uint64_t value = 0;
+    if (++count > most) {
+      error = "RELR table names more relocations than the file has words";
+      return false;
+    }
+    if (!in_file_bytes(im, at, WORD) || !number_at(im, at, WORD, value)) {
+      error = "RELR relocation at " + im.where(at) + " lies outside the file's mapped bytes";
+      return false;
+    }
+    im.relocations.push_back({at, im.base + value, WORD});
+    return true;
+  };
+  std::uint64_t next = 0;  // the word after the last one covered
+  bool started = false;
+  for (std::uint64_t at = table; at - table < size; at += RELR_SIZE) {
+    std::uint64_t entry = 0;
+    number_at(im, at, RELR_SIZE, entry);
+    if ((entry & 1) == 0) {
+      if (!add(entry)) return false;
+      next = entry + WORD;  // no overflow: the word at entry is mapped
+      started = true;
+      continue;
+    }
+    if (!started) {
+      error = "RELR table at " + im.where(table) + " starts with a bitmap, before any address";
+      return false;
+    }
+    for (unsigned bit = 1; bit <= RELR_BITMAP_WORDS; ++bit) {
+      if ((entry >> bit & 1) == 0) continue;
+      const std::uint64_t into = WORD * (bit - 1);
+      if (into > ~std::uint64_t{0} - next) {
+        error = "RELR bitmap at " + im.where(at) + " reaches past the end of the address space";
+        return false;
+      }
+      if (!add(next + into)) return false;
+    }
+    next = fits(next, WORD * RELR_BITMAP_WORDS, ~std::uint64_t{0}) ? next + WORD * RELR_BITMAP_WORDS
+                                                                   : ~std::uint64_t{0};
   }
   return true;
 }
@@ -331,8 +424,14 @@ bool read_dynamic(const module_image& im, std::uint64_t dynamic, std::uint64_t d
         error = "REL relocations, which x86-64 objects do not use";
         return false;
       case DT_RELR:
-        error = "RELR relocations, which this decoder does not read";
-        return false;
+        d.relr = value, d.has_relr = true;
+        break;
+      case DT_RELRSZ:
+        d.relrsz = value;
+        break;
+      case DT_RELRENT:
+        d.relrent = value;
+        break;
       default:
         break;
     }
@@ -433,9 +532,14 @@ bool decode_elf(std::span<const unsigned char> f, module_image& im, std::string&
     error = "relocation entries are not RELA entries of 24 bytes";
     return false;
   }
+  if (d.has_relr && d.relrent != RELR_SIZE) {
+    error = "RELR entries of " + std::to_string(d.relrent) + " bytes, not 8";
+    return false;
+  }
   im.exports = {d.symtab, d.strtab, d.strsz, d.hash, d.gnu_hash, 0, 0};
   if (d.has_rela && !elf_relocations(im, d.rela, d.relasz, error)) return false;
   if (d.has_jmprel && !elf_relocations(im, d.jmprel, d.pltrelsz, error)) return false;
+  if (d.has_relr && !elf_relr(im, d.relr, d.relrsz, error)) return false;
   return sort_relocations(im.relocations, im.unresolved, error);
 }
 

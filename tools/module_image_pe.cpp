@@ -150,7 +150,7 @@ bool pe_base_relocations(module_image& im, const pe_directory& dir, std::string&
         error = "base relocation at " + im.where(target) + " lies outside the image";
         return false;
       }
-      im.relocations.push_back({target, value});
+      im.relocations.push_back({target, value, WORD});
     }
     at += block;
   }

@@ -1,0 +1,505 @@
+#!/usr/bin/env python3
+"""Runs the error proofs of the correctly rounded logarithm and checks them against the code.
+
+    proofs/log/run_proofs.py [--source DIR] [--gappa PATH] [--sollya PATH] [-j N] [--verbose]
+
+The constants come from numeric/log_table.hpp (coefficients, ln 2 split, table rows) and
+the bounds from numeric/log_bounds.hpp, both read as they stand in the code, so that the
+scripts cannot drift from it. Then:
+
+- the Sollya scripts (*.sollya) certify the approximation error of each polynomial and the
+  error of each tabulated value; each certified figure must lie below its constant in
+  log_bounds.hpp;
+- the Gappa scripts (*.g) model each stage's operations and are run once per case (a range
+  of k, of table rows and of z); they assume the polynomial and table errors of
+  log_bounds.hpp, and the relative error each case proves must lie below the stage's bound
+  in log_bounds.hpp, the one its rounding test relies on.
+
+Exit status 0 when everything is proved and agrees with the code, 1 otherwise.
+"""
+
+import argparse
+import concurrent.futures
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+from fractions import Fraction as F
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+K_MAX = 1075  # |k| of every positive double, subnormals normalised
+
+
+def b2d(b):
+    return struct.unpack("<d", struct.pack("<Q", b))[0]
+
+
+def d2b(d):
+    return struct.unpack("<Q", struct.pack("<d", d))[0]
+
+
+def read(path):
+    with open(path, encoding="utf-8") as f:
+        return f.read()
+
+
+def parse_bits(text):
+    return int(text.replace("'", ""), 16)
+
+
+# ---------------------------------------------------------------------------------------
+# Reading the code.
+
+class Table:
+    """The constants of numeric/log_table.hpp, as bit patterns."""
+
+    def __init__(self, text):
+        self.scalars = {}
+        for name, pattern in re.findall(
+                r"inline constexpr double (\w+) = from_bits\((0x[0-9A-Fa-f']+)\);", text):
+            self.scalars[name] = parse_bits(pattern)
+        self.ints = {}
+        for name, value in re.findall(
+                r"inline constexpr (?:int|std::size_t|std::uint64_t) (\w+) = (0x[0-9A-Fa-f']+|\d+);",
+                text):
+            self.ints[name] = int(value.replace("'", ""), 0)
+        self.arrays = {}
+        for name, body in re.findall(
+                r"inline constexpr std::array<double, \d+> (\w+)\{\{(.*?)\}\};", text, re.S):
+            self.arrays[name] = [parse_bits(p) for p in re.findall(r"from_bits\((0x[0-9A-Fa-f']+)\)",
+                                                                    body)]
+        fast = re.search(r"std::array<fast_log_r, \d+> FAST_T\{\{(.*?)\}\};", text, re.S).group(1)
+        self.fast_rows = [
+            (d2b(float.fromhex(r)), parse_bits(th), parse_bits(tm)) for r, th, tm in re.findall(
+                r"\{(0x[0-9a-fA-F.]+p[-+]?\d+), from_bits\((0x[0-9A-Fa-f']+)\), "
+                r"from_bits\((0x[0-9A-Fa-f']+)\)\}", fast)]
+        rows = re.search(r"std::array<row, \d+> ROWS\{\{(.*?)\}\};", text, re.S).group(1)
+        self.rows = [tuple(parse_bits(p) for p in m) for m in re.findall(
+            r"\{from_bits\((0x[0-9A-Fa-f']+)\), from_bits\((0x[0-9A-Fa-f']+)\), "
+            r"from_bits\((0x[0-9A-Fa-f']+)\), from_bits\((0x[0-9A-Fa-f']+)\)\}", rows)]
+        if len(self.fast_rows) != 512 or len(self.rows) != 256:
+            sys.exit("run_proofs: cannot read the tables of log_table.hpp")
+
+
+def read_bounds(text):
+    """The bounds of numeric/log_bounds.hpp: NAME -> exact value."""
+    out = {}
+    for name, value in re.findall(
+            r"inline constexpr double (LOG_\w+) = (0x[0-9a-fA-F.]+p[-+]?\d+);", text):
+        out[name] = F(float.fromhex(value))
+    return out
+
+
+def value(bits):
+    return F(b2d(bits))
+
+
+def fast_buckets(table):
+    """Each FAST_T row with its bucket's smallest and largest m: (r, t_hi, t_mid, lo, hi)."""
+    offset = table.ints["REDUCTION_OFFSET_BITS"]
+    shift = table.ints["FAST_INDEX_SHIFT"]
+    first_below_one = table.ints["FAST_FIRST_BELOW_ONE"]
+    n = len(table.fast_rows)
+    out = []
+    for i, (r, th, tm) in enumerate(table.fast_rows):
+        j = (i - first_below_one) % n
+        lo = value(offset + (j << shift))
+        hi = value(offset + ((j + 1) << shift) - 1)
+        out.append((value(r), value(th), value(tm), F(0), lo, hi))
+    return out
+
+
+def accurate_buckets(table):
+    offset = table.ints["REDUCTION_OFFSET_BITS"]
+    shift = table.ints["BUCKET_SHIFT"]
+    out = []
+    for j, (r, th, tm, tl) in enumerate(table.rows):
+        lo = value(offset + (j << shift))
+        hi = value(offset + ((j + 1) << shift) - 1)
+        out.append((value(r), value(th), value(tm), value(tl), lo, hi))
+    return out
+
+
+# ---------------------------------------------------------------------------------------
+# Numbers for the tools.
+
+def dyadic(f, up):
+    """f as a Gappa dyadic literal, exact when f is dyadic, else rounded outward (80 bits)."""
+    if f == 0:
+        return "0"
+    if f.denominator & (f.denominator - 1) == 0:
+        e = f.denominator.bit_length() - 1
+        return "%db-%d" % (f.numerator, e)
+    magnitude = abs(f).numerator.bit_length() - abs(f).denominator.bit_length()  # ~log2 |f|
+    e = 80 - magnitude
+    scaled = f * F(2) ** e
+    n = -((-scaled.numerator) // scaled.denominator) if up else scaled.numerator // scaled.denominator
+    return "%db%d" % (n, -e)
+
+
+def gappa_interval(lo, hi):
+    return "[%s, %s]" % (dyadic(lo, False), dyadic(hi, True))
+
+
+def sollya_number(f):
+    """An exact Sollya expression of a dyadic rational."""
+    if f == 0:
+        return "0"
+    e = f.denominator.bit_length() - 1
+    assert f.denominator == 1 << e
+    return "(%d * 2^(-%d))" % (f.numerator, e)
+
+
+def sollya_double(bits):
+    return "0x%016X" % bits
+
+
+def parse_dyadic(text):
+    m = re.fullmatch(r"(-?\d+)(?:b(-?\d+))?", text.strip())
+    if not m:
+        raise ValueError("not a dyadic number: %r" % text)
+    n = F(int(m.group(1)))
+    return n * F(2) ** int(m.group(2)) if m.group(2) else n
+
+
+def log2_text(f):
+    import math
+    if f == 0:
+        return "0"
+    return "2^%.3f" % (math.log2(f.numerator) - math.log2(f.denominator))
+
+
+# ---------------------------------------------------------------------------------------
+# Facts about the reduction that the cases need, in exact rationals.
+
+LN2_BELOW = F(6931471805, 10 ** 10)  # ln 2 = 0.693147180559945...
+LN2_ABOVE = F(6931471806, 10 ** 10)
+
+
+def log_bounds(lo, hi):
+    """An enclosure of log m for m in [lo, hi] (0 < lo <= hi): 1 - 1/m <= log m <= m - 1,
+    and log(1 + u) >= u - u^2/2 for u >= 0."""
+    def below(m):
+        u = m - 1
+        return u - u * u / 2 if u >= 0 else 1 - 1 / m
+
+    def above(m):
+        return m - 1
+
+    return below(lo), above(hi)
+
+
+class Case:
+    def __init__(self, name, k, th, tm, tl, z, y, exact_table):
+        self.name, self.k, self.th, self.tm, self.tl, self.z, self.y = name, k, th, tm, tl, z, y
+        self.exact_table = exact_table  # r = 1: the table gives 0 and T = -log 1 = 0
+        self.points = []
+
+
+def stage_cases(rows, split):
+    """The cases that together cover every positive double for a stage whose table rows are
+    rows: (r, t_hi, t_mid, t_lo, smallest m, largest m) per bucket."""
+    zs = [(r * lo - 1, r * hi - 1) for r, _, _, _, lo, hi in rows]
+    # Every m of a bucket is a multiple of 2^-53, and every z = m r - 1 one of 2^-66.
+    for r, _, _, _, lo, hi in rows:
+        if (r * F(2) ** 13).denominator != 1 or ((r * lo - 1) * F(2) ** 66).denominator != 1:
+            sys.exit("run_proofs: z * 2^66 is not an integer in a bucket")
+    z_all = (min(z[0] for z in zs), max(z[1] for z in zs))
+    th_all = (min(r[1] for r in rows), max(r[1] for r in rows))
+    tm_all = (min(r[2] for r in rows), max(r[2] for r in rows))
+    tl_all = (min(r[3] for r in rows), max(r[3] for r in rows))
+    m_lo = min(r[4] for r in rows)
+    m_hi = max(r[5] for r in rows)
+    log_lo, _ = log_bounds(m_lo, m_lo)
+    _, log_hi = log_bounds(m_hi, m_hi)
+    cases = [
+        Case("k >= 1", (1, K_MAX), th_all, tm_all, tl_all, z_all,
+             (LN2_BELOW + log_lo, K_MAX * LN2_ABOVE + log_hi), False),
+        Case("k <= -1", (-K_MAX, -1), th_all, tm_all, tl_all, z_all,
+             (-K_MAX * LN2_ABOVE + log_lo, -LN2_BELOW + log_hi), False),
+    ]
+    # k = 0: y = log m. Rows with r = 1 (next to 1.0) get a relative proof over split z;
+    # the others are grouped by the sign and binade of log m, rows near 1.0 one by one.
+    groups = {}
+    for (r, th, tm, tl, lo, hi), (zlo, zhi) in zip(rows, zs):
+        if r == 1:
+            if th != 0 or tm != 0 or tl != 0:
+                sys.exit("run_proofs: a row with r = 1 has a non-zero logarithm")
+            # z = 0 only for x = 1, whose logarithm every stage gives exactly as 0. The
+            # smallest other |z| is 2^-53 below 1.0 and 2^-52 above.
+            for z in ((zlo, -F(1, 2 ** 53)), (F(1, 2 ** 52), zhi)):
+                if z[0] >= z[1]:
+                    continue
+                for part, points in chunks(z) if split else ((z, []),):
+                    case = Case("k = 0, r = 1, z in [%.3g, %.3g]" % (part[0], part[1]), (0, 0),
+                                (0, 0), (0, 0), (0, 0), part, None, True)
+                    case.points = points
+                    cases.append(case)
+            continue
+        ylo, yhi = log_bounds(lo, hi)
+        small = min(abs(ylo), abs(yhi)) if ylo * yhi > 0 else 0
+        if small == 0:
+            sys.exit("run_proofs: a bucket with r != 1 contains 1.0")
+        binade = small.numerator.bit_length() - small.denominator.bit_length()
+        key = (ylo > 0, binade if binade >= -5 else (binade, lo))
+        groups.setdefault(key, []).append((th, tm, tl, zlo, zhi, ylo, yhi))
+    for key, members in sorted(groups.items(), key=lambda kv: (kv[0][0], str(kv[0][1]))):
+        cases.append(Case(
+            "k = 0, %d row(s), log m in [%.6g, %.6g]" % (
+                len(members), float(min(m[5] for m in members)), float(max(m[6] for m in members))),
+            (0, 0), *[(min(m[i] for m in members), max(m[i] for m in members)) for i in range(3)],
+            (min(m[3] for m in members), max(m[4] for m in members)),
+            (min(m[5] for m in members), max(m[6] for m in members)), False))
+    return cases, z_all
+
+
+FINE_SPLIT_ABOVE = F(1, 2 ** 14)  # below, the relative error is far below every bound
+CHUNK = 12  # pieces per Gappa run
+
+
+def split_points(z):
+    """Split points of a z range that excludes 0: one per binade below FINE_SPLIT_ABOVE and
+    four per binade above, where a relative error within a piece loses at most a factor
+    1.25 against the absolute one Gappa computes over it."""
+    lo, hi = sorted((abs(z[0]), abs(z[1])))
+    sign = 1 if z[0] > 0 else -1
+    pts = []
+    e = lo.numerator.bit_length() - lo.denominator.bit_length() - 1
+    while True:
+        base = F(2) ** e
+        for n in ((4, 5, 6, 7) if base >= FINE_SPLIT_ABOVE else (4,)):
+            p = base * n / 4
+            if lo < p < hi:
+                pts.append(sign * p)
+        if base > hi:
+            break
+        e += 1
+    return sorted(pts)
+
+
+def chunks(z):
+    """z cut into consecutive ranges of at most CHUNK pieces each: (range, inner points)."""
+    pts = split_points(z)
+    edges = [z[0]] + pts + [z[1]]
+    out = []
+    for i in range(0, len(edges) - 1, CHUNK):
+        part = edges[i:i + CHUNK + 1]
+        out.append(((part[0], part[-1]), part[1:-1]))
+    return out
+
+
+# ---------------------------------------------------------------------------------------
+# Running the tools.
+
+def run(cmd, stdin_text):
+    p = subprocess.run(cmd, input=stdin_text, capture_output=True, text=True)
+    return p.returncode, p.stdout, p.stderr
+
+
+def gappa_constants(table):
+    lines = []
+    for n, bits in enumerate(table.arrays["FAST_Q"]):
+        lines.append("Q%d = %s;" % (n, dyadic(value(bits), False)))
+    for n, bits in enumerate(table.arrays["ACC_C1"]):
+        lines.append("C1_%d = %s;" % (n, dyadic(value(bits), False)))
+    c2 = table.arrays["ACC_C2"]
+    for n in range(len(c2) // 2):
+        lines.append("C2H_%d = %s;" % (n, dyadic(value(c2[2 * n]), False)))
+        lines.append("C2L_%d = %s;" % (n, dyadic(value(c2[2 * n + 1]), False)))
+    for name, bits in zip(("C3H", "C3M", "C3L"), table.arrays["ACC_C3"]):
+        lines.append("%s = %s;" % (name, dyadic(value(bits), False)))
+    for name in ("LN2_HI", "LN2_MID", "LN2_LO", "LN2_FAST_LO"):
+        lines.append("%s = %s;" % (name, dyadic(value(table.scalars[name]), False)))
+    return "\n".join(lines) + "\n"
+
+
+def symmetric(name, bound):
+    return "%s in [-%s, %s]" % (name, dyadic(bound, True), dyadic(bound, True))
+
+
+def gappa_case_text(template, constants, case, bounds, accurate):
+    hyp = [
+        "@FIX(k, 0) /\\ k in %s" % gappa_interval(*map(F, case.k)),
+        "@FIX(th, -42) /\\ th in %s" % gappa_interval(*case.th),
+        "@FLT(tm, 53) /\\ tm in %s" % gappa_interval(*case.tm),
+        # z * 2^66 is an integer in every bucket (checked in stage_cases).
+        "@FLT(z, 53) /\\ @FIX(z, -66) /\\ z in %s" % gappa_interval(*case.z),
+    ]
+    zlo, zhi = case.z
+    l_max = max(zhi, -zlo / (1 + zlo))  # |log1p(z)| over the case
+    if accurate:
+        hyp.append("@FLT(tl, 53) /\\ tl in %s" % gappa_interval(*case.tl))
+        hyp.append(symmetric("LN2_HI + LN2_MID + LN2_LO - Ln2", bounds["LOG_LN2_ERROR"]))
+        for n in range(1, 6):
+            hyp.append(symmetric("d%d" % n, bounds["LOG_EXPANSION_TRUNCATION"]))
+        rel = bounds["LOG_ACCURATE_POLY_ERROR"]
+        if case.exact_table:
+            hyp.append(symmetric("(Pz - L) / L", rel) + " /\\ L <> 0")
+        else:
+            hyp.append(symmetric("Pz - L", rel * l_max))
+        table_error = "th + tm + tl - T", bounds["LOG_ACCURATE_TABLE_ERROR"]
+    else:
+        hyp.append(symmetric("LN2_HI + LN2_FAST_LO - Ln2", bounds["LOG_LN2_FAST_ERROR"]))
+        rel = bounds["LOG_FAST_POLY_ERROR"]
+        # log_bounds.hpp bounds |p - log1p| / |log1p|; Gappa wants it against p, and absolute.
+        hyp.append(symmetric("(L - Mz) / Mz", rel / (1 - rel)))
+        hyp.append(symmetric("Mz - L", rel * l_max))
+        table_error = "th + tm - T", bounds["LOG_FAST_TABLE_ERROR"]
+    if case.exact_table:
+        hyp.append("T in [0, 0]")
+        split = ("$ z in (%s);" % ", ".join(dyadic(p, False) for p in case.points)
+                 if case.points else "")
+    else:
+        hyp.append(symmetric(*table_error))
+        hyp.append("Y in %s" % gappa_interval(*case.y))
+        split = ""
+    text = template.replace("@HYPOTHESES@", "\n  /\\ ".join(hyp)).replace("@SPLIT@", split)
+    return constants + text
+
+
+def parse_gappa(out):
+    m = re.search(r"in \[(-?\d+(?:b-?\d+)?)(?: \{[^}]*\})?, (-?\d+(?:b-?\d+)?)(?: \{[^}]*\})?\]", out)
+    if not m:
+        return None
+    return parse_dyadic(m.group(1)), parse_dyadic(m.group(2))
+
+
+def sollya_prelude(table, z_fast, z_acc):
+    lines = ["prec = 400!;", "display = dyadic!;", "verbosity = 0!;"]
+    for name in ("LN2_HI", "LN2_MID", "LN2_LO", "LN2_FAST_LO"):
+        lines.append("%s = %s;" % (name, sollya_double(table.scalars[name])))
+    for name in ("FAST_Q", "ACC_C1", "ACC_C2", "ACC_C3"):
+        lines.append("%s = [| %s |];" % (name, ", ".join(sollya_double(b) for b in table.arrays[name])))
+    lines.append("ZF = [%s; %s];" % (sollya_number(z_fast[0]), sollya_number(z_fast[1])))
+    lines.append("ZA = [%s; %s];" % (sollya_number(z_acc[0]), sollya_number(z_acc[1])))
+
+    def sollya_list(name, items):
+        lines.append("%s = [| %s |];" % (name, ", ".join(items)))
+
+    sollya_list("FR", [sollya_double(r) for r, _, _ in table.fast_rows])
+    sollya_list("FTH", [sollya_double(t) for _, t, _ in table.fast_rows])
+    sollya_list("FTM", [sollya_double(t) for _, _, t in table.fast_rows])
+    sollya_list("AR", [sollya_double(r[0]) for r in table.rows])
+    sollya_list("ATH", [sollya_double(r[1]) for r in table.rows])
+    sollya_list("ATM", [sollya_double(r[2]) for r in table.rows])
+    sollya_list("ATL", [sollya_double(r[3]) for r in table.rows])
+    return "\n".join(lines) + "\n"
+
+
+# ---------------------------------------------------------------------------------------
+
+# Each Sollya result is checked against the constant of log_bounds.hpp of the same name.
+SOLLYA_SCRIPTS = ("polynomials.sollya", "tables.sollya")
+
+# Each Gappa script proves one stage over the buckets of its table; its cases must stay
+# below the named bound.
+STAGES = (
+    ("fma_quick.g", "LOG_FMA_QUICK_ERROR", False),
+    ("fma_precise.g", "LOG_FMA_PRECISE_ERROR", False),
+    ("portable_quick.g", "LOG_PORTABLE_QUICK_ERROR", False),
+    ("portable_precise.g", "LOG_PORTABLE_PRECISE_ERROR", False),
+    ("accurate.g", "LOG_ACCURATE_ERROR", True),
+    ("accurate_one.g", "LOG_ACCURATE_ERROR", True),
+)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--source", default=os.path.dirname(os.path.dirname(HERE)))
+    ap.add_argument("--gappa", default="gappa")
+    ap.add_argument("--sollya", default="sollya")
+    ap.add_argument("-j", "--jobs", type=int, default=4)
+    ap.add_argument("--verbose", action="store_true")
+    ap.add_argument("--only", action="append", default=[], metavar="SCRIPT",
+                    help="run only the named scripts (repeatable)")
+    ap.add_argument("--bound", action="append", default=[], metavar="NAME=VALUE",
+                    help="take VALUE (a hex float) for a bound of log_bounds.hpp, to check "
+                         "that a bound the proofs do not support fails")
+    args = ap.parse_args()
+
+    table = Table(read(os.path.join(args.source, "numeric", "log_table.hpp")))
+    bounds = read_bounds(read(os.path.join(args.source, "numeric", "log_bounds.hpp")))
+    for item in args.bound:
+        name, _, text = item.partition("=")
+        if name not in bounds:
+            sys.exit("run_proofs: no bound %s in log_bounds.hpp" % name)
+        bounds[name] = F(float.fromhex(text))
+    wanted = lambda script: not args.only or script in args.only
+    for tool in (args.gappa, args.sollya):
+        if not shutil.which(tool):
+            sys.exit("run_proofs: %s not found (scripts/setup-debian installs it)" % tool)
+    failures = []
+    report = []
+
+    fast_cases, z_fast = stage_cases(fast_buckets(table), True)
+    accurate_cases, z_acc = stage_cases(accurate_buckets(table), False)
+
+    # Sollya: certified figures, each against the bound of the same name.
+    prelude = sollya_prelude(table, z_fast, z_acc)
+    for script in filter(wanted, SOLLYA_SCRIPTS):
+        rc, out, err = run([args.sollya, "--nocolor"], prelude + read(os.path.join(HERE, script)))
+        results = dict(re.findall(r"^RESULT (LOG_\w+) (\S+)$", out, re.M))
+        if rc != 0 or not results or "error" in err.lower():
+            failures.append("%s did not run: %s%s" % (script, out[-2000:], err[-2000:]))
+            continue
+        for name, text in sorted(results.items()):
+            certified = parse_dyadic(text)
+            bound = bounds.get(name)
+            ok = bound is not None and certified <= bound
+            report.append("%-20s %-28s certified %s  bound %s  %s" % (
+                script, name, log2_text(certified), log2_text(bound) if bound else "missing",
+                "ok" if ok else "FAILS"))
+            if not ok:
+                failures.append("%s: %s = %s is not below the code's bound" % (script, name, text))
+
+    # Gappa: every case of every stage.
+    constants = gappa_constants(table)
+    jobs = []
+    for script, bound_name, accurate in filter(lambda s: wanted(s[0]), STAGES):
+        template = read(os.path.join(HERE, script))
+        for case in accurate_cases if accurate else fast_cases:
+            # The accurate stage's bucket of 1.0 has a script of its own.
+            if accurate and case.exact_table != script.endswith("_one.g"):
+                continue
+            jobs.append((script, bound_name, case.name,
+                         gappa_case_text(template, constants, case, bounds, accurate)))
+    with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
+        outcomes = list(pool.map(lambda job: run([args.gappa], job[3]), jobs))
+    worst = {}
+    for (script, bound_name, case_name, text), (rc, out, err) in zip(jobs, outcomes):
+        enclosure = parse_gappa(out + err) if rc == 0 else None
+        # A hint whose two sides differ would make the proof unsound: refuse it.
+        if "not trivially equal" in err or "Error" in err:
+            enclosure = None
+        if enclosure is None:
+            failures.append("%s, case %s: not proved\n%s%s" % (script, case_name, out, err))
+            if args.verbose:
+                sys.stderr.write(text)
+            continue
+        proved = max(abs(enclosure[0]), abs(enclosure[1]))
+        bound = bounds.get(bound_name)
+        if bound is None or proved > bound:
+            failures.append("%s, case %s: proves %s, above %s = %s" % (
+                script, case_name, log2_text(proved), bound_name,
+                log2_text(bound) if bound else "missing"))
+        if args.verbose:
+            report.append("%-20s %-44s %s" % (script, case_name, log2_text(proved)))
+        worst[script] = max(worst.get(script, F(0)), proved)
+    for script, bound_name, _ in STAGES:
+        if script in worst:
+            report.append("%-20s %-28s proved    %s  bound %s" % (
+                script, bound_name, log2_text(worst[script]), log2_text(bounds[bound_name])))
+
+    print("\n".join(report))
+    if failures:
+        print("\n".join("FAILED: " + f for f in failures), file=sys.stderr)
+        return 1
+    print("every proof holds (%d Gappa cases)" % len(jobs))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
