@@ -575,12 +575,18 @@ char* format_response(const response& resp, bool pretty, std::string_view line,
   return out;
 }
 
-char* format_malformed(const parsed& p, bool pretty, std::string_view line, char* out) noexcept {
+char* format_malformed(const parsed& p, bool pretty, std::string_view line, char* out,
+                       std::size_t line_number) noexcept {
   if (pretty) {
     out = format_shown_line(line, out);
     out = put(out, "    -> ");
   }
   out = put(out, "error: ");
+  if (pretty && line_number != 0) {
+    out = put(out, "line ");
+    out = put_decimal(out, static_cast<std::int64_t>(line_number));
+    out = put(out, ": ");
+  }
   if (!p.field.empty()) {
     out = put(out, p.field);
     out = put(out, ": ");

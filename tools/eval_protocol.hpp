@@ -106,9 +106,11 @@ inline constexpr std::size_t MAX_OUTPUT = 2 * MAX_LINE + 1024;
 
 // Each writes one answer ending in '\n' at `out` and returns the end; at most MAX_OUTPUT
 // bytes. `pretty` repeats `line`, the line as read, above the answer and adds decoded
-// decimal values and names.
+// decimal values and names, and for a malformed line its `line_number` when that is known
+// (not 0): "error: line 12: ...". The plain answer is the same without it.
 char* format_response(const response& resp, bool pretty, std::string_view line, char* out) noexcept;
-char* format_malformed(const parsed& p, bool pretty, std::string_view line, char* out) noexcept;
+char* format_malformed(const parsed& p, bool pretty, std::string_view line, char* out,
+                       std::size_t line_number = 0) noexcept;
 
 // The line as the pretty form repeats it, at most MAX_LINE bytes and '\n': a CR before the
 // end is dropped, and bytes a terminal could take for control sequences are shown as '?'.

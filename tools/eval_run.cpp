@@ -188,11 +188,7 @@ void out_buffer::append(std::string_view s) {
 
 void session::answer(std::string_view line, out_buffer& out) {
   const parsed p = parse_line(line);
-  if (p.status == line_status::malformed) {
-    any_malformed_ = true;
-    out.commit(format_malformed(p, pretty_, line, out.reserve(MAX_OUTPUT)));
-    return;
-  }
+  if (p.status == line_status::malformed) return malformed(p, line, out);
   if (p.status == line_status::nothing || p.req.cmd == command::mode) {
     if (p.status == line_status::request) evaluate(p.req, response_);
     // Comments are shown as the walk-through's commentary.
@@ -209,6 +205,32 @@ void session::answer(std::string_view line, out_buffer& out) {
   }
   evaluate(p.req, response_);
   out.commit(format_response(response_, pretty_, line, out.reserve(MAX_OUTPUT)));
+}
+
+void session::malformed(const parsed& p, std::string_view line, out_buffer& out) {
+  any_malformed_ = true;
+  out.commit(format_malformed(p, pretty_, line, out.reserve(MAX_OUTPUT), line_number_));
+  // The note is the answer's reason, after "error: ".
+  char answer[MAX_OUTPUT];
+  const char* const end = format_malformed(p, false, line, answer);
+  constexpr std::string_view ERROR_PREFIX = "error: ";
+  notes_ += std::to_string(line_number_) + ": ";
+  notes_.append(std::string_view(answer + ERROR_PREFIX.size(), end));
+}
+
+void session::follow_blanks(std::string_view piece, bool at_newline) {
+  if (overlong_ != overlong::blank) return;
+  if (pending_cr_ && !piece.empty()) overlong_ = overlong::other;  // that CR was mid-line
+  pending_cr_ = false;
+  for (std::size_t i = 0; i < piece.size() && overlong_ == overlong::blank; ++i) {
+    const char c = piece[i];
+    if (c == ' ' || c == '\t') continue;
+    if (c == '\r' && i + 1 == piece.size()) {
+      pending_cr_ = !at_newline;  // before the newline it is ignored
+      continue;
+    }
+    overlong_ = overlong::other;
+  }
 }
 
 void session::defer(batch& b, double x, double y, out_buffer& out) {
@@ -243,30 +265,41 @@ void session::flush(out_buffer& out) {
 void session::feed(std::string_view bytes, out_buffer& out) {
   while (!bytes.empty()) {
     const std::size_t nl = bytes.find('\n');
+    const bool at_newline = nl != std::string_view::npos;
     const std::string_view piece = bytes.substr(0, nl);
-    if (!overlong_ && carry_.size() + piece.size() > MAX_LINE) {
-      // Too long: remember whether it is a comment and, for the pretty form, its start;
-      // drop the rest as it arrives.
-      carry_.append(piece.substr(0, MAX_LINE + 1 - carry_.size()));
+    // A CR that ends what has arrived may be the one before the newline, which is no part
+    // of the line: it does not count toward the limit.
+    const char last = !piece.empty() ? piece.back() : !carry_.empty() ? carry_.back() : '\0';
+    if (overlong_ == overlong::no &&
+        carry_.size() + piece.size() - (last == '\r' ? 1 : 0) > MAX_LINE) {
+      // Too long: remember whether it is a comment or blanks so far and, for the pretty
+      // form, its start; drop the rest as it arrives.
+      const std::size_t kept = MAX_LINE + 1 - carry_.size();
+      carry_.append(piece.substr(0, kept));
       const std::size_t first = carry_.find_first_not_of(" \t");
-      overlong_ = true;
-      overlong_comment_ = first != std::string::npos && carry_[first] == '#';
+      overlong_ = first == std::string::npos ? overlong::blank
+                  : carry_[first] == '#'     ? overlong::comment
+                                             : overlong::other;
+      follow_blanks(piece.substr(kept), at_newline);
       carry_.resize(pretty_ ? MAX_LINE : 0);
+    } else if (overlong_ != overlong::no) {
+      follow_blanks(piece, at_newline);
     }
-    if (nl == std::string_view::npos) {
-      if (!overlong_) carry_.append(piece);
+    if (!at_newline) {
+      if (overlong_ == overlong::no) carry_.append(piece);
       break;
     }
-    if (overlong_) {
-      if (!overlong_comment_) {
-        any_malformed_ = true;
+    ++line_number_;
+    if (overlong_ != overlong::no) {
+      if (overlong_ == overlong::other) {
         parsed p;
         p.status = line_status::malformed;
         p.reason = "line too long";
-        out.commit(format_malformed(p, pretty_, carry_, out.reserve(MAX_OUTPUT)));
+        malformed(p, carry_, out);
       }
       carry_.clear();
-      overlong_ = false;
+      overlong_ = overlong::no;
+      pending_cr_ = false;
     } else if (carry_.empty()) {
       answer(piece, out);
     } else {
@@ -280,7 +313,8 @@ void session::feed(std::string_view bytes, out_buffer& out) {
 }
 
 void session::finish(out_buffer& out) {
-  if (overlong_ || !carry_.empty()) feed("\n", out);
+  if (overlong_ != overlong::no || !carry_.empty()) feed("\n", out);
+  line_number_ = 0;
 }
 
 bool evaluate_text(std::string_view text, bool pretty, std::string& out) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "tools/eval_protocol.hpp"
 
@@ -55,9 +56,14 @@ class session {
  public:
   explicit session(bool pretty) : pretty_(pretty) {}
   void feed(std::string_view bytes, out_buffer& out);
-  // Answers a last line that has no newline.
+  // Answers a last line that has no newline, and counts lines from 1 again for the next
+  // input.
   void finish(out_buffer& out);
   bool any_malformed() const { return any_malformed_; }
+
+  // The malformed lines answered since the last take_notes(), each as "<line>: <reason>"
+  // and a newline, for a person to read beside the input's name.
+  std::string take_notes() { return std::exchange(notes_, {}); }
 
  private:
   // Enough for the array routines' widest loops to run many times over; it bounds the
@@ -70,6 +76,10 @@ class session {
   };
 
   void answer(std::string_view line, out_buffer& out);
+  // Answers a malformed line and notes it with its number.
+  void malformed(const parsed& p, std::string_view line, out_buffer& out);
+  // Follows the part of an overlong line that is not kept: whether it is still blanks.
+  void follow_blanks(std::string_view piece, bool at_newline);
   // Writes the answer with room for its digits and queues x (and y) in `b`.
   void defer(batch& b, double x, double y, out_buffer& out);
   void flush(out_buffer& out);
@@ -80,9 +90,14 @@ class session {
 
   bool pretty_;
   bool any_malformed_ = false;
-  bool overlong_ = false;          // inside a line already known to be too long
-  bool overlong_comment_ = false;  // ... which is a comment, so it is dropped silently
-  std::string carry_;              // the start of a line whose end has not arrived
+  // What a line already known to be too long is: a comment or blanks so far are dropped
+  // silently, like short ones; anything else is answered as too long.
+  enum class overlong : unsigned char { no, comment, blank, other };
+  overlong overlong_ = overlong::no;
+  bool pending_cr_ = false;      // a blank overlong line's last byte so far was a CR
+  std::string carry_;            // the start of a line whose end has not arrived
+  std::size_t line_number_ = 0;  // of the line being answered, from 1 in each input
+  std::string notes_;
 };
 
 // The whole of `text` through one session; true when no line was malformed.

@@ -20,7 +20,11 @@ inline constexpr int STDERR_FD = 2;
 // reports, instead of ending the process by a signal.
 void report_broken_pipes() noexcept;
 
-// Opens a file for reading; -1 with `error` set on failure.
+// How long opening a FIFO waits for a writer before it gives up.
+inline constexpr unsigned FIFO_WAIT_SECONDS = 5;
+
+// Opens a file for reading; -1 with `error` set on failure: "PATH: is a directory" for a
+// directory, and for a FIFO that no writer opens within FIFO_WAIT_SECONDS.
 int open_input(const std::string& path, std::string& error);
 void close_input(int fd);
 // A command-line argument (one of main's argv) in UTF-8: on Windows from the wide command

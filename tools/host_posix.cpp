@@ -2,10 +2,12 @@
 // stand-in handler, and plain file descriptors.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "platform/exception_handler.hpp"
 #include "tools/host_platform.hpp"
@@ -27,9 +29,44 @@ void install_raise_recorder(void (*record)(std::uint32_t) noexcept) noexcept {
   platform::set_exception_handler(&record_and_continue);
 }
 
+namespace {
+
+// Interrupts an open that waits for a FIFO's writer; it does nothing else.
+void wake_opener(int) {}
+
+// Opens a FIFO for reading, waiting at most FIFO_WAIT_SECONDS for a writer to open the
+// other end: -1 with errno EINTR when none came. Once a writer is there, reads block as on
+// any pipe, so a co-process may take its time between requests.
+int open_fifo(const char* path) {
+  struct sigaction wake {};
+  wake.sa_handler = &wake_opener;  // no SA_RESTART: the open returns EINTR
+  struct sigaction before {};
+  ::sigaction(SIGALRM, &wake, &before);
+  const unsigned left = ::alarm(FIFO_WAIT_SECONDS);
+  const int fd = ::open(path, O_RDONLY);
+  const int saved = errno;
+  ::alarm(0);
+  ::sigaction(SIGALRM, &before, nullptr);
+  if (left != 0) ::alarm(left);
+  errno = saved;
+  return fd;
+}
+
+}  // namespace
+
 int open_input(const std::string& path, std::string& error) {
-  const int fd = ::open(path.c_str(), O_RDONLY);
-  if (fd < 0) error = path + ": " + std::strerror(errno);
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    error = path + ": is a directory";
+    return -1;
+  }
+  const bool fifo = ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+  const int fd = fifo ? open_fifo(path.c_str()) : ::open(path.c_str(), O_RDONLY);
+  if (fd < 0 && fifo && errno == EINTR)
+    error = path + ": no writer opened the FIFO within " + std::to_string(FIFO_WAIT_SECONDS) +
+            " seconds";
+  else if (fd < 0)
+    error = path + ": " + std::strerror(errno);
   return fd;
 }
 

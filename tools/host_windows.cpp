@@ -36,6 +36,11 @@ void install_raise_recorder(void (*record)(std::uint32_t) noexcept) noexcept {
 }
 
 int open_input(const std::string& path, std::string& error) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    error = path + ": is a directory";
+    return -1;
+  }
   const int fd = ::_open(path.c_str(), _O_RDONLY | _O_BINARY);
   if (fd < 0) error = path + ": " + std::strerror(errno);
   return fd;

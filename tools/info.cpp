@@ -24,6 +24,8 @@
 namespace mcn::tools::info {
 namespace {
 
+// What the version accessor returns, the one field of the report that only a call reads.
+constexpr std::string_view ACCESSOR_RESULT = "returns";
 constexpr std::size_t TEXT_LIMIT = 1024;   // longest text read from the module
 constexpr std::size_t VERSION_GUARD = 64;  // bytes after the record that vxvercn1 must not touch
 constexpr unsigned char GUARD_BYTE = 0xA5;
@@ -300,7 +302,7 @@ struct inspector {
     if (!module_address_ok) return;
     if (!src.data(module_address, MCN_MODULE_RECORD_SIZE, m.bytes.data())) {
       violation(at(record_id::image_information, rows::TO_MODULE_ENTRY) +
-                " module_record: does not lead to a " + std::to_string(MCN_MODULE_RECORD_SIZE) +
+                " module_entry: does not lead to a " + std::to_string(MCN_MODULE_RECORD_SIZE) +
                 "-byte record inside the module's data");
       return;
     }
@@ -395,12 +397,19 @@ struct module_exports {
   image::exported mcn_main, vxvercn1, by_ordinal_1, by_ordinal_2;
 };
 
+// The exports by name first: a file without them is told that it is no module of ours
+// before anything about its ordinals, which belong to whatever library it is.
 bool find_module_exports(const image::module_image& im, module_exports& ex, std::string& error) {
   constexpr std::array<std::string_view, 2> names{MCN_MAIN_NAME, MCN_VXVERCN1_NAME};
   std::array<image::exported, 2> found;
   if (!image::find_exports(im, names, found, error)) return false;
   ex.mcn_main = found[0];
   ex.vxvercn1 = found[1];
+  if (!ex.mcn_main.found || !ex.vxvercn1.found) {
+    error = std::string("not a qodx4471 module: no ") +
+            (!ex.mcn_main.found ? MCN_MAIN_NAME : MCN_VXVERCN1_NAME) + " export";
+    return false;
+  }
   return image::find_export_by_ordinal(im, MCN_MAIN_ORDINAL, ex.by_ordinal_1, error) &&
          image::find_export_by_ordinal(im, MCN_VXVERCN1_ORDINAL, ex.by_ordinal_2, error);
 }
@@ -410,14 +419,9 @@ bool inspect_image(const image::module_image& im, module_exports& ex, report& ou
   out.file_kind = std::string(im.kind_text());
   out.decoding = "static";
   if (!find_module_exports(im, ex, error)) return false;
-  if (!ex.mcn_main.found || !ex.vxvercn1.found) {
-    error = std::string("not a qodx4471 module (no ") +
-            (!ex.mcn_main.found ? MCN_MAIN_NAME : MCN_VXVERCN1_NAME) + " export)";
-    return false;
-  }
   static_source src(im);
   if (!src.code(ex.mcn_main.address) || !src.code(ex.vxvercn1.address)) {
-    error = "not a qodx4471 module (its exports are not code of the module)";
+    error = "not a qodx4471 module: its exports are not code of the module";
     return false;
   }
   inspector in{src, out};
@@ -464,7 +468,7 @@ bool inspect_image(const image::module_image& im, module_exports& ex, report& ou
   in.module_record();
 
   in.accessor_is_code();
-  in.add(record_id::module_version, 0, "text", value_kind::text, false, {}, 0,
+  in.add(record_id::module_version, 0, ACCESSOR_RESULT, value_kind::text, false, {}, 0,
          std::string(NOT_CALLED));
   cross_checks(out);
   return true;
@@ -543,7 +547,8 @@ bool inspect_loaded(const loaded_library& lib, std::uint64_t mcn_main_address,
     in.violation("module_version: returns another address on its second call");
   std::string text;
   const bool ok = in.text(first, text, "module_version");
-  in.add(record_id::module_version, 0, "text", value_kind::text, ok, text, first, src.where(first));
+  in.add(record_id::module_version, 0, ACCESSOR_RESULT, value_kind::text, ok, text, first,
+         src.where(first));
   if (ok)
     if (const std::string bad = form_problem(text_form::release_text, text); !bad.empty())
       in.violation("module_version: text " + bad);
@@ -604,6 +609,33 @@ bool decode_and_inspect(std::span<const unsigned char> bytes, const std::string&
   return true;
 }
 
+// What the user is told before a module's code runs: where it differs from what a module
+// of ours looks like, from its bytes alone.
+void unusual_before_load(const image::module_image& im, const report& r,
+                         const std::function<void(const std::string&)>& warn) {
+  if (r.block_found_by != "mcn_main_code")
+    warn("mcn_main's code is not the known instruction pattern; it runs all the same");
+  std::vector<image::imported> imports;
+  bool more = false;
+  std::string why;
+  if (!image::find_imports(im, imports, more, why)) {
+    warn("its imports cannot be read (" + why + "); it runs all the same");
+    return;
+  }
+  const auto is_ours = [](const image::imported& i) {
+    std::string library = i.library;
+    for (char& c : library)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return library == "KERNEL32.DLL" && i.name == "RaiseException";
+  };
+  std::string others;
+  for (const image::imported& i : imports)
+    if (!is_ours(i)) others += (others.empty() ? "" : ", ") + i.library + "!" + i.name;
+  if (more) others += ", and more";
+  if (!others.empty())
+    warn("it imports more than KERNEL32's RaiseException: " + others + "; it runs all the same");
+}
+
 }  // namespace
 
 bool inspect_bytes(std::span<const unsigned char> bytes, const std::string& name, report& out,
@@ -613,7 +645,8 @@ bool inspect_bytes(std::span<const unsigned char> bytes, const std::string& name
   return decode_and_inspect(bytes, name, im, ex, out, error);
 }
 
-bool inspect(const std::string& path, report& out, std::string& error, bool load) {
+bool inspect(const std::string& path, report& out, std::string& error, bool load,
+             const std::function<void(const std::string&)>& warn) {
   out = report{};
   out.file = path;
   std::vector<unsigned char> bytes;
@@ -624,10 +657,12 @@ bool inspect(const std::string& path, report& out, std::string& error, bool load
   if (!load) return true;
 
   if ((im.kind == image::file_kind::pe32_plus) != loaded_library::loads_pe()) {
-    error = path + ": --load: a " + std::string(im.kind_text()) +
+    const std::string_view kind = im.kind_text();
+    error = path + ": --load: " + (kind.starts_with("ELF") ? "an " : "a ") + std::string(kind) +
             " cannot be loaded on this platform; without --load it is decoded";
     return false;
   }
+  if (warn) unusual_before_load(im, out, warn);
   const loaded_library lib(bytes, path);
   if (!lib.ok()) {
     error = lib.error();

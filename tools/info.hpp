@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -41,7 +42,11 @@ struct report {
 // Reads `path` and fills `out`; with `load`, also loads it (running its code) and compares.
 // False when the file is no such module at all (unreadable, not a decodable module, no
 // exports, no image information block); `error` then says why.
-bool inspect(const std::string& path, report& out, std::string& error, bool load = false);
+// With `load`, `warn` is told what is unusual about the module before its code runs (an
+// mcn_main that is not the known pattern, imports beyond KERNEL32's RaiseException); the
+// module is loaded all the same.
+bool inspect(const std::string& path, report& out, std::string& error, bool load = false,
+             const std::function<void(const std::string&)>& warn = {});
 
 // The static decode of a module file's bytes, named `name` in the report.
 bool inspect_bytes(std::span<const unsigned char> bytes, const std::string& name, report& out,

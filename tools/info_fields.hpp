@@ -93,7 +93,7 @@ enum class text_form : unsigned char {
 
 struct field_row {
   record_id record;
-  std::string_view key;  // as printed and in the JSON output
+  std::string_view key;  // the member's name in qodx4471.h, as printed and in the JSON output
   std::size_t offset;
   std::size_t width;
   field_kind kind;
@@ -103,8 +103,9 @@ struct field_row {
   value_kind shown;       // how the value is printed
 };
 
-// Offset and width of a record member, from the struct that hosts see.
-#define MCN_FIELD(record, member) offsetof(::record, member), sizeof(::record::member)
+// Name, offset and width of a record member, from the struct that hosts see: a field is
+// printed under the header's own name for it.
+#define MCN_FIELD(record, member) #member, offsetof(::record, member), sizeof(::record::member)
 
 // One maker per kind of field, so that a row names only what differs between fields of
 // that kind; how a kind is printed follows from the kind, except for numbers.
@@ -149,48 +150,48 @@ constexpr field_row code_address(record_id r, std::string_view key, std::size_t 
 }
 
 inline constexpr field_row table[] = {
-    in_place(B, "marker", MCN_FIELD(image_information, marker), f::exact, MCN_IMAGE_MARKER),
-    number(B, "magic", MCN_FIELD(image_information, magic), MCN_IMAGE_MAGIC, v::hex),
-    number(B, "count", MCN_FIELD(image_information, count), MCN_IMAGE_COUNT, v::decimal),
-    in_place(B, "release_text", MCN_FIELD(image_information, release_text), f::release_text),
-    in_place(B, "release_id", MCN_FIELD(image_information, release_id), f::release_id_short),
-    in_place(B, "build_date", MCN_FIELD(image_information, build_date), f::build_date),
-    zero(B, "zero_46", MCN_FIELD(image_information, zero_46)),
-    self_address(B, "self_entry", MCN_FIELD(image_information, self_entry), TO_MODULE_ENTRY),
-    text_at(B, "legal_notice", MCN_FIELD(image_information, legal_notice), f::legal_notice),
-    in_place(B, "field_68", MCN_FIELD(image_information, field_68), f::exact, MCN_IMAGE_FIELD_68),
-    record_address(B, "module_record", MCN_FIELD(image_information, module_entry)),
-    zero(B, "zero_78", MCN_FIELD(image_information, zero_78)),
+    in_place(B, MCN_FIELD(image_information, marker), f::exact, MCN_IMAGE_MARKER),
+    number(B, MCN_FIELD(image_information, magic), MCN_IMAGE_MAGIC, v::hex),
+    number(B, MCN_FIELD(image_information, count), MCN_IMAGE_COUNT, v::decimal),
+    in_place(B, MCN_FIELD(image_information, release_text), f::release_text),
+    in_place(B, MCN_FIELD(image_information, release_id), f::release_id_short),
+    in_place(B, MCN_FIELD(image_information, build_date), f::build_date),
+    zero(B, MCN_FIELD(image_information, zero_46)),
+    self_address(B, MCN_FIELD(image_information, self_entry), TO_MODULE_ENTRY),
+    text_at(B, MCN_FIELD(image_information, legal_notice), f::legal_notice),
+    in_place(B, MCN_FIELD(image_information, field_68), f::exact, MCN_IMAGE_FIELD_68),
+    record_address(B, MCN_FIELD(image_information, module_entry)),
+    zero(B, MCN_FIELD(image_information, zero_78)),
 
-    text_at(V, "release_id", MCN_FIELD(version_record, release_id), f::release_id),
-    text_at(V, "build_stream", MCN_FIELD(version_record, build_stream), f::build_stream),
-    text_at(V, "empty_10", MCN_FIELD(version_record, empty_10), f::exact, ""),
-    time_count(V, "build_time", MCN_FIELD(version_record, build_time)),
-    text_at(V, "vxsforce", MCN_FIELD(version_record, vxsforce), f::exact, MCN_VERSION_VXSFORCE),
-    text_at(V, "build_code", MCN_FIELD(version_record, build_code), f::build_code),
-    text_at(V, "biltins", MCN_FIELD(version_record, biltins), f::exact, MCN_VERSION_BILTINS),
-    text_at(V, "build_code_long", MCN_FIELD(version_record, build_code_long), f::build_code_long),
-    text_at(V, "empty_40", MCN_FIELD(version_record, empty_40), f::exact, ""),
-    text_at(V, "version", MCN_FIELD(version_record, version_word), f::exact, MCN_VERSION_WORD),
-    text_at(V, "separator", MCN_FIELD(version_record, separator), f::exact, MCN_VERSION_SEPARATOR),
-    text_at(V, "empty_58", MCN_FIELD(version_record, empty_58), f::exact, ""),
-    text_at(V, "hotfix", MCN_FIELD(version_record, hotfix), f::hotfix),
-    text_at(V, "empty_68", MCN_FIELD(version_record, empty_68), f::exact, ""),
-    text_at(V, "description", MCN_FIELD(version_record, description), f::description),
-    text_at(V, "platform_code", MCN_FIELD(version_record, platform_code), f::platform_code),
-    text_at(V, "build_time_text", MCN_FIELD(version_record, build_time_text), f::build_time_text),
-    zero(V, "zero_88", MCN_FIELD(version_record, zero_88)),
+    text_at(V, MCN_FIELD(version_record, release_id), f::release_id),
+    text_at(V, MCN_FIELD(version_record, build_stream), f::build_stream),
+    text_at(V, MCN_FIELD(version_record, empty_10), f::exact, ""),
+    time_count(V, MCN_FIELD(version_record, build_time)),
+    text_at(V, MCN_FIELD(version_record, vxsforce), f::exact, MCN_VERSION_VXSFORCE),
+    text_at(V, MCN_FIELD(version_record, build_code), f::build_code),
+    text_at(V, MCN_FIELD(version_record, biltins), f::exact, MCN_VERSION_BILTINS),
+    text_at(V, MCN_FIELD(version_record, build_code_long), f::build_code_long),
+    text_at(V, MCN_FIELD(version_record, empty_40), f::exact, ""),
+    text_at(V, MCN_FIELD(version_record, version_word), f::exact, MCN_VERSION_WORD),
+    text_at(V, MCN_FIELD(version_record, separator), f::exact, MCN_VERSION_SEPARATOR),
+    text_at(V, MCN_FIELD(version_record, empty_58), f::exact, ""),
+    text_at(V, MCN_FIELD(version_record, hotfix), f::hotfix),
+    text_at(V, MCN_FIELD(version_record, empty_68), f::exact, ""),
+    text_at(V, MCN_FIELD(version_record, description), f::description),
+    text_at(V, MCN_FIELD(version_record, platform_code), f::platform_code),
+    text_at(V, MCN_FIELD(version_record, build_time_text), f::build_time_text),
+    zero(V, MCN_FIELD(version_record, zero_88)),
 
-    number(M, "u16_00", MCN_FIELD(module_record, u16_00), MCN_MODULE_U16_00, v::hex),
-    number(M, "u16_02", MCN_FIELD(module_record, u16_02), MCN_MODULE_U16_02, v::hex),
-    number(M, "u32_04", MCN_FIELD(module_record, u32_04), MCN_MODULE_U32_04, v::hex),
-    number(M, "u32_08", MCN_FIELD(module_record, u32_08), MCN_MODULE_U32_08, v::hex),
-    in_place(M, "name", MCN_FIELD(module_record, name), f::exact, MCN_MODULE_NAME),
-    code_address(M, "module_version", MCN_FIELD(module_record, module_version)),
-    number(M, "u32_20", MCN_FIELD(module_record, u32_20), MCN_MODULE_U32_20, v::hex),
-    number(M, "u32_24", MCN_FIELD(module_record, u32_24), MCN_MODULE_U32_24, v::hex),
-    number(M, "u32_28", MCN_FIELD(module_record, u32_28), MCN_MODULE_U32_28, v::hex),
-    number(M, "u32_2c", MCN_FIELD(module_record, u32_2c), MCN_MODULE_U32_2C, v::hex),
+    number(M, MCN_FIELD(module_record, u16_00), MCN_MODULE_U16_00, v::hex),
+    number(M, MCN_FIELD(module_record, u16_02), MCN_MODULE_U16_02, v::hex),
+    number(M, MCN_FIELD(module_record, u32_04), MCN_MODULE_U32_04, v::hex),
+    number(M, MCN_FIELD(module_record, u32_08), MCN_MODULE_U32_08, v::hex),
+    in_place(M, MCN_FIELD(module_record, name), f::exact, MCN_MODULE_NAME),
+    code_address(M, MCN_FIELD(module_record, module_version)),
+    number(M, MCN_FIELD(module_record, u32_20), MCN_MODULE_U32_20, v::hex),
+    number(M, MCN_FIELD(module_record, u32_24), MCN_MODULE_U32_24, v::hex),
+    number(M, MCN_FIELD(module_record, u32_28), MCN_MODULE_U32_28, v::hex),
+    number(M, MCN_FIELD(module_record, u32_2c), MCN_MODULE_U32_2C, v::hex),
 };
 }  // namespace rows
 

@@ -1,30 +1,13 @@
 // mcn info's output: the report as a table for a person, or as one JSON object.
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 
 #include "tools/info.hpp"
+#include "tools/shown_text.hpp"
 
 namespace mcn::tools::info {
 namespace {
-
-// Text for a terminal: printable ASCII as it is, everything else as \xNN; inside quotes,
-// quote and backslash escaped too.
-std::string shown(std::string_view s, bool quoted = true) {
-  std::string out;
-  for (char c : s) {
-    if (c >= ' ' && c <= '~' && (!quoted || (c != '"' && c != '\\'))) {
-      out.push_back(c);
-    } else if (c == '"' || c == '\\') {
-      out.push_back('\\');
-      out.push_back(c);
-    } else {
-      char b[8];
-      std::snprintf(b, sizeof b, "\\x%02x", static_cast<unsigned char>(c));
-      out += b;
-    }
-  }
-  return out;
-}
 
 // The length of the well-formed UTF-8 sequence at the start of `s`, or 0.
 std::size_t utf8_sequence(std::string_view s) {
@@ -45,8 +28,36 @@ std::size_t utf8_sequence(std::string_view s) {
   return n;
 }
 
+bool is_utf8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t n = utf8_sequence(s.substr(i));
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
+// The bytes of `s` as a JSON string of lower-case hex digits, two per byte.
+std::string json_hex(std::string_view s) {
+  std::string out = "\"";
+  for (char c : s) {
+    char b[3];
+    std::snprintf(b, sizeof b, "%02x", static_cast<unsigned char>(c));
+    out += b;
+  }
+  return out + "\"";
+}
+
+// Beside a text that is not well-formed UTF-8, whose JSON string had to replace bytes, its
+// exact bytes under the same key with "_hex" added; nothing for a text that is.
+std::string json_exact(std::string_view key, std::string_view s, std::string_view indent) {
+  if (is_utf8(s)) return {};
+  return ",\n" + std::string(indent) + "\"" + std::string(key) + "_hex\": " + json_hex(s);
+}
+
 // A JSON string: UTF-8 passes through, control characters are escaped, and a byte that
-// is no part of well-formed UTF-8 becomes U+FFFD, so the output is always valid JSON.
+// is no part of well-formed UTF-8 becomes U+FFFD, so the output is always valid JSON
+// (json_exact then keeps the bytes).
 std::string json_string(std::string_view s) {
   std::string out = "\"";
   for (std::size_t i = 0; i < s.size();) {
@@ -141,7 +152,7 @@ std::string format_table(const report& r) {
         header = true;
       }
       char head[64];
-      if (f.record == record_id::exports)
+      if (f.record == record_id::exports || f.record == record_id::module_version)
         std::snprintf(head, sizeof head, "         %-16s ", f.key.c_str());
       else if (f.kind == value_kind::address && f.key == "address")
         std::snprintf(head, sizeof head, "         %-16s ", "(record at)");
@@ -164,7 +175,7 @@ std::string format_table(const report& r) {
 }
 
 std::string format_json(const report& r) {
-  std::string out = "{\n  \"file\": " + json_string(r.file);
+  std::string out = "{\n  \"file\": " + json_string(r.file) + json_exact("file", r.file, "  ");
   out += ",\n  \"file_kind\": " + json_string(r.file_kind);
   out += ",\n  \"decoding\": " + json_string(r.decoding);
   out += ",\n  \"block_found_by\": " + json_string(r.block_found_by);
@@ -177,7 +188,7 @@ std::string format_json(const report& r) {
       out += "    " + json_string(f.key) + ": ";
       switch (f.kind) {
         case value_kind::text:
-          out += f.present ? json_string(f.text) : "null";
+          out += f.present ? json_string(f.text) + json_exact(f.key, f.text, "    ") : "null";
           break;
         case value_kind::hex:
         case value_kind::decimal:
@@ -194,8 +205,17 @@ std::string format_json(const report& r) {
   out += ",\n  \"violations\": [";
   for (std::size_t i = 0; i < r.violations.size(); ++i)
     out += (i == 0 ? "\n    " : ",\n    ") + json_string(r.violations[i]);
-  out += r.violations.empty() ? "]\n}\n" : "\n  ]\n}\n";
-  return out;
+  out += r.violations.empty() ? "]" : "\n  ]";
+  // Violations quote texts of the file: when one is not UTF-8, every violation's bytes, in
+  // the same order, with null for those that are.
+  if (!std::all_of(r.violations.begin(), r.violations.end(), is_utf8)) {
+    out += ",\n  \"violations_hex\": [";
+    for (std::size_t i = 0; i < r.violations.size(); ++i)
+      out += (i == 0 ? "\n    " : ",\n    ") +
+             (is_utf8(r.violations[i]) ? std::string("null") : json_hex(r.violations[i]));
+    out += "\n  ]";
+  }
+  return out + "\n}\n";
 }
 
 }  // namespace mcn::tools::info

@@ -10,6 +10,7 @@
 #include "tools/eval_run.hpp"
 #include "tools/host_platform.hpp"
 #include "tools/info.hpp"
+#include "tools/shown_text.hpp"
 
 namespace {
 
@@ -20,7 +21,20 @@ constexpr int EXIT_FINDINGS = 1;
 constexpr int EXIT_USAGE = 2;
 constexpr std::size_t READ_CHUNK = std::size_t{1} << 16;
 
-void print(std::FILE* to, std::string_view s) { std::fwrite(s.data(), 1, s.size(), to); }
+// Output goes straight to the descriptors, never through a stdio buffer, so every byte's
+// fate is known when the write returns and there is no flush at exit that could fail
+// unseen. A message on stderr that cannot be written has nowhere else to go.
+void message(std::string_view s) {
+  mcn::tools::write_all(mcn::tools::STDERR_FD, s.data(), s.size());
+}
+
+// Writes `s` to stdout; when that fails, says so as `who` ("mcn info") and gives status 2
+// in place of `status`.
+int output(std::string_view who, std::string_view s, int status) {
+  if (mcn::tools::write_all(mcn::tools::STDOUT_FD, s.data(), s.size())) return status;
+  message(std::string(who) + ": write error\n");
+  return EXIT_USAGE;
+}
 
 // One line per request that eval knows, from the protocol's own registry.
 std::string request_list() {
@@ -39,7 +53,7 @@ std::string main_help() {
       "usage: mcn COMMAND [OPTIONS] [ARGS]\n"
       "\n"
       "Commands:\n"
-      "  info [--json] [--load] MODULE\n"
+      "  info [--json] [--load] [--] MODULE\n"
       "                          decode and check the identification records of a module file\n"
       "                          (read only; --load also runs its code)\n"
       "  eval [--pretty] [FILE...]\n"
@@ -55,7 +69,7 @@ std::string main_help() {
 }
 
 constexpr std::string_view INFO_HELP =
-    "usage: mcn info [--json] [--load] MODULE\n"
+    "usage: mcn info [--json] [--load] [--] MODULE\n"
     "\n"
     "Decodes MODULE (qodx4471.so or qodx4471.dll, either on any platform) from its bytes,\n"
     "as readelf or objdump would: the records are found and followed through the file's\n"
@@ -67,20 +81,24 @@ constexpr std::string_view INFO_HELP =
     "  --load    also load MODULE and RUN ITS CODE: the handshake, vxvercn1 and the version\n"
     "            accessor, from a private copy of the bytes decoded; every field of the\n"
     "            loaded module is compared with the file's. Only for a module you trust;\n"
-    "            refused when the file does not decode.\n"
+    "            refused when the file does not decode. Warns first when mcn_main is not\n"
+    "            the known pattern or a DLL imports more than RaiseException.\n"
+    "  --        ends the options: a MODULE that begins with '-' follows\n"
     "\n"
     "Exit status: 0 every field has its form; 1 layout violations (listed on stdout);\n"
     "2 MODULE cannot be read or decoded, lacks the exports or cannot be loaded (reason on\n"
-    "stderr), or a usage error.\n";
+    "stderr), a usage error, or a failed write.\n";
 
 std::string eval_help() {
   std::string h =
       "usage: mcn eval [--pretty] [FILE...]\n"
       "\n"
       "Reads one request per line from each FILE in turn ('-' or none: stdin) and writes one\n"
-      "line per request to stdout. Blank lines and lines starting with '#' give no output.\n"
-      "\n"
-      "Requests:\n";
+      "line per request to stdout. Blank lines and lines starting with '#' give no output.\n";
+  h += "A FIFO is given up when no writer opens it within " +
+       std::to_string(mcn::tools::FIFO_WAIT_SECONDS) + " seconds. '--' ends the options.\n";
+  h += "\n"
+       "Requests:\n";
   h += request_list();
   h += "\n"
        "Numbers are bit patterns 0x followed by 8 (float), 16 (double) or 20 (long double:\n"
@@ -92,11 +110,12 @@ std::string eval_help() {
        "\n"
        "Answer: result=0x<hex>, then ' raise=0x<code>' per exception raised (each is\n"
        "continued), then ' hook=<p>,<type>,<name>,<arg1>,<arg2>,<retval>' per hook call.\n"
-       "A malformed line is answered by 'error: <reason>' and evaluation goes on.\n"
+       "A malformed line is answered by 'error: <reason>' and evaluation goes on; stderr\n"
+       "repeats it with its line number, as FILE:LINE: <reason>.\n"
        "Answers are written as soon as every line read so far is answered.\n"
        "\n"
        "  --pretty  repeat each line and add the decimal values and names beside the bits,\n"
-       "            or the error of a malformed line\n"
+       "            or the error of a malformed line with its line number\n"
        "\n"
        "Exit status: 0 every line was well formed; 1 some line was malformed; 2 a usage\n"
        "error, an unreadable FILE or a failed write.\n";
@@ -105,45 +124,72 @@ std::string eval_help() {
 
 bool is_help(std::string_view a) { return a == "--help" || a == "-h"; }
 
+// An argument or a message for stderr, escaped as stdout shows file names.
+std::string plain(std::string_view s) { return mcn::tools::shown(s, false); }
+
 int run_info(const std::vector<std::string_view>& args) {
+  constexpr std::string_view WHO = "mcn info";
   bool json = false;
   bool load = false;
+  bool options_done = false;
+  bool have_path = false;
   std::string path;
   for (std::string_view a : args) {
-    if (is_help(a)) {
-      print(stdout, INFO_HELP);
-      return EXIT_OK;
-    }
-    if (a == "--json") {
+    if (!options_done && is_help(a)) return output(WHO, INFO_HELP, EXIT_OK);
+    if (!options_done && a == "--json") {
       json = true;
-    } else if (a == "--load") {
+    } else if (!options_done && a == "--load") {
       load = true;
-    } else if (!a.empty() && a[0] == '-' && a != "-") {
-      std::fprintf(stderr, "mcn info: unknown option %.*s\n", static_cast<int>(a.size()), a.data());
+    } else if (!options_done && a == "--") {
+      options_done = true;
+    } else if (!options_done && a.size() > 1 && a[0] == '-') {
+      message("mcn info: unknown option " + plain(a) + "\n");
       return EXIT_USAGE;
-    } else if (path.empty()) {
-      path = mcn::tools::utf8_argument(a.data());  // a is one of argv, whole
+    } else if (!have_path) {
+      // "-" is standard input, read within the same limit as a file.
+      path = a == "-" ? std::string(a) : mcn::tools::utf8_argument(a.data());  // one of argv
+      have_path = true;
     } else {
-      std::fprintf(stderr, "mcn info: one MODULE only\n");
+      message("mcn info: one MODULE only\n");
       return EXIT_USAGE;
     }
   }
-  if (path.empty()) {
-    std::fprintf(stderr, "mcn info: no MODULE given\nusage: mcn info [--json] [--load] MODULE\n");
+  if (!have_path) {
+    message("mcn info: no MODULE given\nusage: mcn info [--json] [--load] MODULE\n");
     return EXIT_USAGE;
   }
   mcn::tools::info::report report;
   std::string error;
-  if (!mcn::tools::info::inspect(path, report, error, load)) {
-    std::fprintf(stderr, "mcn info: %s\n", error.c_str());
+  const auto warn = [&path](const std::string& what) {
+    message("mcn info: " + plain(path) + ": --load: warning: " + plain(what) + "\n");
+  };
+  if (!mcn::tools::info::inspect(path, report, error, load, warn)) {
+    message("mcn info: " + plain(error) + "\n");
     return EXIT_USAGE;
   }
-  print(stdout,
-        json ? mcn::tools::info::format_json(report) : mcn::tools::info::format_table(report));
-  if (report.violations.empty()) return EXIT_OK;
-  std::fprintf(stderr, "mcn info: %s: %zu layout violation%s\n", path.c_str(),
-               report.violations.size(), report.violations.size() == 1 ? "" : "s");
-  return EXIT_FINDINGS;
+  const int status = report.violations.empty() ? EXIT_OK : EXIT_FINDINGS;
+  if (output(WHO,
+             json ? mcn::tools::info::format_json(report) : mcn::tools::info::format_table(report),
+             status) != status)
+    return EXIT_USAGE;
+  if (status == EXIT_FINDINGS)
+    message("mcn info: " + plain(path) + ": " + std::to_string(report.violations.size()) +
+            " layout violation" + (report.violations.size() == 1 ? "" : "s") + "\n");
+  return status;
+}
+
+// Each malformed line on stderr as "mcn eval: FILE:LINE: reason", for a person reading
+// beside the answers, which keep their plain "error: ..." form.
+void note_malformed(const std::string& file, eval::session& session) {
+  const std::string notes = session.take_notes();
+  const std::string name = file == "-" ? "<stdin>" : plain(file);
+  std::string text;
+  for (std::size_t at = 0; at < notes.size();) {
+    const std::size_t end = notes.find('\n', at);
+    text += "mcn eval: " + name + ":" + plain(notes.substr(at, end - at)) + "\n";
+    at = end + 1;
+  }
+  if (!text.empty()) message(text);
 }
 
 int run_eval(const std::vector<std::string_view>& args) {
@@ -151,16 +197,13 @@ int run_eval(const std::vector<std::string_view>& args) {
   std::vector<std::string> files;
   bool options_done = false;
   for (std::string_view a : args) {
-    if (!options_done && is_help(a)) {
-      print(stdout, eval_help());
-      return EXIT_OK;
-    }
+    if (!options_done && is_help(a)) return output("mcn eval", eval_help(), EXIT_OK);
     if (!options_done && a == "--pretty") {
       pretty = true;
     } else if (!options_done && a == "--") {
       options_done = true;
     } else if (!options_done && a.size() > 1 && a[0] == '-') {
-      std::fprintf(stderr, "mcn eval: unknown option %.*s\n", static_cast<int>(a.size()), a.data());
+      message("mcn eval: unknown option " + plain(a) + "\n");
       return EXIT_USAGE;
     } else {
       files.emplace_back(a);
@@ -169,9 +212,6 @@ int run_eval(const std::vector<std::string_view>& args) {
   if (files.empty()) files.emplace_back("-");
 
   using namespace mcn::tools;
-  // A reader that goes away early (mcn eval ... | head) ends the run with a write error
-  // and status 2 on every platform.
-  report_broken_pipes();
   eval::session session(pretty);
   eval::out_buffer out;
   std::vector<char> chunk(READ_CHUNK);
@@ -184,7 +224,7 @@ int run_eval(const std::vector<std::string_view>& args) {
       std::string error;
       fd = open_input(file, error);
       if (fd < 0) {
-        std::fprintf(stderr, "mcn eval: %s\n", error.c_str());
+        message("mcn eval: " + plain(error) + "\n");
         io_failed = true;
         continue;
       }
@@ -192,26 +232,22 @@ int run_eval(const std::vector<std::string_view>& args) {
     for (;;) {
       const long n = read_some(fd, chunk.data(), chunk.size());
       if (n < 0) {
-        std::fprintf(stderr, "mcn eval: %s: read error\n", file.c_str());
+        message("mcn eval: " + plain(file) + ": read error\n");
         io_failed = true;
       }
       if (n <= 0) break;
       session.feed(std::string_view(chunk.data(), static_cast<std::size_t>(n)), out);
+      note_malformed(file, session);
       // Answer everything read so far before reading on, so a co-process gets each
       // answer without waiting for the next request.
-      if (!write_all(STDOUT_FD, out.view().data(), out.view().size())) {
-        std::fprintf(stderr, "mcn eval: write error\n");
-        return EXIT_USAGE;
-      }
+      if (output("mcn eval", out.view(), EXIT_OK) != EXIT_OK) return EXIT_USAGE;
       out.clear();
     }
     session.finish(out);
+    note_malformed(file, session);
     if (fd != STDIN_FD) close_input(fd);
   }
-  if (!write_all(STDOUT_FD, out.view().data(), out.view().size())) {
-    std::fprintf(stderr, "mcn eval: write error\n");
-    return EXIT_USAGE;
-  }
+  if (output("mcn eval", out.view(), EXIT_OK) != EXIT_OK) return EXIT_USAGE;
   if (io_failed) return EXIT_USAGE;
   return session.any_malformed() ? EXIT_FINDINGS : EXIT_OK;
 }
@@ -224,10 +260,13 @@ int main(int argc, char** argv) {
   // co-processes, and the expected files of both commands are shared.
   mcn::tools::binary_mode(mcn::tools::STDOUT_FD);
   mcn::tools::binary_mode(mcn::tools::STDERR_FD);
+  // A reader that goes away early (mcn ... | head) makes the next write fail, which is
+  // reported with status 2, instead of ending the process by a signal.
+  mcn::tools::report_broken_pipes();
   std::vector<std::string_view> args(argv + 1, argv + argc);
   if (args.empty()) {
-    print(stderr, "mcn: no command given\n");
-    print(stderr, main_help());
+    message("mcn: no command given\n");
+    message(main_help());
     return EXIT_USAGE;
   }
   std::string_view command = args.front();
@@ -237,13 +276,9 @@ int main(int argc, char** argv) {
     command = args.front();
     args.assign({"--help"});
   }
-  if (is_help(command) || command == "help") {
-    print(stdout, main_help());
-    return EXIT_OK;
-  }
+  if (is_help(command) || command == "help") return output("mcn", main_help(), EXIT_OK);
   if (command == "info") return run_info(args);
   if (command == "eval") return run_eval(args);
-  std::fprintf(stderr, "mcn: unknown command %.*s (try mcn --help)\n",
-               static_cast<int>(command.size()), command.data());
+  message("mcn: unknown command " + plain(command) + " (try mcn --help)\n");
   return EXIT_USAGE;
 }

@@ -174,4 +174,11 @@ bool find_export_by_ordinal(const module_image& im, std::uint32_t ordinal, expor
   return im.kind != file_kind::pe32_plus || find_pe_ordinal(im, ordinal, out, error);
 }
 
+bool find_imports(const module_image& im, std::vector<imported>& out, bool& more,
+                  std::string& error) {
+  out.clear();
+  more = false;
+  return im.kind != file_kind::pe32_plus || find_pe_imports(im, out, more, error);
+}
+
 }  // namespace mcn::tools::image

@@ -70,6 +70,8 @@ struct module_image {
   std::vector<relocation> relocations;            // sorted by address, disjoint
   std::vector<unresolved_relocation> unresolved;  // sorted by address; each also in `relocations`
   export_tables exports;
+  // PE: the import directory, relative to the base (a size of 0 when there is none).
+  std::uint64_t import_directory_rva = 0, import_directory_size = 0;
 
   std::string_view kind_text() const;
   // "module+0x2000", or "module-0x10" below the base: never an absolute address.
@@ -110,6 +112,22 @@ bool find_exports(const module_image& im, std::span<const std::string_view> name
 // files have no ordinals: never found.
 bool find_export_by_ordinal(const module_image& im, std::uint32_t ordinal, exported& out,
                             std::string& error);
+
+// A function that a PE image imports: the library's name and the function's, or "#N" for
+// one imported by ordinal.
+struct imported {
+  std::string library;
+  std::string name;
+};
+
+// The most imports find_imports reads; a module of ours has one.
+inline constexpr std::size_t IMPORTS_READ = 256;
+
+// PE: every function the image imports, in the order of its import directory, at most
+// IMPORTS_READ of them (`more` is set when there are others). ELF files: none. False with
+// `error` when a table on the way is not mapped.
+bool find_imports(const module_image& im, std::vector<imported>& out, bool& more,
+                  std::string& error);
 
 // Recognises the magic of either file kind in the first bytes of a file.
 bool has_module_magic(std::span<const unsigned char> head);

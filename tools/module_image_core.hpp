@@ -74,5 +74,7 @@ bool find_pe_exports(const module_image& im, std::span<const std::string_view> n
                      std::span<exported> out, std::string& error);
 bool find_pe_ordinal(const module_image& im, std::uint32_t ordinal, exported& out,
                      std::string& error);
+bool find_pe_imports(const module_image& im, std::vector<imported>& out, bool& more,
+                     std::string& error);
 
 }  // namespace mcn::tools::image::detail

@@ -29,7 +29,7 @@ constexpr field OH_MAGIC{0, 2}, OH_IMAGE_BASE{24, 8}, OH_IMAGE_SIZE{56, 4}, OH_H
 constexpr unsigned PE_MAGIC_PE32_PLUS = 0x20B;
 constexpr std::size_t PE_DIRECTORY_SIZE = 8;
 constexpr field DD_RVA{0, 4}, DD_SIZE{4, 4};
-constexpr unsigned PE_DIR_EXPORT = 0, PE_DIR_BASERELOC = 5;
+constexpr unsigned PE_DIR_EXPORT = 0, PE_DIR_IMPORT = 1, PE_DIR_BASERELOC = 5;
 
 // A section header.
 constexpr std::size_t PE_SECTION_HEADER_SIZE = 40;
@@ -54,6 +54,16 @@ constexpr std::size_t BASERELOC_ENTRY_SIZE = 2;
 constexpr unsigned BASERELOC_TYPE_SHIFT = 12;
 constexpr std::uint64_t BASERELOC_OFFSET_MASK = 0xFFF;
 constexpr unsigned REL_BASED_ABSOLUTE = 0, REL_BASED_DIR64 = 10;
+
+// The import directory: descriptors up to an all-zero one, each naming a library and its
+// lookup table of 8-byte entries (an ordinal when the top bit is set, else the address of
+// a hint and a name), which ends in a zero entry.
+constexpr std::size_t IMPORT_DESCRIPTOR_SIZE = 20;
+constexpr field ID_LOOKUP{0, 4}, ID_NAME{12, 4}, ID_ADDRESSES{16, 4};
+constexpr field IMPORT_ENTRY{0, 8};
+constexpr std::uint64_t IMPORT_BY_ORDINAL = std::uint64_t{1} << 63;
+constexpr std::uint64_t IMPORT_ORDINAL_MASK = 0xFFFF;
+constexpr std::size_t IMPORT_HINT_SIZE = 2;  // before the name
 
 struct pe_directory {
   std::uint64_t rva = 0, size = 0;
@@ -259,6 +269,9 @@ bool decode_pe(std::span<const unsigned char> f, module_image& im, std::string& 
   const pe_directory exports = directory(PE_DIR_EXPORT);
   im.exports.directory_rva = exports.rva;
   im.exports.directory_size = exports.size;
+  const pe_directory imports = directory(PE_DIR_IMPORT);
+  im.import_directory_rva = imports.rva;
+  im.import_directory_size = imports.size;
   return pe_base_relocations(im, directory(PE_DIR_BASERELOC), error);
 }
 
@@ -313,6 +326,53 @@ bool find_pe_ordinal(const module_image& im, std::uint32_t ordinal, exported& ou
     return false;
   out = {true, address};
   return true;
+}
+
+bool find_pe_imports(const module_image& im, std::vector<imported>& out, bool& more,
+                     std::string& error) {
+  if (im.import_directory_size == 0) return true;
+  for (std::uint64_t d = im.base + im.import_directory_rva;; d += IMPORT_DESCRIPTOR_SIZE) {
+    unsigned char desc[IMPORT_DESCRIPTOR_SIZE];
+    if (!im.bytes(d, sizeof desc, desc)) {
+      error = "import descriptor at " + im.where(d) + " is not inside a section";
+      return false;
+    }
+    if (std::all_of(std::begin(desc), std::end(desc), [](unsigned char c) { return c == 0; }))
+      return true;
+    std::string library;
+    const std::uint64_t name = im.base + get(desc, ID_NAME);
+    if (!name_at(im, name, library, NAME_SHOWN)) {
+      error = "import library name at " + im.where(name) + " is not inside a section";
+      return false;
+    }
+    // The lookup table when there is one; the address table holds the same before loading.
+    const std::uint64_t lookup =
+        get(desc, ID_LOOKUP) != 0 ? get(desc, ID_LOOKUP) : get(desc, ID_ADDRESSES);
+    for (std::uint64_t e = im.base + lookup;; e += IMPORT_ENTRY.width) {
+      std::uint64_t entry;
+      if (!number_at(im, e, IMPORT_ENTRY.width, entry)) {
+        error = "import entry at " + im.where(e) + " is not inside a section";
+        return false;
+      }
+      if (entry == 0) break;
+      if (out.size() == IMPORTS_READ) {
+        more = true;
+        return true;
+      }
+      std::string function;
+      if ((entry & IMPORT_BY_ORDINAL) != 0) {
+        function = std::to_string(entry & IMPORT_ORDINAL_MASK);
+        function.insert(function.begin(), '#');
+      } else {
+        const std::uint64_t at = im.base + (entry & ~IMPORT_BY_ORDINAL) + IMPORT_HINT_SIZE;
+        if (!name_at(im, at, function, NAME_SHOWN)) {
+          error = "import name at " + im.where(at) + " is not inside a section";
+          return false;
+        }
+      }
+      out.push_back({library, function});
+    }
+  }
 }
 
 }  // namespace mcn::tools::image::detail

@@ -74,9 +74,19 @@ TEST_F(RaiseException, InstallingReturnsTheHandlerItReplaces) {
   EXPECT_EQ(set_exception_handler(nullptr), nullptr);
 }
 
+// The library's name, the code, its header name for the module's own codes, and the hint.
 std::string unhandled_message(std::uint32_t code) {
-  char text[64];
-  std::snprintf(text, sizeof text, "^mcn: unhandled exception 0x%08X\n$", code);
+  const char* name = code == mcn::platform::EXC_POWER_DOMAIN ? " \\(MCN_EXC_POWER_DOMAIN\\)"
+                     : code == mcn::platform::EXC_FLT_DIVIDE_BY_ZERO
+                         ? " \\(MCN_EXC_FLT_DIVIDE_BY_ZERO\\)"
+                     : code == mcn::platform::EXC_FLT_OVERFLOW  ? " \\(MCN_EXC_FLT_OVERFLOW\\)"
+                     : code == mcn::platform::EXC_FLT_UNDERFLOW ? " \\(MCN_EXC_FLT_UNDERFLOW\\)"
+                                                                : "";
+  char text[192];
+  std::snprintf(text, sizeof text,
+                "^qodx4471: unhandled exception 0x%08X%s; install a handler with "
+                "mcn_set_exception_handler to continue it\n$",
+                code, name);
   return text;
 }
 

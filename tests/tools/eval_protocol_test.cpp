@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "tests/support/random.hpp"
 #include "tools/eval_run.hpp"
@@ -17,6 +19,14 @@ std::string run(const std::string& text, bool* clean = nullptr, bool pretty = fa
   std::string out;
   const bool ok = evaluate_text(text, pretty, out);
   if (clean != nullptr) *clean = ok;
+  return out;
+}
+
+// The pieces one after another. (GCC 12 warns falsely on some chains of literal +
+// temporary string; appending avoids them.)
+std::string joined(std::initializer_list<std::string_view> pieces) {
+  std::string out;
+  for (std::string_view p : pieces) out += p;
   return out;
 }
 
@@ -221,7 +231,11 @@ TEST(EvalProtocol, BinaryGarbageAndOverlongLinesAreErrors) {
       {"power 2 3\rpower 2 3\n", garbage_line, "a CR inside the line"},
       {"power 2 " + std::string(5000, '1') + "\n", too_long, "overlong request"},
       {std::string(5000, ' ') + "power 2 3\n", too_long, "overlong by blanks"},
-      {"#" + std::string(10000, 'x') + "\npower 2 3\n", "result=0x4020000000000000\n",
+      {std::string(5000, ' ') + "\n", "", "a blank line gives nothing, however long"},
+      {std::string(3000, '\t') + std::string(3000, ' ') + "\r\n", "",
+       "... tabs too, and its CR before the newline"},
+      {std::string(5000, ' ') + "\r \n", too_long, "a CR inside a long blank line is no blank"},
+      {joined({"#", std::string(10000, 'x'), "\npower 2 3\n"}), "result=0x4020000000000000\n",
        "an overlong comment is still a comment"},
       {"power 2 " + std::string(5000, '1'), too_long, "overlong last line without newline"},
       {"power 2 3\n" + std::string(5000, 'x') + "\npower 2 3\n",
@@ -243,6 +257,9 @@ TEST(EvalProtocol, LinesLongUpToTheLimitAreRead) {
   ASSERT_EQ(line.size(), mcn::tools::eval::MAX_LINE);
   EXPECT_EQ(run(line + "\n"), "result=0x4020000000000000\n");
   EXPECT_EQ(run(" " + line + "\n"), "error: line too long\n");
+  // The CR before the newline is no part of the line.
+  EXPECT_EQ(run(line + "\r\n"), "result=0x4020000000000000\n");
+  EXPECT_EQ(run(" " + line + "\r\n"), "error: line too long\n");
 }
 
 // Fields are cut at bit masks of 64 bytes each: a field in every place around and across
@@ -276,22 +293,50 @@ TEST(EvalProtocol, PrettyAddsDecimalsAndRepeatsTheLines) {
       "mode 1\n"
       "log -1 2\n    -> result=0x4000000000000000 (2) hook=d,1,log,0xbff0000000000000,"
       "0xbff0000000000000,0xfff0000000000000 (DOMAIN; -1, -1, -inf)\n"
-      "powr 2\n    -> error: unknown command powr\n"
-      "power 1? 2\n    -> error: line holds bytes that are not printable ASCII\n");
+      "powr 2\n    -> error: line 6: unknown command powr\n"
+      "power 1? 2\n    -> error: line 7: line holds bytes that are not printable ASCII\n");
 }
 
 TEST(EvalProtocol, PrettyRepeatsTheStartOfAnOverlongLine) {
   const std::string start(mcn::tools::eval::MAX_LINE, '7');
-  EXPECT_EQ(
-      run(start + "777\npower 2 3\n", nullptr, true),
-      start + "\n    -> error: line too long\npower 2 3\n    -> result=0x4020000000000000 (8)\n");
+  EXPECT_EQ(run(start + "777\npower 2 3\n", nullptr, true),
+            start +
+                "\n    -> error: line 1: line too long\npower 2 3\n    -> "
+                "result=0x4020000000000000 (8)\n");
+}
+
+// Each malformed line is noted with its number for stderr; numbers count every line of one
+// input, blank and comment lines too, and start again with the next input.
+TEST(EvalSession, NotesNumberMalformedLinesInEachInput) {
+  mcn::tools::eval::reset_mode();
+  mcn::tools::eval::session s(false);
+  mcn::tools::eval::out_buffer out;
+  std::string text = "power 2 3\nfoo\n\n# c\n";
+  text.append(5000, ' ');
+  text += "\npower 1\n";
+  text.append(5000, 'x');
+  s.feed(text + "\n", out);
+  EXPECT_EQ(s.take_notes(),
+            "2: unknown command foo\n6: wrong number of fields (power X Y)\n7: line too long\n");
+  EXPECT_EQ(s.take_notes(), "");
+  s.feed("power 2", out);  // the last line of this input, without a newline
+  s.finish(out);
+  EXPECT_EQ(s.take_notes(), "8: wrong number of fields (power X Y)\n");
+  s.feed("bar\n", out);
+  EXPECT_EQ(s.take_notes(), "1: unknown command bar\n");
 }
 
 // However the input arrives, in one piece or byte by byte, the answers are the same.
 TEST(EvalSession, AnswersDoNotDependOnHowInputIsSplit) {
   std::string text;
   for (const auto& e : answers) text += e.in, text += '\n';
-  text += "power 2 " + std::string(6000, '7') + "\npower 2 3\r\n#" + std::string(5000, 'c');
+  text += "power 2 " + std::string(6000, '7') + "\npower 2 3\r\n";
+  // A line at the limit before its CR, and a long blank line: the CR may arrive apart.
+  text += "power 2 3";
+  text.append(mcn::tools::eval::MAX_LINE - 9, ' ');
+  text += "\r\n";
+  text += joined({std::string(6000, ' '), "\r\n", std::string(4095, ' '), "\r\r\n"});
+  text += joined({"#", std::string(5000, 'c')});
   mcn::tools::eval::reset_mode();
   std::string whole;
   const bool whole_clean = evaluate_text(text, false, whole);

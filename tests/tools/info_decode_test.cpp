@@ -241,20 +241,54 @@ TEST(InfoDecode, ReadsNoMoreThanAModule) {
   }
 }
 
-// JSON carries the path as UTF-8, and stays valid JSON for bytes that are not.
-TEST(InfoDecode, JsonCarriesTheUtf8Path) {
+// JSON carries a path as UTF-8 as it is. A path that is not UTF-8 stays valid JSON with
+// U+FFFD in its string, and "file_hex" beside it keeps its exact bytes, so two such names
+// never give the same JSON.
+TEST(InfoDecode, JsonKeepsEveryByteOfThePath) {
   const module_fixture fx = build_fixture(fixture_kind::elf);
+  const struct {
+    std::string name;
+    std::string file;  // the JSON member(s) the name gives
+  } cases[] = {
+      {"m\xC3\xB6"
+       "dul\"e.so",
+       "\"file\": \"m\xC3\xB6"
+       "dul\\\"e.so\",\n  \"file_kind\""},
+      {"m\xFF.so", "\"file\": \"m\\ufffd.so\",\n  \"file_hex\": \"6dff2e736f\",\n"},
+      {"m\xFE.so", "\"file\": \"m\\ufffd.so\",\n  \"file_hex\": \"6dfe2e736f\",\n"},
+      {"m\xED\xA0\x80.so",  // a surrogate's encoding is not UTF-8
+       "\"file\": \"m\\ufffd\\ufffd\\ufffd.so\",\n  \"file_hex\": \"6deda0802e736f\",\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    info::report r;
+    std::string error;
+    ASSERT_TRUE(info::inspect_bytes(fx.bytes, c.name, r, error)) << error;
+    const std::string json = info::format_json(r);
+    EXPECT_NE(json.find(c.file), std::string::npos) << json;
+  }
+}
+
+// A text of the module that is not UTF-8 keeps its bytes beside it ("<key>_hex"), and the
+// violations that quote it keep theirs in "violations_hex", null for those that are UTF-8.
+TEST(InfoDecode, JsonKeepsEveryByteOfTextsAndViolations) {
   info::report r;
-  std::string error;
-  ASSERT_TRUE(info::inspect_bytes(fx.bytes,
-                                  "m\xC3\xB6"
-                                  "dul\"e\xFF.so",
-                                  r, error))
-      << error;
+  r.file = "m.so";
+  r.fields.push_back({info::record_id::version_record, 0x08, "build_stream", info::value_kind::text,
+                      true, "a\xFF/b", 0, "module+0x10"});
+  r.fields.push_back({info::record_id::version_record, 0x20, "vxsforce", info::value_kind::text,
+                      true, "ok", 0, "module+0x20"});
+  r.violations = {"first", "version_record +0x08 build_stream: \"a\xFF/b\" is wrong"};
   const std::string json = info::format_json(r);
-  EXPECT_NE(json.find("\"file\": \"m\xC3\xB6"
-                      "dul\\\"e\\ufffd.so\""),
+  EXPECT_NE(json.find("    \"build_stream\": \"a\\ufffd/b\",\n    \"build_stream_hex\": "
+                      "\"61ff2f62\",\n    \"vxsforce\": \"ok\"\n"),
             std::string::npos)
+      << json;
+  EXPECT_EQ(json.find("vxsforce_hex"), std::string::npos) << json;
+  EXPECT_NE(
+      json.find("  \"violations_hex\": [\n    null,\n    \"76657273696f6e5f7265636f7264202b"
+                "30783038206275696c645f73747265616d3a202261ff2f62222069732077726f6e67\"\n  ]\n}\n"),
+      std::string::npos)
       << json;
 }
 

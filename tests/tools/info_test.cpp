@@ -77,7 +77,7 @@ TEST(Info, DecodesTheBuiltModule) {
 #else
   EXPECT_EQ(r.block_found_by, "mcn_main_code");
 #endif
-  const info::field* accessor = find(r, info::record_id::module_version, "text");
+  const info::field* accessor = find(r, info::record_id::module_version, "returns");
   ASSERT_NE(accessor, nullptr);
   EXPECT_FALSE(accessor->present);
   EXPECT_EQ(accessor->note, "not called (static decoding)");
@@ -128,7 +128,7 @@ TEST(Info, LoadAgreesWithTheFile) {
   ASSERT_TRUE(info::inspect(MCN_MODULE_FILE, r, error, true)) << error;
   for (const auto& v : r.violations) ADD_FAILURE() << v;
   EXPECT_EQ(r.decoding, "load");
-  EXPECT_EQ(text_of(r, info::record_id::module_version, "text"), cfg::module_version_text);
+  EXPECT_EQ(text_of(r, info::record_id::module_version, "returns"), cfg::module_version_text);
   EXPECT_EQ(text_of(r, info::record_id::version_record, "build_time_text"), cfg::build_time_text);
 }
 
@@ -156,7 +156,7 @@ TEST(Info, CompareNamesEachDifference) {
   for (auto& f : live.fields) {
     if (f.record == info::record_id::version_record && f.key == "build_stream")
       f.text = "mathcore/rel48";
-    if (f.record == info::record_id::image_information && f.key == "module_record")
+    if (f.record == info::record_id::image_information && f.key == "module_entry")
       f.note = "module+0x10";
     if (f.record == info::record_id::module_version) f.text = "4.72";  // only the live view has it
   }
@@ -166,8 +166,8 @@ TEST(Info, CompareNamesEachDifference) {
   info::compare(file, live);
   ASSERT_EQ(live.violations.size(), 3u);
   EXPECT_EQ(live.violations[0],
-            "image_information +0x70 module_record: loaded module+0x10, the file holds " +
-                find(file, info::record_id::image_information, "module_record")->note);
+            "image_information +0x70 module_entry: loaded module+0x10, the file holds " +
+                find(file, info::record_id::image_information, "module_entry")->note);
   EXPECT_EQ(live.violations[1],
             "version_record +0x08 build_stream: loaded \"mathcore/rel48\", the file holds \"" +
                 std::string(cfg::build_stream) + "\"");
