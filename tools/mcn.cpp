@@ -146,7 +146,7 @@ int run_info(const std::vector<std::string_view>& args) {
       message("mcn info: unknown option " + plain(a) + "\n");
       return EXIT_USAGE;
     } else if (!have_path) {
-      // "-" is standard input, read within the same limit as a file.
+      // "-" is an operand (standard input to the file input), not an option.
       path = a == "-" ? std::string(a) : mcn::tools::utf8_argument(a.data());  // one of argv
       have_path = true;
     } else {
