@@ -1,7 +1,7 @@
 // Writes the generated seeds of the info fuzz target into a folder: the crafted fixtures
-// of both kinds, and each module file named on the command line with truncated copies of
-// it. They are built with the tree (the real modules are build results), so the committed
-// corpus stays small.
+// of both kinds (the ELF one also with RELR relocations), and each module file named on the command
+// line with truncated copies of it. They are built with the tree (the real modules are build
+// results), so the committed corpus stays small.
 //
 //   info_seeds FOLDER [MODULE...]
 #include <cstdio>
@@ -43,6 +43,8 @@ int main(int argc, char** argv) {
   fs::create_directories(folder);
   using mcn::tests::fixture_kind;
   write_with_cuts(folder, "fixture.so", mcn::tests::build_fixture(fixture_kind::elf).bytes);
+  write_with_cuts(folder, "fixture_relr.so",
+                  mcn::tests::build_fixture(fixture_kind::elf_relr).bytes);
   write_with_cuts(folder, "fixture.dll", mcn::tests::build_fixture(fixture_kind::pe).bytes);
   for (int i = 2; i < argc; ++i) {
     std::ifstream in(argv[i], std::ios::binary);

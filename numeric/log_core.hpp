@@ -57,7 +57,9 @@ static_assert(LOG_QUICK_ROUNDING_TEST == 1.0 + 0x1p-7);
 // The same for the portable variant's quick stage, whose separate roundings add error.
 inline constexpr double LOG_PORTABLE_QUICK_ROUNDING_TEST = 0x1.04p0;  // 1 + 2^-6 = 1.015625
 static_assert(LOG_PORTABLE_QUICK_ROUNDING_TEST == 1.0 + 0x1p-6);
-// Each test proves correct rounding for its stage's proven error bound.
+// Each test proves correct rounding for its stage's error bound: the bounds are in
+// log_bounds.hpp, proved by the scripts of proofs/log (the derivations beside the stages
+// in log_core.cpp and log_core_fma.cpp are the same arguments by hand).
 static_assert(log_rounding_test_covers(LOG_ROUNDING_TEST, LOG_FMA_PRECISE_ERROR));
 static_assert(log_rounding_test_covers(LOG_ROUNDING_TEST, LOG_PORTABLE_PRECISE_ERROR));
 static_assert(log_rounding_test_covers(LOG_QUICK_ROUNDING_TEST, LOG_FMA_QUICK_ERROR));

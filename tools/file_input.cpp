@@ -1,71 +1,58 @@
+// Reading a module file once, within the size limit, whatever delivers it: a file, a FIFO
+// or standard input.
 #include "tools/file_input.hpp"
 
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-
+#include "tools/file_input_platform.hpp"
 #include "tools/module_image.hpp"
 
 namespace mcn::tools {
 namespace {
 
 constexpr std::size_t READ_CHUNK = std::size_t{1} << 16;
-
-// A path given in UTF-8, as the platform's file functions take it (wide on Windows).
-std::filesystem::path native_path(const std::string& utf8) {
-  try {
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-  } catch (const std::exception&) {
-    return std::filesystem::path(utf8);  // not UTF-8: the bytes as the system takes them
-  }
-}
+constexpr std::size_t MAGIC_BYTES = 4;  // enough to tell either file kind
 
 }  // namespace
 
 bool read_module_file(const std::string& path, std::vector<unsigned char>& bytes,
                       std::string& error) {
   bytes.clear();
-  const std::filesystem::path file_path = native_path(path);
-  std::error_code ec;
-  if (std::filesystem::is_directory(file_path, ec)) {
-    error = path + ": is a directory";
-    return false;
-  }
-  std::ifstream file(file_path, std::ios::binary);
-  if (!file) {
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
+  detail::input_file file;
+  if (!file.open(path, error)) return false;
   // The magic first, then the size, then the rest, never more than a module can be.
-  std::vector<char> chunk(READ_CHUNK);
+  const auto head_is_sound = [&] {
+    if (!image::has_module_magic(bytes)) {
+      error = path + ": not an ELF or PE file";
+      return false;
+    }
+    const std::int64_t size = file.regular_size();
+    if (size >= 0 && static_cast<std::uint64_t>(size) > MODULE_FILE_LIMIT) {
+      error = path + ": file too large for a module (" + std::to_string(size) + " bytes, at most " +
+              std::to_string(MODULE_FILE_LIMIT) + ")";
+      return false;
+    }
+    return true;
+  };
+  bool head_checked = false;
+  std::vector<unsigned char> chunk(READ_CHUNK);
   for (;;) {
-    file.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-    const auto got = static_cast<std::size_t>(file.gcount());
-    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
-    if (bytes.size() == got) {
-      if (!image::has_module_magic(bytes)) {
-        error = path + ": not an ELF or PE file";
-        break;
-      }
-      const auto size = std::filesystem::file_size(file_path, ec);
-      if (!ec && size > MODULE_FILE_LIMIT) {
-        error = path + ": file too large for a module (" + std::to_string(size) +
-                " bytes, at most " + std::to_string(MODULE_FILE_LIMIT) + ")";
-        break;
-      }
+    const long got = file.read(chunk.data(), chunk.size());
+    if (got < 0) {
+      error = path + ": read error";
+      break;
+    }
+    if (got == 0) {
+      if (head_checked || head_is_sound()) return true;
+      break;
+    }
+    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got);
+    if (!head_checked && bytes.size() >= MAGIC_BYTES) {
+      if (!head_is_sound()) break;
+      head_checked = true;
     }
     if (bytes.size() > MODULE_FILE_LIMIT) {
       error = path + ": file too large for a module (more than " +
               std::to_string(MODULE_FILE_LIMIT) + " bytes)";
       break;
-    }
-    if (got < chunk.size()) {
-      if (file.bad()) {
-        error = path + ": read error";
-        break;
-      }
-      return true;
     }
   }
   bytes.clear();

@@ -11,9 +11,10 @@ namespace mcn::tools {
 // The most bytes a module file may have; a longer file is refused before it is read.
 inline constexpr std::size_t MODULE_FILE_LIMIT = std::size_t{16} << 20;
 
-// Reads a module file (`path` in UTF-8) once: the magic is checked in its first bytes, then
-// at most MODULE_FILE_LIMIT bytes are read. False with `error` set, and `bytes` empty, when
-// that fails.
+// Reads a module file (`path` in UTF-8; "-" is standard input) once: the magic is checked
+// in its first bytes, then at most MODULE_FILE_LIMIT bytes are read. A FIFO is waited on
+// for its writer a few seconds, never for ever. False with `error`
+// set, and `bytes` empty, when that fails.
 bool read_module_file(const std::string& path, std::vector<unsigned char>& bytes,
                       std::string& error);
 

@@ -1,22 +1,40 @@
 #!/usr/bin/env bash
-# mcn info on a module that a FIFO delivers once: the file is read once, and --load loads
-# the bytes it read (from a private copy), so neither a second reader nor a hang happens.
-# A copy of the module is written on the other end only once per run.
+# mcn info on a module that a FIFO or a pipe delivers once: the file is read once, and
+# --load loads the bytes it read (from a private copy), so neither a second reader nor a
+# hang happens. A copy of the module is written on the other end only once per run. A
+# FIFO that never gets a writer is refused after a bounded wait, and a pipe is read no
+# further than a module can be.
 set -euo pipefail
 mcn=$1
 module=$2
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
+fail() {
+  echo "FAIL: $1:"
+  cat "$dir/out"
+  exit 1
+}
 for args in "info" "info --load" "info --json --load"; do
   mkfifo "$dir/module"
   cat "$module" >"$dir/module" &
   # shellcheck disable=SC2086
-  if ! timeout 20 "$mcn" $args "$dir/module" >"$dir/out" 2>&1; then
-    echo "FAIL: mcn $args on a FIFO:"
-    cat "$dir/out"
-    exit 1
-  fi
+  timeout 20 "$mcn" $args "$dir/module" >"$dir/out" 2>&1 || fail "mcn $args on a FIFO"
   wait
   rm "$dir/module"
+  # shellcheck disable=SC2086
+  cat "$module" | timeout 20 "$mcn" $args - >"$dir/out" 2>&1 || fail "mcn $args - from a pipe"
+  grep -q '^Module file: -$\|^  "file": "-",$' "$dir/out" || fail "mcn $args - names the input"
 done
-echo "mcn info read the FIFO once, with and without --load"
+
+mkfifo "$dir/module"
+rc=0
+timeout 20 "$mcn" info "$dir/module" >"$dir/out" 2>&1 || rc=$?
+[[ $rc -eq 2 ]] || fail "mcn info on a FIFO without a writer: exit $rc, not 2"
+grep -q "a FIFO that no writer wrote to within" "$dir/out" || fail "the FIFO's message"
+
+rc=0
+{ printf '\177ELF'; head -c $((17 << 20)) /dev/zero; } | "$mcn" info - >"$dir/out" 2>&1 || rc=$?
+[[ $rc -eq 2 ]] || fail "mcn info - on 17 MiB: exit $rc, not 2"
+grep -q "file too large for a module (more than 16777216 bytes)" "$dir/out" ||
+  fail "the size limit's message"
+echo "mcn info read FIFOs and pipes once, with and without --load, and waited for no writer"

@@ -44,7 +44,14 @@ std::string all_violations(const info::report& r) {
 }
 
 constexpr fixture_kind KINDS[] = {fixture_kind::elf, fixture_kind::pe};
-const char* name_of(fixture_kind k) { return k == fixture_kind::elf ? "ELF" : "PE"; }
+const char* name_of(fixture_kind k) {
+  return k == fixture_kind::elf ? "ELF" : k == fixture_kind::elf_relr ? "ELF with RELR" : "PE";
+}
+
+// The end of the ELF fixture's data segment: its p_vaddr plus its p_memsz.
+std::uint64_t elf_data_end(const module_fixture& fx) {
+  return get(fx, fx.data_region_start, 8) + get(fx, fx.data_region_start + 24, 8);
+}
 
 TEST(InfoDecode, CleanFixturesHaveEveryField) {
   for (const fixture_kind kind : KINDS) {
@@ -120,6 +127,27 @@ const refusal refusals[] = {
     {"a relocation block that never ends", fixture_kind::pe,
      [](module_fixture& fx) { put(fx, fx.relocation_block_size, 0, 4); },
      "base relocation block of 0 bytes"},
+    {"RELR: a bitmap before any address", fixture_kind::elf_relr,
+     [](module_fixture& fx) { put(fx, fx.relocation_target, 0x3, 8); },
+     "RELR table at module+0x228 starts with a bitmap, before any address"},
+    {"RELR: entries of another size", fixture_kind::elf_relr,
+     [](module_fixture& fx) { put(fx, fx.relocation_entry_size, 16, 8); },
+     "RELR entries of 16 bytes, not 8"},
+    {"RELR: a table size that is no number of entries", fixture_kind::elf_relr,
+     [](module_fixture& fx) { put(fx, fx.relocation_table_size, 12, 8); },
+     "RELR table size 12 is no multiple of 8"},
+    {"RELR: a table outside the file", fixture_kind::elf_relr,
+     [](module_fixture& fx) { put(fx, fx.relocation_table_size, 0x10'0000, 8); },
+     "RELR table at module+0x228 is not inside a mapped segment"},
+    {"RELR: an address outside the image", fixture_kind::elf_relr,
+     [](module_fixture& fx) { put(fx, fx.relocation_target, 0x90'0000, 8); },
+     "RELR relocation at module+0x900000 lies outside the file's mapped bytes"},
+    {"RELR: a bitmap that runs past the data", fixture_kind::elf_relr,
+     [](module_fixture& fx) {
+       put(fx, fx.relocation_target, elf_data_end(fx) - 8, 8);
+       put(fx, fx.relocation_target + 8, 0x3, 8);  // the word after it
+     },
+     "lies outside the file's mapped bytes"},
     {"mcn_main's block outside any section", fixture_kind::elf,
      [](module_fixture& fx) { put(fx, fx.code_offset + 3, 0x0700'0000, 4); },
      "is not 128 bytes of the module's data"},
@@ -168,6 +196,9 @@ const open_entry open_entries[] = {
     {"a text outside every section", fixture_kind::elf, text_outside_every_section,
      "version_record +0x08 build_stream: text at module+0x9007ef is not inside the module's "
      "data"},
+    {"a text outside every section", fixture_kind::elf_relr, text_outside_every_section,
+     "version_record +0x08 build_stream: text at module+0x9007ef is not inside the module's "
+     "data"},
     {"a text outside every section", fixture_kind::pe, text_outside_every_section,
      "version_record +0x08 build_stream: text at module+0x9021af is not inside the module's "
      "data"},
@@ -185,6 +216,78 @@ TEST(InfoDecode, ReportsEntriesItCannotFollow) {
     EXPECT_NE(all.find(c.violation), std::string::npos) << all;
     EXPECT_EQ(r.violations.size(), 1u) << all;
     EXPECT_FALSE(find(r, info::record_id::version_record, "build_stream")->present);
+  }
+}
+
+// The same module with its relative relocations packed (RELR, the addends in place) decodes
+// to the same report as with RELA entries.
+TEST(InfoDecode, PackedRelocationsDecodeAsTheirRelaTwin) {
+  info::report rela, relr;
+  std::string error;
+  ASSERT_TRUE(info::inspect_bytes(build_fixture(fixture_kind::elf).bytes, "fixture", rela, error))
+      << error;
+  ASSERT_TRUE(
+      info::inspect_bytes(build_fixture(fixture_kind::elf_relr).bytes, "fixture", relr, error))
+      << error;
+  EXPECT_EQ(all_violations(relr), "");
+  EXPECT_EQ(info::format_json(relr), info::format_json(rela));
+  EXPECT_EQ(info::format_table(relr), info::format_table(rela));
+}
+
+// A RELR table whose bitmaps name the same words again and again: refused by its count
+// before it can fill memory, whatever the file's size would allow.
+TEST(InfoDecode, RefusesRelrTablesThatNameMoreRelocationsThanWords) {
+  module_fixture fx = build_fixture(fixture_kind::elf_relr);
+  constexpr std::size_t PAIRS = 61;  // an address and a bitmap of 8 words: 9 relocations
+  ASSERT_LT(fx.bytes.size() / 8, 9 * PAIRS);
+  ASSERT_LE(fx.relocation_target + 16 * PAIRS, fx.code_offset);
+  for (std::size_t i = 0; i < PAIRS; ++i) {
+    put(fx, fx.relocation_target + 16 * i, fx.data_address, 8);
+    put(fx, fx.relocation_target + 16 * i + 8, 0x1FF, 8);
+  }
+  put(fx, fx.relocation_table_size, 16 * PAIRS, 8);
+  info::report r;
+  std::string error;
+  EXPECT_FALSE(info::inspect_bytes(fx.bytes, "fixture", r, error));
+  EXPECT_NE(error.find("RELR table names more relocations than the file has words"),
+            std::string::npos)
+      << error;
+}
+
+// Each relocation writes the bytes of its type: two 32-bit fields, or two copies of 4-byte
+// objects, side by side are no overlap; two 64-bit ones 4 bytes apart are.
+TEST(InfoDecode, RelocationsTakeTheWidthOfTheirType) {
+  constexpr unsigned R_64 = 1, R_COPY = 5, R_32 = 10;
+  const struct {
+    unsigned type;
+    std::uint64_t object_size;  // of the symbol the relocations name
+    bool overlap;
+  } cases[] = {{R_32, 8, false}, {R_COPY, 4, false}, {R_COPY, 8, true}, {R_64, 4, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("type " + std::to_string(c.type) + ", object of " + std::to_string(c.object_size) +
+                 " bytes");
+    module_fixture fx = build_fixture(fixture_kind::elf);
+    put(fx, fx.export_name_address + 16, c.object_size, 8);  // mcn_main's st_size
+    // Two more entries after the table, for words in the headers' segment that nothing reads.
+    const std::uint64_t size = get(fx, fx.relocation_table_size, 8);
+    const std::uint64_t at = fx.code_offset - 16;
+    for (std::size_t i = 0; i < 2; ++i) {
+      const std::size_t e = fx.relocation_target + size + 24 * i;
+      put(fx, e, at + 4 * i, 8);
+      put(fx, e + 8, std::uint64_t{1} << 32 | c.type, 8);  // symbol 1, mcn_main
+      put(fx, e + 16, 0, 8);
+    }
+    put(fx, fx.relocation_table_size, size + 48, 8);
+    info::report r;
+    std::string error;
+    const bool decoded = info::inspect_bytes(fx.bytes, "fixture", r, error);
+    if (c.overlap) {
+      EXPECT_FALSE(decoded);
+      EXPECT_NE(error.find("relocations at 0x5f0 and 0x5f4 overlap"), std::string::npos) << error;
+    } else {
+      EXPECT_TRUE(decoded) << error;
+      EXPECT_EQ(all_violations(r), "");
+    }
   }
 }
 

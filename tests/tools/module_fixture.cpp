@@ -2,6 +2,7 @@
 // PE32+ container, with one relocation per address entry.
 #include "tests/tools/module_fixture.hpp"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -122,7 +123,27 @@ std::size_t find_slot(const payload& p, std::size_t slot) {
   return 0;
 }
 
-module_fixture build_elf() {
+// The relative relocations of `addresses` (sorted) packed as a RELR table: an address, then
+// bitmaps of the 63 words after the last one covered.
+std::vector<std::uint64_t> pack_relr(const std::vector<std::uint64_t>& addresses) {
+  std::vector<std::uint64_t> table;
+  for (std::size_t i = 0; i < addresses.size();) {
+    table.push_back(addresses[i]);
+    std::uint64_t next = addresses[i++] + 8;
+    for (;;) {
+      std::uint64_t bitmap = 0;
+      for (; i < addresses.size() && addresses[i] - next < 63 * 8 && (addresses[i] - next) % 8 == 0;
+           ++i)
+        bitmap |= std::uint64_t{1} << ((addresses[i] - next) / 8);
+      if (bitmap == 0) break;
+      table.push_back(bitmap << 1 | 1);
+      next += 63 * 8;
+    }
+  }
+  return table;
+}
+
+module_fixture build_elf(bool relr) {
   module_fixture fx{};
   writer w{fx.bytes};
   constexpr std::size_t PHDRS = 0x40, DYNAMIC = 0x120, SYMTAB = 0x1B0, STRTAB = 0x1F8, HASH = 0x210,
@@ -165,13 +186,23 @@ module_fixture build_elf() {
   fx.code_region_size = PHDRS + 56 * 1 + 40;
   fx.data_region_start = PHDRS + 56 * 2 + 16;
   // Dynamic section.
-  const std::uint64_t relasz = 24 * p.slots.size();
-  const std::uint64_t dyn[][2] = {{4, HASH}, {5, STRTAB}, {6, SYMTAB}, {10, 19}, {11, 24},
-                                  {7, RELA}, {8, relasz}, {9, 24},     {0, 0}};
+  std::vector<std::uint64_t> addresses;
+  for (std::size_t slot : p.slots) addresses.push_back(DATA + slot);
+  std::sort(addresses.begin(), addresses.end());
+  const std::vector<std::uint64_t> packed = pack_relr(addresses);
+  // DT_RELA, DT_RELASZ, DT_RELAENT, or DT_RELR, DT_RELRSZ, DT_RELRENT.
+  const std::uint64_t table = relr ? 36 : 7, table_size = relr ? 35 : 8, entry = relr ? 37 : 9;
+  const std::uint64_t size = relr ? 8 * packed.size() : 24 * p.slots.size();
+  const std::uint64_t dyn[][2] = {
+      {4, HASH}, {5, STRTAB},   {6, SYMTAB},        {10, 19},
+      {11, 24},  {table, RELA}, {table_size, size}, {entry, relr ? 8u : 24u},
+      {0, 0}};
   for (std::size_t i = 0; i < std::size(dyn); ++i) {
     w.at(DYNAMIC + 16 * i, dyn[i][0], 8);
     w.at(DYNAMIC + 16 * i + 8, dyn[i][1], 8);
   }
+  fx.relocation_table_size = DYNAMIC + 16 * 6 + 8;
+  fx.relocation_entry_size = DYNAMIC + 16 * 7 + 8;
   // Symbols: null, mcn_main, vxvercn1 (global functions in the code segment).
   w.text(STRTAB, "");
   w.text(STRTAB + 1, "mcn_main");
@@ -194,21 +225,28 @@ module_fixture build_elf() {
   w.at(HASH + 16, 2, 4);
   w.at(HASH + 20, 0, 4);
   fx.hash_chain = HASH + 16;
-  // R_X86_64_RELATIVE for every address entry; the file's own bytes there stay zero.
-  for (std::size_t i = 0; i < p.slots.size(); ++i) {
-    w.at(RELA + 24 * i, DATA + p.slots[i], 8);
-    w.at(RELA + 24 * i + 8, 8, 8);
-    w.at(RELA + 24 * i + 16, p.values[i], 8);
+  // R_X86_64_RELATIVE for every address entry, whose own bytes stay zero; or the same
+  // packed, with the addends in place.
+  const std::size_t stream = find_slot(p, VERSION + offsetof(version_record, build_stream));
+  if (relr) {
+    for (std::size_t i = 0; i < packed.size(); ++i) w.at(RELA + 8 * i, packed[i], 8);
+    fx.text_value_at = DATA + p.slots[stream];
+  } else {
+    for (std::size_t i = 0; i < p.slots.size(); ++i) {
+      w.at(RELA + 24 * i, DATA + p.slots[i], 8);
+      w.at(RELA + 24 * i + 8, 8, 8);
+      w.at(RELA + 24 * i + 16, p.values[i], 8);
+    }
+    fx.text_value_at = RELA + 24 * stream + 16;
+    fx.text_relocation = RELA + 24 * stream + 8;
   }
   fx.relocation_target = RELA;
-  const std::size_t stream = find_slot(p, VERSION + offsetof(version_record, build_stream));
-  fx.text_value_at = RELA + 24 * stream + 16;
-  fx.text_relocation = RELA + 24 * stream + 8;
   write_code(w, CODE, CODE, DATA);
   fx.code_offset = CODE;
   w.at(DATA + p.bytes.size() - 1, 0, 1);
   for (std::size_t i = 0; i < p.bytes.size(); ++i) fx.bytes[DATA + i] = p.bytes[i];
-  for (std::size_t slot : p.slots) w.at(DATA + slot, 0, 8);
+  if (!relr)
+    for (std::size_t slot : p.slots) w.at(DATA + slot, 0, 8);
   fx.data_address = DATA;
   return fx;
 }
@@ -308,7 +346,7 @@ module_fixture build_pe() {
 }  // namespace
 
 module_fixture build_fixture(fixture_kind kind) {
-  return kind == fixture_kind::elf ? build_elf() : build_pe();
+  return kind == fixture_kind::pe ? build_pe() : build_elf(kind == fixture_kind::elf_relr);
 }
 
 }  // namespace mcn::tests

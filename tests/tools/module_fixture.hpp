@@ -1,7 +1,7 @@
-// Small crafted module files for mcn info's decoder: a minimal ELF64 shared object and a
-// minimal PE32+ DLL, a few KiB each, that carry well-formed identification records and
-// decode without a violation. Tests patch single fields (the offsets below) to show each
-// refusal; the fuzz seeds start from them.
+// Small crafted module files for mcn info's decoder: a minimal ELF64 shared object (with
+// RELA or with RELR relocations) and a minimal PE32+ DLL, a few KiB each, that carry well-formed
+// identification records and decode without a violation. Tests patch single fields (the offsets
+// below) to show each refusal; the fuzz seeds start from them.
 //
 // The code of both is never run: mcn_main is `lea block(%rip), %rax; ret`, the other
 // entry points are a `ret`.
@@ -13,7 +13,8 @@
 
 namespace mcn::tests {
 
-enum class fixture_kind { elf, pe };
+// elf_relr is the ELF fixture with its relocations packed as RELR instead of RELA.
+enum class fixture_kind { elf, elf_relr, pe };
 
 struct module_fixture {
   std::vector<unsigned char> bytes;
@@ -24,9 +25,12 @@ struct module_fixture {
                                       // (SizeOfRawData 8 bytes after)
   std::size_t text_value_at;          // what the build_stream entry is relocated to: ELF addend,
                                       // PE the slot's bytes
-  std::size_t relocation_target;      // ELF first r_offset / PE the block's page RVA
+  std::size_t relocation_target;      // ELF first r_offset or RELR entry / PE the block's page
+                                      // RVA
   std::size_t text_relocation;        // the build_stream entry's relocation: ELF its r_info, PE
-                                      // its 2-byte entry in the block
+                                      // its 2-byte entry in the block (not in elf_relr)
+  std::size_t relocation_table_size;  // ELF only: the DT_RELASZ or DT_RELRSZ value
+  std::size_t relocation_entry_size;  // ELF only: the DT_RELAENT or DT_RELRENT value
   std::size_t relocation_block_size;  // PE only: the relocation block's size field
   std::size_t export_names_count;     // PE only: NumberOfNames
   std::size_t export_name_address;    // PE: first AddressOfNames entry / ELF: st_name of mcn_main
