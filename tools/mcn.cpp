@@ -87,6 +87,7 @@ constexpr std::string_view INFO_HELP =
     "            refused when the file does not decode. Warns first when mcn_main is not\n"
     "            the known pattern or a DLL imports more than RaiseException.\n"
     "  --        ends the options: a MODULE that begins with '-' follows\n"
+    "  MODULE '-' is read from standard input, within the same size limit as a file.\n"
     "\n"
     "Exit status: 0 every field has its form; 1 layout violations (listed on stdout);\n"
     "2 MODULE cannot be read or decoded, lacks the exports or cannot be loaded (reason on\n"
@@ -149,7 +150,7 @@ int run_info(const std::vector<std::string_view>& args) {
       message("mcn info: unknown option " + plain(a) + "\n");
       return EXIT_USAGE;
     } else if (!have_path) {
-      // "-" is an operand (standard input to the file input), not an option.
+      // "-" is standard input, read within the same limit as a file.
       path = a == "-" ? std::string(a) : mcn::tools::utf8_argument(a.data());  // one of argv
       have_path = true;
     } else {
