@@ -10,7 +10,7 @@ else()
   set(_mcn_platform_default "lnx64")
 endif()
 
-set(MCN_RELEASE_TEXT "4.71" CACHE STRING "Short release text: digit, point, two digits")
+set(MCN_RELEASE_TEXT "${PROJECT_VERSION}" CACHE STRING "Short release text: digit, point, two digits")
 set(MCN_MODULE_VERSION_TEXT "4.71" CACHE STRING "Text returned by module_version: digit, point, two digits")
 set(MCN_RELEASE_ID "V4471.0.1.20261222" CACHE STRING
   "Release identifier, four-digit-year form: 18 characters (digits, points, capitals) ending in YYYYMMDD")
@@ -32,6 +32,12 @@ function(_mcn_require name value regex what)
 endfunction()
 
 _mcn_require(MCN_RELEASE_TEXT "${MCN_RELEASE_TEXT}" "^[0-9]\\.[0-9][0-9]$" "one digit, a point and two digits")
+# The release text names the project's release, which the headers' version macros and the
+# package version carry too.
+if(MCN_RELEASE_TEXT MATCHES "^[0-9]\\.[0-9][0-9]$" AND NOT MCN_RELEASE_TEXT STREQUAL PROJECT_VERSION)
+  message(FATAL_ERROR "MCN_RELEASE_TEXT = \"${MCN_RELEASE_TEXT}\" is not valid: it must be the project "
+    "version ${PROJECT_VERSION}, which the headers and the package carry.")
+endif()
 _mcn_require(MCN_MODULE_VERSION_TEXT "${MCN_MODULE_VERSION_TEXT}" "^[0-9]\\.[0-9][0-9]$"
   "one digit, a point and two digits")
 _mcn_require(MCN_RELEASE_ID "${MCN_RELEASE_ID}" "^[0-9.A-Z]*[0-9][0-9][0-9][0-9][0-1][0-9][0-3][0-9]$"

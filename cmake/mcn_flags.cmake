@@ -33,7 +33,19 @@ target_compile_options(mcn_core_flags INTERFACE
   $<$<COMPILE_LANGUAGE:CXX,C>:-fno-stack-protector>
   $<$<AND:$<CXX_COMPILER_ID:GNU>,$<COMPILE_LANGUAGE:CXX,C>>:-fno-tree-loop-distribute-patterns>
   # Clang has no such switch; -fno-builtin keeps it from recognising copy loops as memcpy.
-  $<$<AND:$<CXX_COMPILER_ID:Clang>,$<COMPILE_LANGUAGE:CXX,C>>:-fno-builtin>)
+  $<$<AND:$<CXX_COMPILER_ID:Clang>,$<COMPILE_LANGUAGE:CXX,C>>:-fno-builtin>
+  # GCC binds inline variables as STB_GNU_UNIQUE, which no linker or objcopy makes local;
+  # as weak symbols they can be localised in the installed numeric library like the rest.
+  $<$<AND:$<CXX_COMPILER_ID:GNU>,$<COMPILE_LANGUAGE:CXX>>:-fno-gnu-unique>)
+
+# A parent project that chose no build type (a single-configuration generator with an empty
+# CMAKE_BUILD_TYPE) still gets the routines optimised: with no configuration at all the core
+# compiles with the Release flags. A build type that anyone named wins.
+separate_arguments(_mcn_release_c NATIVE_COMMAND "${CMAKE_C_FLAGS_RELEASE}")
+separate_arguments(_mcn_release_cxx NATIVE_COMMAND "${CMAKE_CXX_FLAGS_RELEASE}")
+target_compile_options(mcn_core_flags INTERFACE
+  "$<$<AND:$<STREQUAL:$<CONFIG>,>,$<COMPILE_LANGUAGE:C>>:${_mcn_release_c}>"
+  "$<$<AND:$<STREQUAL:$<CONFIG>,>,$<COMPILE_LANGUAGE:CXX>>:${_mcn_release_cxx}>")
 
 # Every core library: the stricter flags privately, our include roots for everyone in the
 # build tree (an installed program sees only include/).

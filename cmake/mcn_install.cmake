@@ -2,7 +2,8 @@
 #
 #   bin/qodx4471.dll bin/mcn.exe (Windows)   lib/qodx4471.so bin/mcn (Linux)
 #   lib/libqodx4471_numeric.a  include/qodx4471.h include/qodx4471_numeric.h
-#   share/doc/qodx4471/{README.md,NOTICE,examples/}  lib/cmake/qodx4471/  lib/pkgconfig/qodx4471.pc
+#   include/qodx4471_version.h  share/doc/qodx4471/{LICENSE,README.md,NOTICE,examples/}
+#   lib/cmake/qodx4471/ (with the mingw-w64 toolchain file on Windows)  lib/pkgconfig/qodx4471.pc
 #
 # The package gives qodx4471::host, qodx4471::module and qodx4471::numeric; the same names
 # are aliases in this build, so a project that adds this tree as a subdirectory writes the
@@ -32,19 +33,21 @@ if(TARGET mcn)
   install(TARGETS mcn RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/include/qodx4471.h ${PROJECT_SOURCE_DIR}/include/qodx4471_numeric.h
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  ${PROJECT_BINARY_DIR}/generated/include/qodx4471_version.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
 # The notice carries the legal line of the records, without the blank they begin with.
 string(STRIP "${MCN_LEGAL_NOTICE}" MCN_LEGAL_NOTICE_TEXT)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/NOTICE.in ${PROJECT_BINARY_DIR}/package/NOTICE @ONLY)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_BINARY_DIR}/package/NOTICE
-  DESTINATION ${MCN_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md
+  ${PROJECT_BINARY_DIR}/package/NOTICE DESTINATION ${MCN_INSTALL_DOCDIR})
 # The example programs, to build against the installed package as they stand.
 foreach(_example host numeric)
   install(FILES ${PROJECT_SOURCE_DIR}/examples/${_example}/CMakeLists.txt
     ${PROJECT_SOURCE_DIR}/examples/${_example}/${_example}_example.c
     DESTINATION ${MCN_INSTALL_DOCDIR}/examples/${_example})
 endforeach()
+# The request file the README evaluates with mcn eval.
+install(FILES ${PROJECT_SOURCE_DIR}/examples/walkthrough.mcn DESTINATION ${MCN_INSTALL_DOCDIR}/examples)
 
 # The same for builds without CMake; the prefix is found from the file's own place, so an
 # unpacked archive works wherever it lies.
@@ -55,6 +58,9 @@ if(MCN_WINDOWS)
 else()
   set(MCN_PC_EXTRA_LIBS "")
 endif()
+# The module's installed path, for `pkg-config --variable=module qodx4471`.
+get_target_property(_module_name qodx4471 OUTPUT_NAME)
+set(MCN_PC_MODULE "\${prefix}/${MCN_INSTALL_MODULEDIR}/${_module_name}${CMAKE_SHARED_MODULE_SUFFIX}")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/qodx4471.pc.in ${PROJECT_BINARY_DIR}/package/qodx4471.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/package/qodx4471.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
@@ -66,4 +72,8 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/package/qodx4471-config-v
   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/package/qodx4471-config.cmake
   ${PROJECT_BINARY_DIR}/package/qodx4471-config-version.cmake DESTINATION ${MCN_INSTALL_CMAKEDIR})
+# The cross toolchain a Windows host builds with, beside the package it finds.
+if(MCN_WINDOWS)
+  install(FILES ${PROJECT_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake DESTINATION ${MCN_INSTALL_CMAKEDIR})
+endif()
 include(mcn_package)

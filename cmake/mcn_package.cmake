@@ -1,8 +1,9 @@
-# Release archives: `cpack` in a build tree (or `cpack --preset linux|windows`) writes
-#   qodx4471-4.71-win64.zip            from the windows preset
-#   qodx4471-4.71-Linux-x86_64.tar.gz  from the linux preset
-# and a SHA256SUMS file beside it. The archive holds what `cmake --install` lays out,
-# under one folder named like the archive.
+# Release archives: `cpack` in a build tree (or `cpack --preset linux|windows` and
+# `cpack --preset linux-release|windows-release` in the source folder) writes
+#   qodx4471-4.71-windows-x86_64.zip     from the windows presets
+#   qodx4471-4.71-linux-x86_64.tar.gz    from the linux presets
+# and beside it <archive>.sha256, so both archives and their checksums can share a folder.
+# The archive holds what `cmake --install` lays out, under one folder named like the archive.
 #
 # CPack stages the installed files and mcn_archive.py packs them, because the archivers
 # built into CPack write entries in the order the file system lists them. Equal inputs
@@ -18,12 +19,13 @@ set(CPACK_PACKAGE_NAME qodx4471)
 set(CPACK_PACKAGE_VENDOR "The mcn developers")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "The qodx4471 math module, its headers and the mcn tool")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+# One form for both: name, version, system in lower case, processor.
+string(TOLOWER "${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}" _mcn_system)
+set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${_mcn_system})
 if(MCN_WINDOWS)
-  set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-win64)
   set(CPACK_MCN_ARCHIVE_SUFFIX .zip)
 else()
-  set(CPACK_PACKAGE_FILE_NAME
-    ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR})
   set(CPACK_MCN_ARCHIVE_SUFFIX .tar.gz)
 endif()
 set(MCN_ARCHIVE_FILE ${CPACK_PACKAGE_FILE_NAME}${CPACK_MCN_ARCHIVE_SUFFIX})

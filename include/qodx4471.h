@@ -7,11 +7,14 @@
  * All layouts are little-endian with 8-byte addresses; every offset and size is checked
  * below, so a compiler that lays a structure out differently stops at the header.
  *
- * Plain C11, also valid C++. Included from preprocessed assembly (__ASSEMBLER__ defined) it
- * gives only the numeric macros.
+ * Plain C11, also valid C++11 or later. Included from preprocessed assembly (__ASSEMBLER__
+ * defined) it gives only the numeric macros.
  */
 #ifndef QODX4471_H
 #define QODX4471_H
+
+/* QODX4471_VERSION_MAJOR, QODX4471_VERSION_MINOR and QODX4471_VERSION_STRING. */
+#include "qodx4471_version.h"
 
 /* The host context and what it leads to. The host lays these out and owns them; the module
  * reads the context through the address it received in mcn_main, follows these offsets and

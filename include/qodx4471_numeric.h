@@ -12,7 +12,7 @@
  * with a message naming the code. When a handler continues, the routine returns the value
  * given below.
  *
- * Plain C11, also valid C++; every routine may be called from any thread.
+ * Plain C11, also valid C++11 or later; every routine may be called from any thread.
  */
 #ifndef QODX4471_NUMERIC_H
 #define QODX4471_NUMERIC_H
@@ -58,6 +58,11 @@ void mcn_power_array(const double* x, const double* y, double* out, size_t n) MC
  * exceptions come in the order a loop over mcn_log raises them. out may be x itself; no
  * other overlap is allowed. */
 void mcn_log_array(const double* x, double* out, size_t n) MCN_NUMERIC_NOEXCEPT;
+
+/* The release identifier of the build this library comes from (the release_id of the
+ * module's records, such as "V4471.0.1.20261222"): a static text, never NULL. Its release
+ * is QODX4471_VERSION_STRING of the headers built with it. */
+const char* mcn_numeric_version(void) MCN_NUMERIC_NOEXCEPT;
 
 /* The instruction set of the vector variants in use: "sse2", "avx2" or "avx512", the widest
  * that both the processor and the cap admit. The routines choose their variants once, on the

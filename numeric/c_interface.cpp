@@ -1,4 +1,5 @@
 // The C interface of the numeric library, declared in include/qodx4471_numeric.h.
+#include "mcn/build_config.hpp"
 #include "numeric/exp_guarded.hpp"
 #include "numeric/log.hpp"
 #include "numeric/log_array.hpp"
@@ -25,6 +26,8 @@ extern "C" void mcn_power_array(const double* x, const double* y, double* out,
 extern "C" void mcn_log_array(const double* x, double* out, std::size_t n) noexcept {
   mcn::numeric::log_array(x, out, n);
 }
+
+extern "C" const char* mcn_numeric_version(void) noexcept { return mcn::build_config::release_id; }
 
 extern "C" const char* mcn_numeric_isa(void) noexcept {
   return mcn::numeric::isa_name(mcn::numeric::chosen_variants().power_array);

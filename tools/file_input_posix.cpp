@@ -50,7 +50,7 @@ bool input_file::open(const std::string& path, std::string& error) {
   } else {
     handle_ = fd;
   }
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd, &st) != 0) {
     error = path + ": " + std::strerror(errno);
     return false;
@@ -62,8 +62,8 @@ bool input_file::open(const std::string& path, std::string& error) {
   if (S_ISREG(st.st_mode)) regular_size_ = static_cast<std::int64_t>(st.st_size);
   if (!owned_) return true;  // standard input as the caller set it up
   if (S_ISFIFO(st.st_mode) && !wait_for_writer(fd)) {
-    error = path + ": a FIFO that no writer wrote to within " +
-            std::to_string(FIFO_WAIT_SECONDS) + " seconds";
+    error = path + ": a FIFO that no writer wrote to within " + std::to_string(FIFO_WAIT_SECONDS) +
+            " seconds";
     return false;
   }
   // From here the reads wait for data, as for any file.

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "mcn/build_config.hpp"
+#include "qodx4471.h"
 #include "tools/eval_run.hpp"
 #include "tools/host_platform.hpp"
 #include "tools/info.hpp"
@@ -59,6 +61,7 @@ std::string main_help() {
       "  eval [--pretty] [FILE...]\n"
       "                          evaluate request lines from the files, or from stdin\n"
       "  help [COMMAND]          show this text, or COMMAND's own (as 'mcn COMMAND --help')\n"
+      "  --version               show the release of the tool and of the core it carries\n"
       "\n"
       "Requests that eval knows:\n";
   h += request_list();
@@ -275,6 +278,12 @@ int main(int argc, char** argv) {
     // mcn help COMMAND is COMMAND --help.
     command = args.front();
     args.assign({"--help"});
+  }
+  if (command == "--version") {
+    return output("mcn",
+                  std::string("mcn ") + QODX4471_VERSION_STRING + ", release " +
+                      mcn::build_config::release_id + "\n",
+                  EXIT_OK);
   }
   if (is_help(command) || command == "help") return output("mcn", main_help(), EXIT_OK);
   if (command == "info") return run_info(args);

@@ -3,7 +3,8 @@
  * module answers with, and installs a handler for the exceptions the module's routines
  * raise.
  *
- *   host_example [MODULE]      MODULE defaults to the file of the installed package
+ *   host_example [MODULE]      MODULE defaults to the module's file name, which the system
+ *                              finds beside the program (the build copies it there)
  */
 #include <inttypes.h>
 #include <stdio.h>

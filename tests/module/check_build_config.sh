@@ -8,6 +8,7 @@ fails=0
 # variable=value[,variable=value]|words the message must contain
 cases=(
   "MCN_RELEASE_TEXT=4.7|MCN_RELEASE_TEXT"
+  "MCN_RELEASE_TEXT=4.72|project version"
   "MCN_RELEASE_ID=V4471.0.1.2026122|MCN_RELEASE_ID"
   "MCN_RELEASE_ID_SHORT=V4471.0.2.261222|do not name the same release"
   "MCN_RELEASE_ID_SHORT=V4471.0.1.261223|do not name the same release"

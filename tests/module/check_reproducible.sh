@@ -14,11 +14,11 @@ for n in 1 2; do
   (cd "$work/b$n" && cpack >"$work/package$n.log" 2>&1)
 done
 cmp "$work/b1/qodx4471.dll" "$work/b2/qodx4471.dll"
-cmp "$work/b1/qodx4471-4.71-win64.zip" "$work/b2/qodx4471-4.71-win64.zip"
+cmp "$work/b1/qodx4471-4.71-windows-x86_64.zip" "$work/b2/qodx4471-4.71-windows-x86_64.zip"
 grep -q '"Mon Dec 22 10:40:00 UTC 2025"' "$work/b1/generated/mcn/build_config.hpp" \
   || { echo "FAIL: build time text does not name SOURCE_DATE_EPOCH"; exit 1; }
 grep -q '"Dec 22 2025"' "$work/b1/generated/mcn/build_config.hpp" \
   || { echo "FAIL: build date text does not name SOURCE_DATE_EPOCH"; exit 1; }
 echo "identical: qodx4471.dll $(sha256sum "$work/b1/qodx4471.dll" | cut -c1-16)," \
-  "qodx4471-4.71-win64.zip $(sha256sum "$work/b1/qodx4471-4.71-win64.zip" | cut -c1-16)"
+  "qodx4471-4.71-windows-x86_64.zip $(sha256sum "$work/b1/qodx4471-4.71-windows-x86_64.zip" | cut -c1-16)"
 rm -rf "$work"

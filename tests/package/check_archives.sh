@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the release archive twice from one build tree, the second time with other file
 # times, another umask and another time zone: the two must be byte for byte equal. Then
-# checks SHA256SUMS, compares the archive's entries with the expected ones and unpacks it.
+# checks the archive's checksum file, compares its entries with the expected ones and
+# unpacks it.
 #
 #   check_archives.sh BUILD WORK ARCHIVE EXPECTED_FILES
 set -euo pipefail
@@ -12,8 +13,9 @@ rm -rf "$work" && mkdir -p "$work"
 touch "$build/package/NOTICE"
 (cd "$build" && umask 077 && TZ=Pacific/Chatham cpack -B "$work/second" >"$work/second.log")
 cmp "$work/first/$archive" "$work/second/$archive"
-(cd "$work/first" && sha256sum --quiet -c SHA256SUMS)
-[ "$(wc -l <"$work/first/SHA256SUMS")" -eq 1 ] || { echo "FAIL: SHA256SUMS lists more than the archive"; exit 1; }
+(cd "$work/first" && sha256sum --quiet -c "$archive.sha256")
+[ "$(wc -l <"$work/first/$archive.sha256")" -eq 1 ] \
+  || { echo "FAIL: $archive.sha256 lists more than the archive"; exit 1; }
 
 # Entry by entry, in archive order: mode, owner, group, name.
 cmake -E tar tvf "$work/first/$archive" | awk '{print $1, $3, $4, $NF}' >"$work/entries"

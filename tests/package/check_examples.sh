@@ -1,54 +1,84 @@
 #!/usr/bin/env bash
-# Installs the build into a fresh prefix, configures and builds both examples out of tree
-# against that prefix alone, runs them (under Wine for Windows) and checks what they print;
-# natively the numeric example is also built through the package's pkg-config file.
+# Installs the build into a fresh prefix and checks it as a host team receives it: the
+# numeric library's global symbols are exactly the API of its header; both examples and a
+# host whose globals carry our internal names configure and build out of tree against that
+# prefix alone (for Windows with the toolchain file the package ships), run (under Wine for
+# Windows) and print what they must; natively the numeric example is also built through the
+# package's pkg-config file. The versions of the headers, the library and mcn agree.
 #
-#   check_examples.sh linux|windows SOURCE BUILD WORK GENERATOR CONSUMER_ARGS [RUN]
+#   check_examples.sh linux|windows SOURCE BUILD WORK GENERATOR C_COMPILER NM [RUN]
 set -euo pipefail
-platform=$1 src=$2 build=$3 work=$4 generator=$5 consumer=$6 run=${7:-}
+platform=$1 src=$2 build=$3 work=$4 generator=$5 cc=$6 nm=$7 run=${8:-}
 here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$work" && mkdir -p "$work"
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 \
   || { cat "$work/install.log"; echo "FAIL: cmake --install"; exit 1; }
 
-for example in host numeric; do
-  # Only the prefix: no package registry, nothing from the environment's search paths.
-  # shellcheck disable=SC2086  # CONSUMER_ARGS is a list of options
-  if ! cmake -S "$src/examples/$example" -B "$work/$example" -G "$generator" $consumer \
+cmake -DCOMPILER="$cc" -DNM="$nm" -DPREFIX="$prefix" -P "$here/check_symbols.cmake"
+
+if [ "$platform" = windows ]; then
+  consumer=(-DCMAKE_TOOLCHAIN_FILE="$prefix/lib/cmake/qodx4471/mingw-w64-x86_64.cmake")
+  exe=.exe
+else
+  consumer=(-DCMAKE_C_COMPILER="$cc")
+  exe=
+fi
+
+# Only the prefix: no package registry, nothing from the environment's search paths.
+for project in "$src/examples/host" "$src/examples/numeric" "$here/names"; do
+  name=$(basename "$project")
+  if ! cmake -S "$project" -B "$work/$name" -G "$generator" "${consumer[@]}" \
       -Dqodx4471_DIR="$prefix/lib/cmake/qodx4471" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF \
       -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF -DCMAKE_C_FLAGS="-Wall -Wextra -Wpedantic -Werror" \
-      >"$work/$example-configure.log" 2>&1 \
-    || ! cmake --build "$work/$example" >"$work/$example-build.log" 2>&1; then
-    cat "$work/$example-configure.log" "$work/$example-build.log" 2>/dev/null
-    echo "FAIL: examples/$example does not build against the installed package"
+      >"$work/$name-configure.log" 2>&1 \
+    || ! cmake --build "$work/$name" >"$work/$name-build.log" 2>&1; then
+    cat "$work/$name-configure.log" "$work/$name-build.log" 2>/dev/null
+    echo "FAIL: $project does not build against the installed package"
     exit 1
   fi
 done
+if grep -i 'warning' "$work/names-build.log"; then
+  echo "FAIL: the host with our internal names links with a diagnostic"
+  exit 1
+fi
 
-# Runs a program of an example in its own folder, where the Windows host finds its DLL.
-run_example() {
+# Runs a program of a project in its own folder, where the host finds the module.
+run_program() {
   local dir=$1 program=$2
-  [ "$platform" = windows ] && program=$program.exe
-  (cd "$dir" && $run "./$program") | tr -d '\r'
+  (cd "$dir" && $run "./$program$exe") | tr -d '\r'
 }
 
-run_example "$work/numeric" numeric_example >"$work/numeric.out"
+run_program "$work/numeric" numeric_example >"$work/numeric.out"
 if ! diff -u "$here/numeric_example.expected" "$work/numeric.out"; then
   echo "FAIL: numeric_example prints other bits than expected"
   exit 1
 fi
 
-# A build without CMake takes the same library through pkg-config.
-if [ "$platform" = linux ]; then
-  # shellcheck disable=SC2046  # pkg-config answers with a list of options
-  cc -std=c11 -Wall -Wextra -Werror "$src/examples/numeric/numeric_example.c" -o "$work/numeric_pc" \
-    $(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs qodx4471)
-  "$work/numeric_pc" | diff -u "$here/numeric_example.expected" - \
-    || { echo "FAIL: numeric_example built through pkg-config"; exit 1; }
+# Both sides of every clashing name keep their meaning, and the versions agree.
+run_program "$work/names" names_host >"$work/names.out" || { cat "$work/names.out"; exit 1; }
+read -r _ header_version library_release <"$work/names.out"
+mcn_version=$(cd "$prefix/bin" && $run "./mcn$exe" --version | tr -d '\r')
+want="mcn $header_version, release $library_release"
+if [ "$mcn_version" != "$want" ] \
+  || [ "$header_version" != "$(sed -n 's/^Version: //p' "$prefix/lib/pkgconfig/qodx4471.pc")" ]; then
+  echo "FAIL: versions disagree: mcn says '$mcn_version', the headers and library '$want'"
+  exit 1
 fi
 
-run_example "$work/host" host_example >"$work/host.out"
+# A build without CMake takes the same library through pkg-config.
+if [ "$platform" = linux ]; then
+  pc() { PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config "$@" qodx4471; }
+  # shellcheck disable=SC2046  # pkg-config answers with a list of options
+  cc -std=c11 -Wall -Wextra -Werror "$src/examples/numeric/numeric_example.c" -o "$work/numeric_pc" \
+    $(pc --cflags --libs)
+  "$work/numeric_pc" | diff -u "$here/numeric_example.expected" - \
+    || { echo "FAIL: numeric_example built through pkg-config"; exit 1; }
+  [ "$(pc --variable=module)" -ef "$prefix/lib/qodx4471.so" ] \
+    || { echo "FAIL: pkg-config's module variable is $(pc --variable=module)"; exit 1; }
+fi
+
+run_program "$work/host" host_example >"$work/host.out"
 cat "$work/host.out"
 if [ "$platform" = windows ]; then
   exports='^export mcn_main: by name and by ordinal 1, the same entry$'
