@@ -87,6 +87,7 @@ constexpr std::string_view INFO_HELP =
     "            refused when the file does not decode. Warns first when mcn_main is not\n"
     "            the known pattern or a DLL imports more than RaiseException.\n"
     "  --        ends the options: a MODULE that begins with '-' follows\n"
+    "  MODULE '-' is read from standard input, within the same size limit as a file.\n"
     "\n"
     "Exit status: 0 every field has its form; 1 layout violations (listed on stdout);\n"
     "2 MODULE cannot be read or decoded, lacks the exports or cannot be loaded (reason on\n"
