@@ -244,7 +244,7 @@ def stage_cases(rows, split):
         if small == 0:
             sys.exit("run_proofs: a bucket with r != 1 contains 1.0")
         binade = small.numerator.bit_length() - small.denominator.bit_length()
-        key = (ylo > 0, binade if binade >= -5 else (binade, lo))
+        key = (ylo > 0, binade if binade >= -8 else (binade, lo))
         groups.setdefault(key, []).append((th, tm, tl, zlo, zhi, ylo, yhi))
     for key, members in sorted(groups.items(), key=lambda kv: (kv[0][0], str(kv[0][1]))):
         cases.append(Case(
@@ -361,6 +361,10 @@ def gappa_case_text(template, constants, case, bounds, accurate):
 
 
 def parse_gappa(out):
+    """The enclosure of the goal, from the results Gappa proved."""
+    if "Results:" not in out:
+        return None
+    out = out[out.index("Results:"):]
     m = re.search(r"in \[(-?\d+(?:b-?\d+)?)(?: \{[^}]*\})?, (-?\d+(?:b-?\d+)?)(?: \{[^}]*\})?\]", out)
     if not m:
         return None
@@ -446,7 +450,11 @@ def main():
             failures.append("%s did not run: %s%s" % (script, out[-2000:], err[-2000:]))
             continue
         for name, text in sorted(results.items()):
-            certified = parse_dyadic(text)
+            try:
+                certified = parse_dyadic(text)
+            except ValueError:
+                failures.append("%s: %s is not a certified figure: %s" % (script, name, text))
+                continue
             bound = bounds.get(name)
             ok = bound is not None and certified <= bound
             report.append("%-20s %-28s certified %s  bound %s  %s" % (

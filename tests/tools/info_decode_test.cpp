@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "tests/tools/module_fixture.hpp"
 #include "tools/file_input.hpp"
 #include "tools/info.hpp"
+#include "tools/info_code.hpp"
 
 namespace {
 
@@ -342,6 +344,52 @@ TEST(InfoDecode, ReadsNoMoreThanAModule) {
     EXPECT_TRUE(bytes.empty());
     std::remove(c.name);
   }
+}
+
+// mcn_main's pattern from its bytes alone: which settings of rax it finds, and what it
+// refuses. The entry lies at 0x1000; a rip-relative target counts from the next instruction.
+TEST(InfoCode, MatchesOnlyThePatternOfMcnMain) {
+  using info::block_source;
+  constexpr std::uint64_t ENTRY = 0x1000;
+  const struct {
+    std::vector<unsigned char> code;
+    std::vector<info::rax_setting> want;
+    const char* why;
+  } cases[] = {
+      {{0x48, 0x8D, 0x05, 0x10, 0x00, 0x00, 0x00, 0xC3}, {{block_source::lea, 0x1017}}, "lea, ret"},
+      {{0xF3, 0x0F, 0x1E, 0xFA, 0x48, 0x89, 0x3D, 0xF0, 0xFF, 0xFF, 0xFF, 0x48, 0x8B, 0x05, 0x00,
+        0x01, 0x00, 0x00, 0xC3},
+       {{block_source::load, 0x1112}},
+       "endbr64, a store of rdi, a load with its target above"},
+      {{0x48, 0x8D, 0x05, 0xF9, 0xFF, 0xFF, 0xFF, 0x48, 0x8D, 0x05, 0x00, 0x00, 0x00, 0x00, 0xC3},
+       {{block_source::lea, 0x1000}, {block_source::lea, 0x100E}},
+       "every setting in order, a negative displacement too"},
+      {{0xC3}, {}, "ret alone sets nothing"},
+      {{0x48, 0x8D, 0x0D, 0x10, 0x00, 0x00, 0x00, 0xC3}, {}, "lea into rcx"},
+      {{0x48, 0x8D, 0x45, 0x10, 0x00, 0x00, 0x00, 0xC3}, {}, "not rip-relative"},
+      {{0x48, 0x01, 0x05, 0x10, 0x00, 0x00, 0x00, 0xC3}, {}, "another opcode"},
+      {{0x48, 0x8D, 0x05, 0x10, 0x00, 0x00, 0x00}, {}, "no ret"},
+      {{0x90, 0xF3, 0x0F, 0x1E, 0xFA, 0xC3}, {}, "endbr64 only first"},
+      {{0x48, 0x8D, 0x05, 0x10, 0x00}, {}, "cut inside the instruction"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    const info::block_pattern p = info::match_block_code(c.code, ENTRY);
+    ASSERT_EQ(p.count, c.want.size());
+    for (std::size_t i = 0; i < p.count; ++i) {
+      EXPECT_EQ(p.settings[i].source, c.want[i].source) << i;
+      EXPECT_EQ(p.settings[i].target, c.want[i].target) << i;
+    }
+  }
+  // Nothing beyond the window is read: stores up to its end and a lea across it are no
+  // pattern, though the bytes go on to a ret.
+  std::vector<unsigned char> code;
+  while (code.size() + 7 <= info::CODE_WINDOW)
+    code.insert(code.end(), {0x48, 0x89, 0x3D, 0, 0, 0, 0});
+  code.insert(code.end(), {0x48, 0x8D, 0x05, 0, 0, 0, 0, 0xC3});
+  EXPECT_EQ(info::match_block_code(code, ENTRY).count, 0u);
+  code.erase(code.begin(), code.begin() + 7);  // one store fewer: the lea fits, and counts
+  EXPECT_EQ(info::match_block_code(code, ENTRY).count, 1u);
 }
 
 // JSON carries a path as UTF-8 as it is. A path that is not UTF-8 stays valid JSON with
