@@ -106,8 +106,8 @@ double raise_and_continue(std::uint32_t code) noexcept {
     p_h = p_h - n_signed;
   }
   const double t = clear_lo_fast(p_l + p_h);
-  const double w = (p_l - (t - p_h)) * LG2;
-  const double g = t * LG2 + w;
+  const double w = (p_l - (t - p_h)) * LN2;
+  const double g = t * LN2 + w;
   const double tt = g * g;
   const double h = g - tt * (P1 + tt * (P2 + tt * (P3 + tt * (P4 + tt * P5))));
   const double rr = (g * h) / (h - TWO);
