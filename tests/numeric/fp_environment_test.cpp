@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "matherror/math_error_support.hpp"
+#include "module/exports.hpp"
 #include "numeric/cpu_features.hpp"
 #include "numeric/double_bits.hpp"
 #include "numeric/exp_guarded.hpp"
@@ -26,6 +28,7 @@
 #include "tests/support/bits.hpp"
 #include "tests/support/raise_capture.hpp"
 #include "tests/support/random.hpp"
+#include "tools/host_memory.hpp"
 
 namespace mcn::numeric {
 namespace {
@@ -288,6 +291,42 @@ TEST(FpEnvironment, CallerFlagsSurviveTheSwitch) {
   EXPECT_EQ(o.flags, MXCSR_FLAGS);
   EXPECT_EQ(o.control, MXCSR_DEFAULT | MXCSR_UPWARD | MXCSR_FTZ);
   EXPECT_TRUE(test::same_bits(as_double(o.bits[0]), 0x0000'0000'0000'0001));
+}
+
+// The host sees the caller's control bits too: log's error reports in record mode go through
+// the call-out thunk to the host entry, which reads MXCSR.
+std::vector<std::uint32_t> control_at_callout;
+extern "C" int recording_host_entry(void*) {
+  control_at_callout.push_back(read_mxcsr() & ~MXCSR_FLAGS);
+  return 1;
+}
+
+TEST(FpEnvironment, HostSeesTheCallersModesInACallout) {
+  tools::host_memory host{};
+  host.link(reinterpret_cast<void*>(&recording_host_entry));
+  mcn_main(&host.context, 0);
+  const std::int32_t saved_mode = matherror::lib_version_mode;
+  matherror::lib_version_mode = 0;  // record: the record goes to the host
+  std::vector<double> xs = {0.0, -0.0, -1.0, -__builtin_inf()};
+  for (const environment& env : environments)
+    for (double x : xs) {
+      control_at_callout.clear();
+      expect_as_default("log(" + hex(bits(x)) + ") in record mode", [=] { return one(log(x)); });
+      control_at_callout.clear();
+      run_in(env.modes, [=] { return one(log(x)); });
+      EXPECT_EQ(control_at_callout, std::vector<std::uint32_t>{MXCSR_DEFAULT | env.modes})
+          << "log(" << hex(bits(x)) << ") under " << env.name;
+      control_at_callout.clear();
+      run_in(env.modes, [=] {
+        double out = 0;
+        log_array(&x, &out, 1);
+        return one(out);
+      });
+      EXPECT_EQ(control_at_callout, std::vector<std::uint32_t>{MXCSR_DEFAULT | env.modes})
+          << "log_array of " << hex(bits(x)) << " under " << env.name;
+    }
+  matherror::lib_version_mode = saved_mode;
+  mcn_main(nullptr, 0);
 }
 
 }  // namespace
