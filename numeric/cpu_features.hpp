@@ -16,7 +16,7 @@ namespace mcn::numeric {
 
 struct cpu_features {
   bool avx2 = false;    // AVX2 (and AVX)
-  bool fma = false;     // FMA3 on XMM and YMM registers
+  bool fma = false;     // FMA3 on XMM and YMM registers, with SSE4.1 (see below)
   bool avx512 = false;  // AVX-512 F, DQ, BW and VL, on ZMM, YMM and XMM registers
   bool sse4_1 = false;  // SSE4.1 (roundpd)
 };
@@ -58,7 +58,10 @@ inline cpu_features read_cpu_features() noexcept {
   if ((ecx & ECX_OSXSAVE) == 0 || (ecx & ECX_AVX) == 0) return f;
   const std::uint64_t xcr0 = read_xcr0();
   if ((xcr0 & XCR0_YMM_STATE) != XCR0_YMM_STATE) return f;
-  f.fma = (ecx & ECX_FMA) != 0;
+  // Every processor with FMA3 has SSE4.1, whose roundpd the FMA variant of log uses to test
+  // the rounding direction; FMA is taken as usable only with it, should a virtual machine
+  // report one without the other.
+  f.fma = (ecx & ECX_FMA) != 0 && f.sse4_1;
   if (__get_cpuid_count(CPUID_EXTENDED_FEATURES, 0, &eax, &ebx, &ecx, &edx) == 0) return f;
   f.avx2 = (ebx & EBX_AVX2) != 0;
   f.avx512 = (ebx & EBX_AVX512_SET) == EBX_AVX512_SET && (xcr0 & XCR0_ZMM_STATE) == XCR0_ZMM_STATE;

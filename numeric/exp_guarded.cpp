@@ -25,12 +25,14 @@ using namespace constants;
 
 // +infinity as a computed product, so that the processor's overflow flag is raised too.
 // In the default modes: rounding downward or toward zero would give the largest double.
-double overflowed() noexcept {
+// Out of line, like the subnormal case below, so that scale_by_pow2 stays small enough to
+// be inlined into exp_guarded.
+[[gnu::noinline, gnu::cold]] double overflowed() noexcept {
   return fpenv::in_default_modes([](double largest) { return largest * LARGEST; }, LARGEST);
 }
 
 // e^x for an argument at most EXP_OVERFLOW_LIMIT that is not a NaN: no raise.
-double exp_below_limit(double x) noexcept {
+[[gnu::always_inline]] inline double exp_below_limit(double x) noexcept {
   if (x < EXP_UNDERFLOW_LIMIT) return 0.0;
   const double ax = magnitude(x);
   if (ax < EXP_TINY_LIMIT) return ONE;
@@ -45,8 +47,17 @@ double exp_below_limit(double x) noexcept {
   return scale_by_pow2(HALF + p / (q - p), k + 1);
 }
 
-// A subnormal x, made normal by an exact multiplication; its exponent field, corrected.
-double normalised_subnormal(double x) noexcept { return x * TWO54; }
+// Also the way of the first call, which makes the choice of rounding test here.
+[[gnu::noinline, gnu::cold]] double exp_below_limit_in_default_modes(double x) noexcept {
+  fpenv::rounds_to_nearest();
+  return fpenv::in_default_modes([](double v) { return exp_below_limit(v); }, x);
+}
+
+// A subnormal x made normal by an exact multiplication, in the default modes: DAZ would read
+// it as zero.
+[[gnu::noinline, gnu::cold]] double normalised_subnormal(double x) noexcept {
+  return fpenv::in_default_modes([](double v) { return v * TWO54; }, x);
+}
 
 }  // namespace
 
@@ -60,7 +71,7 @@ double scale_by_pow2(double x, std::int32_t n) noexcept {
   if (field == EXP_FIELD_MAX) return is_nan(x) ? quieted(x) : x;
   if (field == 0) {
     // A subnormal is made normal by an exact multiplication, its exponent corrected below.
-    x = fpenv::in_default_modes(normalised_subnormal, x);
+    x = normalised_subnormal(x);
     field = std::int64_t{exponent_field(x)} - TWO54_EXPONENT;
   }
   const std::int64_t m = field + n;
@@ -79,9 +90,11 @@ double exp_guarded(double x) noexcept {
     return overflowed();
   }
   // The comparisons above read a subnormal x as zero under DAZ, and without it raise the
-  // denormal flag: such an x is taken again in the default modes.
-  if (!fpenv::rounds_to_nearest() || is_subnormal(x)) [[unlikely]]
-    return fpenv::in_default_modes(exp_below_limit, x);
+  // denormal flag: such an x is taken again in the default modes. The first call, and
+  // processors without the probe, take that way too.
+  if (fpenv::rounding_probe.load(std::memory_order_relaxed) != fpenv::probe_support::roundpd ||
+      !fpenv::probe_rounds_to_nearest() || is_subnormal(x)) [[unlikely]]
+    return exp_below_limit_in_default_modes(x);
   return exp_below_limit(x);
 }
 

@@ -107,25 +107,41 @@ template <class Fn, class... Args>
 // upward -1 for -1.5, toward zero both. Neither operand is subnormal, so neither DAZ nor
 // FTZ play a part, and no flag is raised in any mode. roundpd is SSE4.1: callers that may
 // run on a processor without it use rounds_to_nearest().
+// The test of the results is ptest against the lowest exponent bit of each lane: clear in
+// both 2 and -2, set in 1 and -1.
+// Both constants are memory operands, aligned as SSE requires.
+struct alignas(16) probe_constants {
+  double halves[2];
+  std::uint64_t low_exponent_bits[2];
+};
+inline constexpr probe_constants PROBE = {{1.5, -1.5},
+                                          {0x0010'0000'0000'0000, 0x0010'0000'0000'0000}};
 inline bool probe_rounds_to_nearest() noexcept {
-  const __m128d halves = _mm_set_pd(-1.5, 1.5);
   __m128d rounded;
+  bool nearest;
   // volatile, with a memory clobber: executed on every call, at this point, never folded.
-  asm volatile("roundpd $12, %1, %0" : "=x"(rounded) : "x"(halves) : "memory");
-  return _mm_movemask_pd(_mm_cmpneq_pd(rounded, _mm_set_pd(-2.0, 2.0))) == 0;
+  asm volatile("roundpd $12, %2, %0\n\tptest %3, %0"
+               : "=&x"(rounded), "=@ccz"(nearest)
+               : "m"(PROBE.halves), "m"(PROBE.low_exponent_bits)
+               : "memory");
+  return nearest;
 }
 
-// Whether the probe may run here: decided on the first call, from cpuid.
+// Whether the probe may run here: decided on the first call, from cpuid. Each file that uses
+// it keeps its own copy (internal linkage, no constructor), so that reading it is one load
+// with no indirection through the global offset table; each copy makes the same choice.
 enum class probe_support : std::uint8_t { unknown, roundpd, none };
-extern constinit std::atomic<probe_support> rounding_probe;
-bool rounds_to_nearest_first_or_without_probe() noexcept;
+namespace {
+[[maybe_unused]] constinit std::atomic<probe_support> rounding_probe{probe_support::unknown};
+}  // namespace
+bool rounds_to_nearest_first_or_without_probe(std::atomic<probe_support>& choice) noexcept;
 
 // True when the rounding direction is to nearest, without a flag of its own. The probe
 // where the processor has it, reading MXCSR where it does not.
 inline bool rounds_to_nearest() noexcept {
   if (rounding_probe.load(std::memory_order_relaxed) == probe_support::roundpd) [[likely]]
     return probe_rounds_to_nearest();
-  return rounds_to_nearest_first_or_without_probe();
+  return rounds_to_nearest_first_or_without_probe(rounding_probe);
 }
 
 }  // namespace mcn::numeric::fpenv

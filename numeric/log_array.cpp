@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "numeric/double_bits.hpp"
 #include "numeric/fp_environment.hpp"
 #include "numeric/log.hpp"
 #include "numeric/variant.hpp"
@@ -33,9 +34,12 @@ void log_array_scalar(const double* x, double* out, std::size_t n) noexcept {
   for (std::size_t i = 0; i < n; ++i) out[i] = log_lane(x[i]);
 }
 
+// Only zero and negative arguments report: every other element stays in the default modes.
 double log_lane(double x) noexcept {
   const std::uint32_t modes = array_caller_modes;
-  if (modes == 0) [[likely]]
+  const std::uint64_t b = bits(x);
+  const bool reports = (b & ~SIGN_MASK) == 0 || (b & SIGN_MASK) != 0;  // a NaN does not
+  if (modes == 0 || !reports || is_nan(x)) [[likely]]
     return log(x);
   fpenv::set_modes(modes);
   double result = log(x);

@@ -153,7 +153,7 @@ namespace t = log_table;
 [[gnu::target("fma"), gnu::noinline]] double unusual(double x) noexcept {
   const std::uint64_t ix = bits(x);
   if (ix == 0 || ix >= POS_INF_BITS) return log_special(x);
-  if (!fpenv::rounds_to_nearest()) [[unlikely]]
+  if (!fpenv::probe_rounds_to_nearest()) [[unlikely]]
     return fpenv::in_default_modes(subnormal, x);
   return subnormal(x);
 }
@@ -170,8 +170,9 @@ namespace t = log_table;
   if (ix - MIN_NORMAL_BITS >= POS_INF_BITS - MIN_NORMAL_BITS) [[unlikely]]
     return unusual(x);
   // No operand and no result of the stages is subnormal for a normal x, so FTZ and DAZ
-  // change nothing; the rounding direction does.
-  if (!fpenv::rounds_to_nearest()) [[unlikely]]
+  // change nothing; the rounding direction does. This variant runs only where the processor
+  // has the probe (cpu_features' fma includes SSE4.1).
+  if (!fpenv::probe_rounds_to_nearest()) [[unlikely]]
     return normal_in_default_modes(x);
   return quick_stage(x, ix);
 }

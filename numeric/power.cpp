@@ -63,17 +63,23 @@ double power_in_default_modes(double x, double y) noexcept;
 // Whether x^n by repeated squaring stays clear of the subnormal range: for |x| in
 // [2^e, 2^(e+1)) every partial product is at least 2^(e·n) (n > 0), or 2^(-(e+1)·|n|)
 // for the reciprocal (n < 0), or at least 1. A subnormal x (field 0) counts as 2^-1023.
-// One product and no branch: the sign of e is as hard to predict as x.
+// One product and no branch: the sign of e is as hard to predict as x. -(e + 1) is ~e, and
+// ~ is an exclusive or with n's sign spread over the word; for n = 0 the product is 0.
 inline bool whole_power_stays_normal(double x, std::int32_t n) noexcept {
   const std::int64_t e = std::int64_t{exponent_field(x)} - EXP_BIAS;
-  const std::int64_t lowest = n > 0 ? e : -(e + 1);
-  const std::int64_t count = n > 0 ? std::int64_t{n} : -std::int64_t{n};
+  const std::int64_t sign = std::int64_t{n} >> 31;  // 0 or -1
+  const std::int64_t lowest = e ^ sign;
+  const std::int64_t count = (std::int64_t{n} ^ sign) - sign;
   // A lowest exponent of 0 or more gives a product of 0 or more.
   return lowest * count >= WHOLE_POWER_LOWEST_EXPONENT;
 }
 
 // The subnormal result of the general path: the multiplication by 2^-54 is its only rounding.
 double subnormal_result(double f) noexcept { return f * TWOM54; }
+// The same in the default modes, out of line: the common path needs no stack frame.
+[[gnu::noinline, gnu::cold]] double subnormal_result_in_default_modes(double f) noexcept {
+  return fpenv::in_default_modes(subnormal_result, f);
+}
 
 // The logarithm, product and exponential steps for a positive normal ax = x·2^(m + 1023),
 // the caller having settled NaNs and the special values. Inlined into both callers so that
@@ -169,7 +175,7 @@ double subnormal_result(double f) noexcept { return f * TWOM54; }
   // Subnormal result: the multiplication by 2^-54 is the only rounding, and FTZ would
   // flush it.
   const double scaled = with_exponent_field(f, ef + n + TWOM54_EXPONENT);
-  if (scope == nullptr) return fpenv::in_default_modes(subnormal_result, scaled);
+  if (scope == nullptr) return subnormal_result_in_default_modes(scaled);
   return subnormal_result(scaled);
 }
 
@@ -258,10 +264,20 @@ double subnormal_result(double f) noexcept { return f * TWOM54; }
   return result;
 }
 
+// The first call, and processors without the probe.
+[[gnu::noinline, gnu::cold]] double power_without_probe(double x, double y) noexcept {
+  if (!fpenv::rounds_to_nearest()) return power_in_default_modes(x, y);
+  return power_steps(x, y, nullptr);
+}
+
 }  // namespace
 
+// Every way off the common path is a tail call, so that it needs no stack frame.
 double power(double x, double y) noexcept {
-  if (!fpenv::rounds_to_nearest()) [[unlikely]]
+  if (fpenv::rounding_probe.load(std::memory_order_relaxed) != fpenv::probe_support::roundpd)
+      [[unlikely]]
+    return power_without_probe(x, y);
+  if (!fpenv::probe_rounds_to_nearest()) [[unlikely]]
     return power_in_default_modes(x, y);
   return power_steps(x, y, nullptr);
 }

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "numeric/constants.hpp"
+#include "numeric/double_bits.hpp"
 #include "numeric/fp_environment.hpp"
 #include "numeric/power.hpp"
 #include "numeric/variant.hpp"
@@ -34,9 +36,13 @@ void power_array_scalar(const double* x, const double* y, double* out, std::size
   for (std::size_t i = 0; i < n; ++i) out[i] = power_lane(x[i], y[i]);
 }
 
+// Only a negative x (the domain error) or |y| beyond the whole-number range (the
+// large-exponent overflow) can raise: every other lane stays in the default modes.
 double power_lane(double x, double y) noexcept {
   const std::uint32_t modes = array_caller_modes;
-  if (modes == 0) [[likely]]
+  constexpr std::uint64_t whole_limit_bits = bits(constants::WHOLE_LIMIT);
+  if (modes == 0 || ((bits(x) & SIGN_MASK) == 0 && (bits(y) & ~SIGN_MASK) <= whole_limit_bits))
+      [[likely]]
     return power(x, y);
   fpenv::set_modes(modes);
   double result = power(x, y);
