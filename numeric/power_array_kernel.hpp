@@ -31,6 +31,7 @@
 #include "numeric/double_bits.hpp"
 #include "numeric/log_array.hpp"
 #include "numeric/power.hpp"
+#include "numeric/power_array.hpp"
 
 namespace mcn::numeric {
 namespace {
@@ -407,7 +408,7 @@ template <class O>
   alignas(64) double lx[PADDED], lt[PADDED];
   for (std::size_t l = O::WIDTH; l < PADDED; ++l) lx[l] = ONE;
   O::store(lx, O::select(large_mask, vx, O::set1(ONE)));
-  log_array(lx, lt, PADDED);
+  detail::log_array_chosen(lx, lt, PADDED);
   const typename O::vd t = O::mul(O::load(lt), vy);
   const typename O::mask exp_mask =
       O::mask_and(large_mask, O::cmp_le(O::and_(t, O::set1(MAGNITUDE)), O::set1(T_SAFE)));
@@ -463,7 +464,7 @@ template <class O>
   alignas(64) double lanes[O::WIDTH];
   O::store(lanes, value);
   for (std::size_t l = 0; l < count; ++l)
-    out[l] = (fast >> l & 1) != 0 ? lanes[l] : power(x[l], y[l]);
+    out[l] = (fast >> l & 1) != 0 ? lanes[l] : detail::power_lane(x[l], y[l]);
 }
 
 template <class O>
