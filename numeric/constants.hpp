@@ -20,7 +20,7 @@ inline constexpr double THREE = 3.0;
 inline constexpr double HALF = 0.5;
 inline constexpr double QUARTER = 0.25;
 inline constexpr double LARGEST = from_bits(MAX_FINITE_BITS);  // 1.7976931348623157e+308
-inline constexpr double LG2 = 0x1.62e42fefa39efp-1;            // 0.6931471805599453 (ln 2)
+inline constexpr double LN2 = 0x1.62e42fefa39efp-1;            // 0.6931471805599453 (ln 2)
 
 // exp_guarded.
 inline constexpr double EXP_OVERFLOW_LIMIT = 0x1.62e42fefa3a24p+9;  // 709.78271289339
@@ -28,7 +28,7 @@ inline constexpr double EXP_OVERFLOW_LIMIT = 0x1.62e42fefa3a24p+9;  // 709.78271
 inline constexpr double EXP_UNDERFLOW_LIMIT = -0x1.6232bdd76683cp+9;  // -708.3964185
 inline constexpr double EXP_TINY_LIMIT = 0x1.fffffaa96dd5bp-66;       // 2.710505e-20
 inline constexpr double INV_LN2 = 0x1.71547652b82fep+0;               // 1.4426950408889634 (1/ln 2)
-inline constexpr double NEG_LN2 = -LG2;
+inline constexpr double NEG_LN2 = -LN2;
 inline constexpr double EXP_P1 = 0x1.c70e46fb3f6e0p-8;   // 0.006943600015117929
 inline constexpr double EXP_P2 = 0x1.152a46f58dc1cp-16;  // 1.6520330026827912e-05
 inline constexpr double EXP_Q1 = 0x1.c718e714251b3p-5;   // 0.05555386669690012
@@ -46,7 +46,6 @@ inline constexpr double T_UNDERFLOW = EXP_UNDERFLOW_LIMIT;
 inline constexpr std::int32_t INFINITY_HI = hi_signed(from_bits(POS_INF_BITS));
 inline constexpr std::int32_t ONE_HI = hi_signed(ONE);
 inline constexpr std::uint64_t HALF_BITS = bits(HALF);
-inline constexpr double POSITIVE_INFINITY = from_bits(POS_INF_BITS);
 
 // power's general path, named as in the classic power algorithm.
 inline constexpr double TWO53 = 0x1p53;  // 9007199254740992.0

@@ -27,6 +27,10 @@ inline constexpr std::uint64_t MIN_NORMAL_BITS = EXP_LOW_BIT;             // 2.2
 inline constexpr std::uint64_t MAX_SUBNORMAL_BITS = MIN_NORMAL_BITS - 1;  // 2.225073858507201e-308
 inline constexpr std::uint64_t MIN_SUBNORMAL_BITS = 1;                    // 4.9406564584124654e-324
 
+// The same landmarks as doubles, where code compares values.
+inline constexpr double POSITIVE_INFINITY = from_bits(POS_INF_BITS);
+inline constexpr double MIN_NORMAL = from_bits(MIN_NORMAL_BITS);
+
 static_assert(from_bits(POS_INF_BITS) == std::numeric_limits<double>::infinity());
 static_assert(from_bits(NEG_INF_BITS) == -std::numeric_limits<double>::infinity());
 static_assert(bits(-0.0) == NEG_ZERO_BITS && bits(1.0) == ONE_BITS);

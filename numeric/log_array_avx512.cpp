@@ -2,9 +2,11 @@
 // -mavx512vl -mfma and run only when the processor and the operating system support them;
 // nothing here may be shared with the baseline files, so every helper has internal linkage.
 // Once GCC 12 inlines its AVX-512 intrinsics, it warns about their undefined pass-through
-// operand, which the unmasked forms never read.
+// operand, which the unmasked forms never read (as "maybe" in optimised builds, as certain
+// once the sanitizers instrument the code).
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 
 #include "numeric/log_array.hpp"

@@ -22,8 +22,11 @@
 #include <cstring>
 
 #include "numeric/double_bits.hpp"
+#include "numeric/landmark_bits.hpp"
 #include "numeric/log.hpp"
+#include "numeric/log_array.hpp"
 #include "numeric/log_core.hpp"
+#include "numeric/log_reduction.hpp"
 #include "numeric/log_table.hpp"
 
 namespace mcn::numeric {
@@ -32,22 +35,14 @@ namespace log_kernel {
 
 namespace t = detail::log_table;
 
-inline constexpr double MIN_NORMAL = 0x1p-1022;
-inline constexpr double INFINITY_VALUE = from_bits(0x7FF0'0000'0000'0000);
-inline constexpr std::uint64_t EXPONENT_FIELD_MASK = 0xFFF0'0000'0000'0000;  // sign + exponent
-inline constexpr double NEG_HALF = -0.5;
-inline constexpr double NEG_ONE = -1.0;
-inline constexpr double ONE = 1.0;
 // k as a double without a 64-bit conversion: (k + 2^11) mod 2^12 is k + 2^11 for every
 // exponent here (|k| <= 1075), written below the significand of 2^52.
 inline constexpr std::uint64_t K_BIAS = 0x800;
-inline constexpr std::uint64_t TWO52_BITS = 0x4330'0000'0000'0000;  // 2^52
-inline constexpr double TWO52_PLUS_K_BIAS = 0x1p52 + 0x800;
-static_assert(from_bits(TWO52_BITS) == 0x1p52);
+inline constexpr std::uint64_t TWO52_BITS = bits(detail::TWO52);
+inline constexpr double TWO52_PLUS_K_BIAS = detail::TWO52 + K_BIAS;
 // A subnormal argument's pattern, an integer below 2^52, is the argument times 2^1074; as a
 // double it is (2^52 + pattern) - 2^52, with no subnormal operand (which can be slow).
 inline constexpr double SUBNORMAL_SCALE = 1074;
-inline constexpr double TWO52 = 0x1p52;
 static_assert(TWO52_PLUS_K_BIAS + SUBNORMAL_SCALE - SUBNORMAL_SCALE == TWO52_PLUS_K_BIAS);
 // A row is r, t_hi, t_mid and a pad: one 256-bit load, transposed into the lanes (a gather
 // per column costs several times more on the processors at hand).
@@ -91,7 +86,7 @@ inline typename V::vd log_lanes(typename V::vd x, unsigned& done,
   using vi = typename V::vi;
   const vi ix = V::as_int(x);
   const vi u = V::sub64(ix, V::set1_64(t::REDUCTION_OFFSET_BITS));
-  const vi kb = V::or64(V::xor64(V::template shr64<t::EXPONENT_SHIFT>(u), V::set1_64(K_BIAS)),
+  const vi kb = V::or64(V::xor64(V::template shr64<EXP_SHIFT>(u), V::set1_64(K_BIAS)),
                         V::set1_64(TWO52_BITS));
   const vd k = V::sub(V::as_double(kb),
                       V::set1(SCALED ? TWO52_PLUS_K_BIAS + SUBNORMAL_SCALE : TWO52_PLUS_K_BIAS));
@@ -103,12 +98,12 @@ inline typename V::vd log_lanes(typename V::vd x, unsigned& done,
     row_addresses(from, row);
   vd r, t_hi, t_mid;
   V::rows(row, r, t_hi, t_mid);
-  const vd m = V::as_double(V::sub64(ix, V::and64(u, V::set1_64(EXPONENT_FIELD_MASK))));
+  const vd m = V::as_double(V::sub64(ix, V::and64(u, V::set1_64(detail::SIGN_EXPONENT_MASK))));
 
   vd yh;
   typename V::mask decided;
   if constexpr (requires(vd a) { V::fma(a, a, a); }) {
-    const vd z = V::fma(m, r, V::set1(NEG_ONE));
+    const vd z = V::fma(m, r, V::set1(detail::NEG_ONE));
     const vd a = V::fma(k, V::set1(t::LN2_HI), t_hi);
     const vd s = V::add(a, z);
     const vd e1 = V::sub(z, V::sub(s, a));
@@ -117,7 +112,7 @@ inline typename V::vd log_lanes(typename V::vd x, unsigned& done,
     const vd q23 = V::fma(V::set1(t::FAST_Q[3]), z, V::set1(t::FAST_Q[2]));
     const vd q24 = V::fma(V::set1(t::FAST_Q[4]), z2, q23);
     const vd q = V::fma(q24, z2, q01);
-    const vd w = V::fma(q, z, V::set1(NEG_HALF));
+    const vd w = V::fma(q, z, V::set1(detail::NEG_HALF));
     const vd c = V::fma(k, V::set1(t::LN2_FAST_LO), t_mid);
     const vd lo = V::fma(z2, w, V::add(c, e1));
     yh = V::add(s, lo);
@@ -129,7 +124,7 @@ inline typename V::vd log_lanes(typename V::vd x, unsigned& done,
     // is the exact z, which is a double.
     const vd mh = V::and_(m, V::set1(from_bits(HI_WORD_MASK)));
     const vd ml = V::sub(m, mh);
-    const vd z = V::add(V::sub(V::mul(mh, r), V::set1(ONE)), V::mul(ml, r));
+    const vd z = V::add(V::sub(V::mul(mh, r), V::set1(detail::ONE)), V::mul(ml, r));
     const vd a = V::add(V::mul(k, V::set1(t::LN2_HI)), t_hi);
     const vd s = V::add(a, z);
     const vd e1 = V::sub(z, V::sub(s, a));
@@ -139,7 +134,7 @@ inline typename V::vd log_lanes(typename V::vd x, unsigned& done,
                           V::mul(V::set1(t::FAST_Q[4]), z2));
     const vd q = V::add(q01, V::mul(q24, z2));
     const vd z3 = V::mul(z2, z);
-    const vd hz = V::mul(z2, V::set1(NEG_HALF));
+    const vd hz = V::mul(z2, V::set1(detail::NEG_HALF));
     const vd c = V::add(V::mul(k, V::set1(t::LN2_FAST_LO)), t_mid);
     const vd lo = V::add(V::add(V::add(c, e1), hz), V::mul(z3, q));
     yh = V::add(s, lo);
@@ -149,7 +144,7 @@ inline typename V::vd log_lanes(typename V::vd x, unsigned& done,
   }
   // Positive normal numbers only: the ordered compares are false for NaNs.
   const auto normal =
-      V::mask_and(V::cmp_ge(x, V::set1(MIN_NORMAL)), V::cmp_lt(x, V::set1(INFINITY_VALUE)));
+      V::mask_and(V::cmp_ge(x, V::set1(MIN_NORMAL)), V::cmp_lt(x, V::set1(POSITIVE_INFINITY)));
   done = V::lane_bits(V::mask_and(decided, normal));
   return yh;
 }
@@ -169,13 +164,15 @@ template <class V>
       V::lane_bits(V::mask_and(V::cmp_gt(vx, V::set1(0.0)), V::cmp_lt(vx, V::set1(MIN_NORMAL))));
   unsigned tiny_done = 0;
   if (tiny != 0) {
-    const typename V::vd as_integer =
-        V::sub(V::as_double(V::or64(V::as_int(vx), V::set1_64(TWO52_BITS))), V::set1(TWO52));
+    const typename V::vd as_integer = V::sub(
+        V::as_double(V::or64(V::as_int(vx), V::set1_64(TWO52_BITS))), V::set1(detail::TWO52));
     V::store(scaled, log_lanes<V, true>(as_integer, tiny_done));
     tiny_done &= tiny;
   }
   for (std::size_t j = 0; j < W; ++j)
-    out[j] = (done >> j & 1) != 0 ? ys[j] : (tiny_done >> j & 1) != 0 ? scaled[j] : log(xs[j]);
+    out[j] = (done >> j & 1) != 0        ? ys[j]
+             : (tiny_done >> j & 1) != 0 ? scaled[j]
+                                         : detail::log_lane(xs[j]);
 }
 
 // Two vectors a round, both loaded and evaluated before either is stored (out may be x
@@ -213,7 +210,7 @@ inline void log_array_loop(const double* x, double* out, std::size_t n) noexcept
     else
       finish_vector<V>(vx, y, done, out + i);
   }
-  for (; i < n; ++i) out[i] = log(x[i]);
+  for (; i < n; ++i) out[i] = detail::log_lane(x[i]);
 }
 
 }  // namespace log_kernel

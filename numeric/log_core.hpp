@@ -1,8 +1,10 @@
-// The natural logarithm of a positive double, correctly rounded to nearest.
+// The natural logarithm of a positive double, correctly rounded to nearest: the variants,
+// their shared accurate evaluation and error path, and the rounding tests of their stages.
+//
+// Files: log_reduction.hpp (the reduction and the constants every stage shares),
+// log_portable.cpp and log_fma.cpp (the variants' quick and precise stages),
+// log_accurate.cpp (the accurate evaluation), log.cpp (the dispatch and log_special).
 #pragma once
-
-#include <bit>
-#include <cstdint>
 
 #include "numeric/log_bounds.hpp"
 #include "numeric/variant.hpp"
@@ -47,11 +49,11 @@ double log_rounded_accurate(double x) noexcept;
 double log_special(double x) noexcept;
 
 // The rounding test of every fast evaluation: the fast result yh + yl is accepted when
-// yh + yl * LOG_ROUNDING_TEST rounds to yh (see log_core.cpp for the bound behind it).
+// yh + yl * LOG_ROUNDING_TEST rounds to yh (see the precise stages for the bound behind it).
 inline constexpr double LOG_ROUNDING_TEST = 0x1.0004p0;  // 1 + 2^-14 = 1.00006103515625
 static_assert(LOG_ROUNDING_TEST == 1.0 + 0x1p-14);
 // The test of the FMA variant's quick first stage, whose error bound is looser (see
-// log_core_fma.cpp): the arguments it leaves undecided take the precise stage.
+// log_fma.cpp): the arguments it leaves undecided take the precise stage.
 inline constexpr double LOG_QUICK_ROUNDING_TEST = 0x1.02p0;  // 1 + 2^-7 = 1.0078125
 static_assert(LOG_QUICK_ROUNDING_TEST == 1.0 + 0x1p-7);
 // The same for the portable variant's quick stage, whose separate roundings add error.
@@ -64,15 +66,5 @@ static_assert(log_rounding_test_covers(LOG_ROUNDING_TEST, LOG_FMA_PRECISE_ERROR)
 static_assert(log_rounding_test_covers(LOG_ROUNDING_TEST, LOG_PORTABLE_PRECISE_ERROR));
 static_assert(log_rounding_test_covers(LOG_QUICK_ROUNDING_TEST, LOG_FMA_QUICK_ERROR));
 static_assert(log_rounding_test_covers(LOG_PORTABLE_QUICK_ROUNDING_TEST, LOG_PORTABLE_QUICK_ERROR));
-
-// A subnormal pattern (non-zero) rewritten as if the exponent field could go below 1: the
-// significand shifted up to its leading bit at 2^52 and the field lowered by the shift, in
-// two's complement. The reductions' integer arithmetic takes it as it is.
-inline std::uint64_t log_normalize_subnormal(std::uint64_t ix) noexcept {
-  constexpr int SIGNIFICAND_TOP = 64 - 53;  // leading zeros of a pattern with bit 52 set
-  constexpr int EXPONENT_SHIFT = 52;
-  const int shift = std::countl_zero(ix) - SIGNIFICAND_TOP;
-  return (ix << shift) - (static_cast<std::uint64_t>(shift) << EXPONENT_SHIFT);
-}
 
 }  // namespace mcn::numeric::detail

@@ -18,7 +18,8 @@ namespace mcn::numeric::detail::log_table {
 inline constexpr std::uint64_t REDUCTION_OFFSET_BITS = 0x3FE6'A800'0000'0000;  // 0.7080078125
 inline constexpr int BUCKET_SHIFT = 44;             // bucket index sits above bit 44
 inline constexpr std::uint64_t BUCKET_MASK = 0xFF;  // 256 buckets
-inline constexpr int EXPONENT_SHIFT = 52;
+// The buckets sit just below the exponent field, which holds k (double_bits.hpp).
+static_assert(BUCKET_SHIFT + 8 == EXP_SHIFT);
 
 // ln 2 = LN2_HI + LN2_MID + LN2_LO; LN2_HI and LN2_MID carry 42 bits each, so their
 // products with any exponent k (|k| < 2^11) are exact. LN2_FAST_LO = RN(ln 2 - LN2_HI).

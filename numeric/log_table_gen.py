@@ -273,7 +273,7 @@ def main():
         d = min(abs(F(lo) - 1), abs(F(hi) - 1))
         fast_ratio = max(fast_ratio, zmax / (d - d * d / 2))
 
-    # Bound of |z| used by the error analysis in log_core.cpp.
+    # Bound of |z| used by the error analysis in log_accurate.cpp.
     z_bound = F(11, 8 * 512)  # 1.375 * 2^-9
     check(zmax_all <= z_bound, "|z| exceeds 1.375 * 2^-9")
 
@@ -308,7 +308,8 @@ def main():
         (repr(b2d(REDUCTION_OFFSET)),)))
     w("inline constexpr int BUCKET_SHIFT = %d;  // bucket index sits above bit 44" % BUCKET_SHIFT)
     w("inline constexpr std::uint64_t BUCKET_MASK = 0x%X;  // %d buckets" % (BUCKETS - 1, BUCKETS))
-    w("inline constexpr int EXPONENT_SHIFT = 52;")
+    w("// The buckets sit just below the exponent field, which holds k (double_bits.hpp).")
+    w("static_assert(BUCKET_SHIFT + %d == EXP_SHIFT);" % (BUCKETS.bit_length() - 1))
     w("")
     w("// ln 2 = LN2_HI + LN2_MID + LN2_LO; LN2_HI and LN2_MID carry 42 bits each, so their")
     w("// products with any exponent k (|k| < 2^11) are exact. LN2_FAST_LO = RN(ln 2 - LN2_HI).")

@@ -31,6 +31,7 @@
 #include "numeric/double_bits.hpp"
 #include "numeric/log_array.hpp"
 #include "numeric/power.hpp"
+#include "numeric/power_array.hpp"
 
 namespace mcn::numeric {
 namespace {
@@ -45,7 +46,6 @@ inline constexpr double MAGNITUDE_HI_WORD = from_bits(HI_WORD_MASK & ~SIGN_MASK)
 inline constexpr double SIGN = from_bits(SIGN_MASK);
 inline constexpr double FRACTION = from_bits(FRACTION_MASK);
 inline constexpr double EXP_LOW = from_bits(EXP_LOW_BIT);
-inline constexpr double MIN_NORMAL = from_bits(MIN_NORMAL_BITS);
 inline constexpr double T_H_K0 = from_bits(T_H_BASE);
 inline constexpr double T_H_K1_BASE = from_bits(T_H_BASE | T_H_K1);
 // A whole number w with |w| < 2^51 plus ROUND_MAGIC is exact, and the low bits of the sum
@@ -310,8 +310,8 @@ general_result<O> general_path(const typename O::vd& x, const typename O::vd& y)
     n_low = O::add(n, O::set1(ROUND_MAGIC));
   }
   const vd t = O::and_(O::add(p_l, p_h), O::set1(HI_WORD));
-  const vd w = O::mul(O::sub(p_l, O::sub(t, p_h)), O::set1(LG2));
-  const vd g = O::add(O::mul(t, O::set1(LG2)), w);
+  const vd w = O::mul(O::sub(p_l, O::sub(t, p_h)), O::set1(LN2));
+  const vd g = O::add(O::mul(t, O::set1(LN2)), w);
   const vd tt = O::mul(g, g);
   vd q = O::add(O::set1(P4), O::mul(tt, O::set1(P5)));
   q = O::add(O::set1(P3), O::mul(tt, q));
@@ -408,7 +408,7 @@ template <class O>
   alignas(64) double lx[PADDED], lt[PADDED];
   for (std::size_t l = O::WIDTH; l < PADDED; ++l) lx[l] = ONE;
   O::store(lx, O::select(large_mask, vx, O::set1(ONE)));
-  log_array(lx, lt, PADDED);
+  detail::log_array_chosen(lx, lt, PADDED);
   const typename O::vd t = O::mul(O::load(lt), vy);
   const typename O::mask exp_mask =
       O::mask_and(large_mask, O::cmp_le(O::and_(t, O::set1(MAGNITUDE)), O::set1(T_SAFE)));
@@ -464,7 +464,7 @@ template <class O>
   alignas(64) double lanes[O::WIDTH];
   O::store(lanes, value);
   for (std::size_t l = 0; l < count; ++l)
-    out[l] = (fast >> l & 1) != 0 ? lanes[l] : power(x[l], y[l]);
+    out[l] = (fast >> l & 1) != 0 ? lanes[l] : detail::power_lane(x[l], y[l]);
 }
 
 template <class O>

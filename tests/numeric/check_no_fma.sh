@@ -3,7 +3,7 @@
 # a contracted a*b+c rounds once where the algorithms round twice, and changes last bits.
 # Usage: check_no_fma.sh OBJDUMP [--fma-allowed SOURCE]... OBJECT...
 # (an argument may be a ;-separated CMake list). Only the objects built from a SOURCE named
-# by --fma-allowed (e.g. log_core_fma.cpp: correctly rounded code whose FMA the tests prove)
+# by --fma-allowed (e.g. log_fma.cpp: correctly rounded code whose FMA the tests prove)
 # may hold FMA, and each of them must: an exemption that exempts nothing is stale.
 set -euo pipefail
 objdump=$1

@@ -98,7 +98,7 @@ TEST(LogMpfr, BucketEdges) {
                                   t::REDUCTION_OFFSET_BITS + edge * STEP + OFFSETS[i % 4];
                               const std::uint64_t k =
                                   (i / 4) % 3 == 0 ? 0 : g.next() % 2001 - 1000;  // mod 2^64
-                              return std::bit_cast<double>(x + (k << t::EXPONENT_SHIFT));
+                              return std::bit_cast<double>(x + (k << mcn::numeric::EXP_SHIFT));
                             }),
             0);
 }

@@ -11,16 +11,19 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "mcn/build_config.hpp"
 #include "tests/support/random.hpp"
 #include "tools/file_input.hpp"
 #include "tools/loaded_library.hpp"
+#include "tools/module_image.hpp"
 
 namespace {
 
 namespace cfg = mcn::build_config;
 namespace info = mcn::tools::info;
+namespace image = mcn::tools::image;
 
 const info::field* find(const info::report& r, info::record_id record, std::string_view key) {
   for (const auto& f : r.fields)
@@ -130,6 +133,51 @@ TEST(Info, LoadAgreesWithTheFile) {
   EXPECT_EQ(r.decoding, "load");
   EXPECT_EQ(text_of(r, info::record_id::module_version, "returns"), cfg::module_version_text);
   EXPECT_EQ(text_of(r, info::record_id::version_record, "build_time_text"), cfg::build_time_text);
+}
+
+// --load says what it sees before it runs the module: the built module gives no warning;
+// the same module whose mcn_main begins with no-ops in place of its store (it runs just the
+// same) is found by the block's self-reference and warned of, then loaded and compared.
+TEST(Info, LoadWarnsOfAnUnknownPatternAndRunsIt) {
+  std::vector<std::string> warnings;
+  const auto warn = [&](const std::string& w) { warnings.push_back(w); };
+  info::report r;
+  std::string error;
+  ASSERT_TRUE(info::inspect(MCN_MODULE_FILE, r, error, true, warn)) << error;
+#if !defined(__SANITIZE_THREAD__)
+  EXPECT_TRUE(warnings.empty()) << warnings.front();
+#endif
+
+  std::vector<unsigned char> bytes;
+  ASSERT_TRUE(mcn::tools::read_module_file(MCN_MODULE_FILE, bytes, error)) << error;
+  image::module_image im;
+  ASSERT_TRUE(image::decode(bytes, im, error)) << error;
+  const std::string_view names[] = {"mcn_main"};
+  image::exported found[1];
+  ASSERT_TRUE(image::find_exports(im, names, found, error)) << error;
+  const image::region* code = im.find(found[0].address, 1);
+  ASSERT_NE(code, nullptr);
+  const std::size_t entry =
+      static_cast<std::size_t>(code->file_offset + found[0].address - code->start);
+  // The store is the first or the second instruction; no-ops anywhere break the pattern.
+  constexpr std::size_t STORE = 7;  // REX.W 89 ModRM disp32: the handshake keeping its context
+  const auto is_store = [&](std::size_t i) {
+    return bytes[i] == 0x48 && bytes[i + 1] == 0x89 && (bytes[i + 2] & 0xC7) == 0x05;
+  };
+  const std::size_t at = is_store(entry) ? entry : entry + STORE;
+  if (!is_store(at)) GTEST_SKIP() << "mcn_main holds no store for this test to replace";
+  std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), STORE, 0x90);
+  const std::string name = std::string("info_test_nop_main") + MCN_MODULE_SUFFIX;
+  write_bytes(name, std::string(bytes.begin(), bytes.end()));
+  warnings.clear();
+  const bool ok = info::inspect(name, r, error, true, warn);
+  std::remove(name.c_str());
+  ASSERT_TRUE(ok) << error;
+  EXPECT_EQ(r.block_found_by, "self_reference");
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0],
+            "mcn_main's code is not the known instruction pattern; it runs all the same");
+  EXPECT_EQ(r.decoding, "load");
 }
 
 // Two private copies loaded at once are two libraries, also where the second copy comes to

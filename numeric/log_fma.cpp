@@ -1,7 +1,9 @@
-// The fast evaluation of the logarithm with fused multiply-add: the FMA variant behind
-// log_positive, called only on processors that have FMA (the first call checks).
+// The FMA variant of the logarithm: the fast evaluation with fused multiply-add, called
+// only on processors that have FMA (variant.hpp). Its stages are the portable variant's
+// (log_portable.cpp): a quick stage, a precise stage for the arguments it leaves, and the
+// accurate evaluation (log_accurate.cpp) for the few the precise stage cannot round.
 //
-// It takes the portable variant's reduction and tables, so the two agree on every step
+// It takes the same reduction (log_reduction.hpp) and tables, so the two agree on every step
 // that can be exact; FMA makes z = m*r - 1 and the error of -z^2/2 one instruction each and
 // shortens the polynomial. Both variants round correctly, so their results are the same
 // bits. Only the functions marked with the fma target may contain FMA instructions: this
@@ -10,8 +12,10 @@
 #include <cstdint>
 
 #include "numeric/double_bits.hpp"
+#include "numeric/fp_environment.hpp"
 #include "numeric/landmark_bits.hpp"
 #include "numeric/log_core.hpp"
+#include "numeric/log_reduction.hpp"
 #include "numeric/log_table.hpp"
 
 namespace mcn::numeric::detail {
@@ -19,19 +23,11 @@ namespace {
 
 namespace t = log_table;
 
-inline constexpr std::uint64_t EXPONENT_FIELD_MASK = NEG_INF_BITS;  // sign + exponent
-inline constexpr double NEG_HALF = -0.5;
-inline constexpr double NEG_ONE = -1.0;
-
 // a * b + c rounded once. With the fma target the builtin is the instruction itself, never
 // a library call (the audit of the objects shows it).
 [[gnu::target("fma")]] inline double fused(double a, double b, double c) noexcept {
   return __builtin_fma(a, b, c);
 }
-
-}  // namespace
-
-namespace {
 
 // The precise stage (the quick stage below runs first and falls back to it).
 // The reduction is the portable variant's: x = 2^k * m, m in [0.708, 1.416), the bucket i
@@ -66,18 +62,16 @@ namespace {
 // (one rounding), then |yl| E <= g, so |y - yh| <= |yl| + eps <= g / E + 2^-69 |y| < g:
 // y lies strictly inside yh's rounding interval and yh = RN(y). Otherwise, when |yl| is
 // within about 2^-14 g of g (one call in 2^14 or so), the accurate evaluation decides.
-[[gnu::target("fma"), gnu::noinline]] double log_fma_precise(double x) noexcept {
+[[gnu::target("fma"), gnu::noinline]] double precise_stage(double x) noexcept {
   std::uint64_t ix = bits(x);
   // One unsigned compare catches everything but positive normal numbers.
   if (ix - MIN_NORMAL_BITS >= POS_INF_BITS - MIN_NORMAL_BITS) [[unlikely]] {
     if (ix == 0 || ix >= POS_INF_BITS) return log_special(x);
     ix = log_normalize_subnormal(ix);
   }
-  const std::uint64_t u = ix - t::REDUCTION_OFFSET_BITS;
-  // Arithmetic shift: k is negative below the offset.
-  const double k = static_cast<double>(static_cast<std::int64_t>(u) >> t::EXPONENT_SHIFT);
-  const t::fast_log_r& row = t::FAST_T[(ix >> t::FAST_INDEX_SHIFT) & t::FAST_INDEX_MASK];
-  const double m = from_bits(ix - (u & EXPONENT_FIELD_MASK));
+  const double k = static_cast<double>(log_exponent(ix));
+  const t::fast_log_r& row = t::FAST_T[fast_bucket(ix)];
+  const double m = log_significand(ix);
 
   const double z = fused(m, row.r, NEG_ONE);
   const double a = fused(k, t::LN2_HI, row.t_hi);
@@ -105,10 +99,6 @@ namespace {
   return log_rounded_accurate(x);
 }
 
-}  // namespace
-
-namespace {
-
 // The first, quick stage: the same reduction, s + e1 = a + z exactly as above, and the rest
 // of log1p(z) as z2 * w with z2 = RN(z^2) and w = RN(z q(z) - 1/2) ~ (log1p(z) - z) / z^2,
 // q = FAST_Q as above; lo = RN(z2 w + RN(c + e1)), yh + yl = s + lo exactly (Fast2Sum: |s|
@@ -128,12 +118,9 @@ namespace {
 // quick_stage takes the pattern ix of a positive normal x, or of a subnormal x normalised.
 [[gnu::target("fma"), gnu::always_inline]] inline double quick_stage(double x,
                                                                      std::uint64_t ix) noexcept {
-  const std::uint64_t u = ix - t::REDUCTION_OFFSET_BITS;
-  // Arithmetic shift: k is negative below the offset.
-  const std::int64_t ki = static_cast<std::int64_t>(u) >> t::EXPONENT_SHIFT;
-  const double k = static_cast<double>(ki);
-  const t::fast_log_r& row = t::FAST_T[(ix >> t::FAST_INDEX_SHIFT) & t::FAST_INDEX_MASK];
-  const double m = from_bits(ix - (static_cast<std::uint64_t>(ki) << t::EXPONENT_SHIFT));
+  const double k = static_cast<double>(log_exponent(ix));
+  const t::fast_log_r& row = t::FAST_T[fast_bucket(ix)];
+  const double m = log_significand(ix);
 
   const double z = fused(m, row.r, NEG_ONE);
   const double a = fused(k, t::LN2_HI, row.t_hi);
@@ -150,14 +137,29 @@ namespace {
   const double yh = s + lo;
   const double yl = lo - (yh - s);
   if (fused(yl, LOG_QUICK_ROUNDING_TEST, yh) == yh) return yh;
-  return log_fma_precise(x);
+  return precise_stage(x);
+}
+
+[[gnu::target("fma")]] double normal(double x) noexcept { return quick_stage(x, bits(x)); }
+
+[[gnu::target("fma")]] double subnormal(double x) noexcept {
+  return quick_stage(x, log_normalize_subnormal(bits(x)));
 }
 
 // Everything but positive normal numbers, out of line so the common path needs no frame.
+// Zero, negative, infinite and NaN arguments in the caller's modes (the error path hands
+// control to the host). A subnormal x is normalised with integer operations, so only the
+// rounding direction matters after it (the accurate stage looks after its own operand).
 [[gnu::target("fma"), gnu::noinline]] double unusual(double x) noexcept {
   const std::uint64_t ix = bits(x);
   if (ix == 0 || ix >= POS_INF_BITS) return log_special(x);
-  return quick_stage(x, log_normalize_subnormal(ix));
+  if (!fpenv::rounds_to_nearest()) [[unlikely]]
+    return fpenv::in_default_modes(subnormal, x);
+  return subnormal(x);
+}
+
+[[gnu::target("fma"), gnu::noinline, gnu::cold]] double normal_in_default_modes(double x) noexcept {
+  return fpenv::in_default_modes(normal, x);
 }
 
 }  // namespace
@@ -167,6 +169,10 @@ namespace {
   // One unsigned compare catches everything but positive normal numbers.
   if (ix - MIN_NORMAL_BITS >= POS_INF_BITS - MIN_NORMAL_BITS) [[unlikely]]
     return unusual(x);
+  // No operand and no result of the stages is subnormal for a normal x, so FTZ and DAZ
+  // change nothing; the rounding direction does.
+  if (!fpenv::rounds_to_nearest()) [[unlikely]]
+    return normal_in_default_modes(x);
   return quick_stage(x, ix);
 }
 
