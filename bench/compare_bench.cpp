@@ -7,12 +7,17 @@
 //   throughput   independent arguments from the arrays; array routines write an output
 //                array and count ns per element
 //
+// Implementations named mcn_ftz_daz are ours run by a caller that keeps flush-to-zero and
+// denormals-are-zero set, as audio and graphics programs do: the routines then compute in
+// the default modes, which costs them the switch.
+//
 // Benchmark names are measure/routine/implementation/input set. Implementations whose name
 // starts with "mcn" are ours; the others are the anchors they are compared with. What each
 // name means is written into the run's context (routine/..., impl/..., case/...), so the
 // report takes its labels from here.
 #include <benchmark/benchmark.h>
 #include <sleef.h>
+#include <xmmintrin.h>
 
 #include <bit>
 #include <cmath>
@@ -257,6 +262,40 @@ set_list pick(const std::vector<input_set>& sets, const char* const (&slugs)[N])
   return list;
 }
 
+// The measurement with FTZ and DAZ set in MXCSR for its whole run.
+inline constexpr unsigned MXCSR_FTZ_DAZ = 0x8040;
+template <class Fn>
+void with_ftz_daz(benchmark::State& state, Fn fn) {
+  const unsigned saved = _mm_getcsr();
+  _mm_setcsr(saved | MXCSR_FTZ_DAZ);
+  fn(state);
+  _mm_setcsr(saved);
+}
+
+template <auto F>
+void scalar_pair_ftz_daz(const char* routine, const std::vector<input_set>& sets) {
+  for (const input_set& in : sets) {
+    benchmark::RegisterBenchmark(
+        name("latency", routine, "mcn_ftz_daz", in).c_str(), [&in](benchmark::State& s) {
+          with_ftz_daz(s, [&in](benchmark::State& t) { latency<F>(t, in); });
+        });
+    benchmark::RegisterBenchmark(
+        name("throughput", routine, "mcn_ftz_daz", in).c_str(), [&in](benchmark::State& s) {
+          with_ftz_daz(s, [&in](benchmark::State& t) { throughput<F>(t, in); });
+        });
+  }
+}
+
+template <class Fn>
+void array_ftz_daz(const char* routine, const set_list& sets, Fn f) {
+  for (const input_set* in : sets) {
+    benchmark::RegisterBenchmark(
+        name("throughput", routine, "mcn_ftz_daz", *in).c_str(), [in, f](benchmark::State& s) {
+          with_ftz_daz(s, [in, f](benchmark::State& t) { array_run(t, *in, f); });
+        });
+  }
+}
+
 template <class Fn>
 void array_one(const char* routine, const char* impl, const set_list& sets, Fn f) {
   for (const input_set* in : sets) {
@@ -274,6 +313,7 @@ void register_power(const std::vector<input_set>& sets) {
   describe("routine/power", "scalar, ns per call");
   describe_sets("power", sets);
   scalar_pair<mcn_power>("power", "mcn", sets);
+  scalar_pair_ftz_daz<mcn_power>("power", sets);
   scalar_pair<glibc_pow>("power", "glibc", sets);
   if (has_fma())
     scalar_pair<sleef_pow_fma>("power", "sleef", sets);
@@ -284,6 +324,7 @@ void register_power(const std::vector<input_set>& sets) {
   describe_sets("power_array", sets);
   const set_list on = pick(sets, POWER_ARRAY_SETS);
   array_one("power_array", "mcn", on, binary_array{numeric::power_array});
+  array_ftz_daz("power_array", on, binary_array{numeric::power_array});
   array_one("power_array", "mcn_sse2", on, binary_array{numeric::detail::power_array_sse2});
   if (has_avx2())
     array_one("power_array", "mcn_avx2", on, binary_array{numeric::detail::power_array_avx2});
@@ -306,6 +347,7 @@ void register_log(const std::vector<input_set>& sets) {
   describe("routine/log", "scalar, ns per call");
   describe_sets("log", sets);
   scalar_pair<mcn_log>("log", "mcn", sets);
+  scalar_pair_ftz_daz<mcn_log>("log", sets);
   scalar_pair<mcn_log_portable>("log", "mcn_portable", sets);
   if (has_fma()) scalar_pair<mcn_log_fma>("log", "mcn_fma", sets);
   scalar_pair<glibc_log>("log", "glibc", sets);
@@ -320,6 +362,7 @@ void register_log(const std::vector<input_set>& sets) {
   describe_sets("log_array", sets);
   const set_list on = all_of(sets);
   array_one("log_array", "mcn", on, unary_array{numeric::log_array});
+  array_ftz_daz("log_array", on, unary_array{numeric::log_array});
   array_one("log_array", "mcn_sse2", on, unary_array{numeric::detail::log_array_sse2});
   if (has_avx2() && has_fma())
     array_one("log_array", "mcn_avx2", on, unary_array{numeric::detail::log_array_avx2});
@@ -342,6 +385,7 @@ void register_exp(const std::vector<input_set>& sets) {
   describe("routine/exp_guarded", "scalar, ns per call");
   describe_sets("exp_guarded", sets);
   scalar_pair<mcn_exp>("exp_guarded", "mcn", sets);
+  scalar_pair_ftz_daz<mcn_exp>("exp_guarded", sets);
   scalar_pair<glibc_exp>("exp_guarded", "glibc", sets);
   if (has_fma())
     scalar_pair<sleef_exp_fma>("exp_guarded", "sleef", sets);
@@ -527,6 +571,7 @@ void register_math_error() {
 
 void describe_implementations() {
   describe("impl/mcn", "ours");
+  describe("impl/mcn_ftz_daz", "ours, caller with FTZ and DAZ set");
   describe("impl/mcn_sse2", "ours, SSE2");
   describe("impl/mcn_avx2", "ours, AVX2");
   describe("impl/mcn_avx512", "ours, AVX-512");

@@ -8,6 +8,8 @@
 // whenever that is a normal double, +infinity once the exponent field would pass 2046,
 // +0.0 once it would fall to 0; infinities and NaNs have their field rewritten.
 #include <cstdint>
+#include <cstdio>
+#include <vector>
 
 #include "fuzz/fuzz_support.hpp"
 #include "numeric/exp_guarded.hpp"
@@ -119,5 +121,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto n = static_cast<std::int32_t>(in.u32());
   check_exp(x, meter);
   check_scale(x, n);
+  char what[64];
+  std::snprintf(what, sizeof what, "exp_guarded and scale_by_pow2(0x%016llx, %d)",
+                static_cast<unsigned long long>(bits(x)), n);
+  check_in_other_modes(bits(x) ^ static_cast<std::uint32_t>(n), what, [=] {
+    return std::vector<std::uint64_t>{bits(mcn::numeric::exp_guarded(x)),
+                                      bits(mcn::numeric::scale_by_pow2(x, n))};
+  });
   return 0;
 }

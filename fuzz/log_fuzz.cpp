@@ -6,6 +6,8 @@
 // those raise 0xC000008E and 0xC0000093 once each and the provisional -infinity or default
 // NaN comes back.
 #include <cstdint>
+#include <cstdio>
+#include <vector>
 
 #include "fuzz/fuzz_support.hpp"
 #include "numeric/landmark_bits.hpp"
@@ -54,5 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (bits(got) != want)
     fail("log(0x%016llx): got 0x%016llx, want 0x%016llx", static_cast<unsigned long long>(xb),
          static_cast<unsigned long long>(bits(got)), static_cast<unsigned long long>(want));
+  char what[32];
+  std::snprintf(what, sizeof what, "log(0x%016llx)", static_cast<unsigned long long>(xb));
+  check_in_other_modes(xb ^ xb >> 29, what,
+                       [=] { return std::vector<std::uint64_t>{bits(mcn::numeric::log(x))}; });
   return 0;
 }

@@ -97,5 +97,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fail("%s: raised %zu codes, the scalar loop %zu (or in another order)", v.name,
            raises.codes().size(), want_raised.size());
   }
+  // The chosen variant and each one through the environment guard, in another environment.
+  const std::uint64_t selector = size + (x.empty() ? 0 : bits(x.back()) ^ bits(y.back()));
+  for (const variant& v : variants) {
+    if (!v.runs_here) continue;
+    check_in_other_modes(selector, v.name, [&] {
+      std::vector<double> out(x.size());
+      if (v.run == numeric::power_array)  // guards itself
+        numeric::power_array(x.data(), y.data(), out.data(), x.size());
+      else
+        numeric::detail::power_array_in_modes(v.run, x.data(), y.data(), out.data(), x.size());
+      std::vector<std::uint64_t> b;
+      for (double r : out) b.push_back(bits(r));
+      return b;
+    });
+  }
   return 0;
 }

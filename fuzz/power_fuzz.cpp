@@ -16,6 +16,8 @@
 //     z = y·log2(x) = 1024, +0.0 below -1075, else within the measured ulp bound of MPFR.
 // Near each class boundary both neighbouring classes are accepted; nothing else is.
 #include <cstdint>
+#include <cstdio>
+#include <vector>
 
 #include "fuzz/fuzz_support.hpp"
 #include "numeric/double_bits.hpp"
@@ -270,5 +272,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           static_cast<unsigned long long>(bits(x)), static_cast<unsigned long long>(bits(y)),
           want.path, static_cast<unsigned long long>(gb), err, want.ulp_bound);
   }
+  char what[64];
+  std::snprintf(what, sizeof what, "power(0x%016llx, 0x%016llx)",
+                static_cast<unsigned long long>(bits(x)), static_cast<unsigned long long>(bits(y)));
+  check_in_other_modes(bits(x) ^ bits(y) >> 1, what,
+                       [=] { return std::vector<std::uint64_t>{bits(mcn::numeric::power(x, y))}; });
   return 0;
 }

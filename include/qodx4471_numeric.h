@@ -5,6 +5,15 @@
  * as written, each operation rounded once, with no fused multiply-add. The logarithm is
  * correctly rounded, so its variants for processors with FMA give the same bits too.
  *
+ * The same bits in every floating-point environment: whatever rounding direction,
+ * flush-to-zero or denormals-are-zero the caller has set in MXCSR, each routine returns,
+ * raises and leaves in the status flags what it does in the default environment (round to
+ * nearest, neither FTZ nor DAZ), and hands the caller's control bits back unchanged, also to
+ * a handler during a raise. So the logarithm rounds to nearest in every environment: IEEE
+ * 754 recommends that correctly rounded functions honour the rounding direction, and our
+ * promise is the same bits everywhere instead. The exception masks are the caller's
+ * throughout; the x87 control word plays no part, since nothing here computes on the x87.
+ *
  * Some inputs raise a continuable exception with one of the codes of qodx4471.h. On Windows
  * it is an operating-system exception (RaiseException, no flags, no parameters) that a
  * vectored handler may continue. Elsewhere it goes to the handler installed with

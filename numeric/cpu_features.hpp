@@ -18,6 +18,7 @@ struct cpu_features {
   bool avx2 = false;    // AVX2 (and AVX)
   bool fma = false;     // FMA3 on XMM and YMM registers
   bool avx512 = false;  // AVX-512 F, DQ, BW and VL, on ZMM, YMM and XMM registers
+  bool sse4_1 = false;  // SSE4.1 (roundpd)
 };
 
 namespace detail {
@@ -25,6 +26,7 @@ namespace detail {
 inline constexpr unsigned CPUID_FEATURES = 1;
 inline constexpr unsigned CPUID_EXTENDED_FEATURES = 7;  // subleaf 0
 inline constexpr unsigned ECX_FMA = 1u << 12;           // leaf 1
+inline constexpr unsigned ECX_SSE4_1 = 1u << 19;        // leaf 1
 inline constexpr unsigned ECX_OSXSAVE = 1u << 27;       // leaf 1: XGETBV usable
 inline constexpr unsigned ECX_AVX = 1u << 28;           // leaf 1
 inline constexpr unsigned EBX_AVX2 = 1u << 5;           // leaf 7
@@ -52,6 +54,7 @@ inline cpu_features read_cpu_features() noexcept {
   cpu_features f;
   unsigned eax, ebx, ecx, edx;
   if (__get_cpuid(CPUID_FEATURES, &eax, &ebx, &ecx, &edx) == 0) return f;
+  f.sse4_1 = (ecx & ECX_SSE4_1) != 0;  // XMM state only: nothing for the OS to enable
   if ((ecx & ECX_OSXSAVE) == 0 || (ecx & ECX_AVX) == 0) return f;
   const std::uint64_t xcr0 = read_xcr0();
   if ((xcr0 & XCR0_YMM_STATE) != XCR0_YMM_STATE) return f;

@@ -87,6 +87,10 @@ constexpr double magnitude(double x) noexcept { return from_bits(bits(x) & ~SIGN
 constexpr bool is_nan(double x) noexcept {
   return (bits(x) & ~SIGN_MASK) > (std::uint64_t{EXP_MASK_HI} << 32);
 }
+// A subnormal x, of either sign (not zero): the numbers DAZ reads as zero.
+constexpr bool is_subnormal(double x) noexcept {
+  return (bits(x) & ~SIGN_MASK) - 1 < EXP_LOW_BIT - 1;
+}
 // A NaN with its quiet bit set, sign and payload kept: what x86-64 arithmetic makes of it.
 // Done on the bits so that the result does not depend on how the compiler treats NaNs.
 constexpr double quieted(double nan) noexcept { return from_bits(bits(nan) | QUIET_BIT); }
@@ -96,6 +100,9 @@ static_assert(with_exponent_field(-1.5, 0x400) == -3.0);
 static_assert(is_nan(from_bits(0x7FF0'0000'0000'0001)) &&
               !is_nan(from_bits(0xFFF0'0000'0000'0000)));
 static_assert(bits(quieted(from_bits(0xFFF0'0000'0000'0001))) == 0xFFF8'0000'0000'0001);
+static_assert(is_subnormal(from_bits(0x8000'0000'0000'0001)) &&
+              is_subnormal(from_bits(0x000F'FFFF'FFFF'FFFF)) && !is_subnormal(0.0) &&
+              !is_subnormal(-0.0) && !is_subnormal(from_bits(0x0010'0000'0000'0000)));
 
 // Conversion toward zero to a signed 32-bit integer, defined for every input: NaNs and
 // values outside the int32 range give 0x80000000 (INT32_MIN), as cvttsd2si does. A plain

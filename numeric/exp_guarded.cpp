@@ -3,10 +3,19 @@
 // exp_guarded reduces x by k·ln 2 with the single constant -ln 2 (no high/low split) and
 // evaluates a rational approximation of e^r/2; its results are the ones this sequence of
 // roundings gives, not correctly rounded ones, so the order of every operation is fixed.
+//
+// The floating-point environment: scale_by_pow2 computes only on its rare paths (a
+// subnormal argument, an overflow), and those run in the default modes. exp_guarded
+// computes on a path where no operand is subnormal and no result can be (|r| is a
+// difference of doubles far above the subnormal range, and scale_by_pow2 never makes one):
+// there only the rounding direction matters, and the probe checks it. A subnormal argument
+// or a directed rounding takes the whole function in the default modes; the raise, the only
+// way out to a handler, happens in the caller's modes.
 #include "numeric/exp_guarded.hpp"
 
 #include "numeric/constants.hpp"
 #include "numeric/double_bits.hpp"
+#include "numeric/fp_environment.hpp"
 #include "platform/raise.hpp"
 
 namespace mcn::numeric {
@@ -15,7 +24,29 @@ namespace {
 using namespace constants;
 
 // +infinity as a computed product, so that the processor's overflow flag is raised too.
-double overflowed() noexcept { return opaque(LARGEST) * LARGEST; }
+// In the default modes: rounding downward or toward zero would give the largest double.
+double overflowed() noexcept {
+  return fpenv::in_default_modes([](double largest) { return largest * LARGEST; }, LARGEST);
+}
+
+// e^x for an argument at most EXP_OVERFLOW_LIMIT that is not a NaN: no raise.
+double exp_below_limit(double x) noexcept {
+  if (x < EXP_UNDERFLOW_LIMIT) return 0.0;
+  const double ax = magnitude(x);
+  if (ax < EXP_TINY_LIMIT) return ONE;
+  // |x| <= 709.79 here, so the truncation is well inside the int32 range.
+  std::int32_t k = truncate_to_int32(ax * INV_LN2 + HALF);
+  if (x < 0) k = -k;
+  const double r = static_cast<double>(k) * NEG_LN2 + x;
+  const double rr = r * r;
+  const double p = ((EXP_P2 * rr + EXP_P1) * rr + QUARTER) * r;
+  const double q = (EXP_Q2 * rr + EXP_Q1) * rr + HALF;
+  // HALF + p/(q - p) approximates e^r/2, hence the extra power of two.
+  return scale_by_pow2(HALF + p / (q - p), k + 1);
+}
+
+// A subnormal x, made normal by an exact multiplication; its exponent field, corrected.
+double normalised_subnormal(double x) noexcept { return x * TWO54; }
 
 }  // namespace
 
@@ -29,7 +60,7 @@ double scale_by_pow2(double x, std::int32_t n) noexcept {
   if (field == EXP_FIELD_MAX) return is_nan(x) ? quieted(x) : x;
   if (field == 0) {
     // A subnormal is made normal by an exact multiplication, its exponent corrected below.
-    x = x * TWO54;
+    x = fpenv::in_default_modes(normalised_subnormal, x);
     field = std::int64_t{exponent_field(x)} - TWO54_EXPONENT;
   }
   const std::int64_t m = field + n;
@@ -47,18 +78,11 @@ double exp_guarded(double x) noexcept {
     // one, since above about 1.49e9 it would not fit in 32 bits.
     return overflowed();
   }
-  if (x < EXP_UNDERFLOW_LIMIT) return 0.0;
-  const double ax = magnitude(x);
-  if (ax < EXP_TINY_LIMIT) return ONE;
-  // |x| <= 709.79 here, so the truncation is well inside the int32 range.
-  std::int32_t k = truncate_to_int32(ax * INV_LN2 + HALF);
-  if (x < 0) k = -k;
-  const double r = static_cast<double>(k) * NEG_LN2 + x;
-  const double rr = r * r;
-  const double p = ((EXP_P2 * rr + EXP_P1) * rr + QUARTER) * r;
-  const double q = (EXP_Q2 * rr + EXP_Q1) * rr + HALF;
-  // HALF + p/(q - p) approximates e^r/2, hence the extra power of two.
-  return scale_by_pow2(HALF + p / (q - p), k + 1);
+  // The comparisons above read a subnormal x as zero under DAZ, and without it raise the
+  // denormal flag: such an x is taken again in the default modes.
+  if (!fpenv::rounds_to_nearest() || is_subnormal(x)) [[unlikely]]
+    return fpenv::in_default_modes(exp_below_limit, x);
+  return exp_below_limit(x);
 }
 
 }  // namespace mcn::numeric

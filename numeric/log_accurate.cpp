@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "numeric/double_bits.hpp"
+#include "numeric/fp_environment.hpp"
 #include "numeric/landmark_bits.hpp"
 #include "numeric/log_core.hpp"
 #include "numeric/log_reduction.hpp"
@@ -225,7 +226,9 @@ log_triple log_accurate(double x) noexcept {
   std::uint64_t ix = bits(x);
   std::int64_t k_adjust = 0;
   if (ix < MIN_NORMAL_BITS) {
-    ix = bits(x * TWO52);
+    // A subnormal operand: DAZ would read it as zero. The fast stages normalise with
+    // integer operations and need no such care.
+    ix = bits(fpenv::in_default_modes([](double v) { return v * TWO52; }, x));
     k_adjust = -TWO52_EXPONENT;
   }
   const reduced r = reduce(ix, k_adjust);

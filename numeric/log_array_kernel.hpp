@@ -24,6 +24,7 @@
 #include "numeric/double_bits.hpp"
 #include "numeric/landmark_bits.hpp"
 #include "numeric/log.hpp"
+#include "numeric/log_array.hpp"
 #include "numeric/log_core.hpp"
 #include "numeric/log_reduction.hpp"
 #include "numeric/log_table.hpp"
@@ -169,7 +170,9 @@ template <class V>
     tiny_done &= tiny;
   }
   for (std::size_t j = 0; j < W; ++j)
-    out[j] = (done >> j & 1) != 0 ? ys[j] : (tiny_done >> j & 1) != 0 ? scaled[j] : log(xs[j]);
+    out[j] = (done >> j & 1) != 0        ? ys[j]
+             : (tiny_done >> j & 1) != 0 ? scaled[j]
+                                         : detail::log_lane(xs[j]);
 }
 
 // Two vectors a round, both loaded and evaluated before either is stored (out may be x
@@ -207,7 +210,7 @@ inline void log_array_loop(const double* x, double* out, std::size_t n) noexcept
     else
       finish_vector<V>(vx, y, done, out + i);
   }
-  for (; i < n; ++i) out[i] = log(x[i]);
+  for (; i < n; ++i) out[i] = detail::log_lane(x[i]);
 }
 
 }  // namespace log_kernel

@@ -48,5 +48,8 @@ inline constexpr double LOG_ACCURATE_ERROR = 0x1p-125;
 constexpr bool log_rounding_test_covers(double test, double error) {
   return error < 0x1p-54 * ((test - 1.0) / test - 0x1p-51);
 }
+// The condition is tight to within its margin: a test 1 + 2^-14 covers 2^-68.006, not 2^-68.
+static_assert(log_rounding_test_covers(1.0 + 0x1p-14, 0x1.fep-69));
+static_assert(!log_rounding_test_covers(1.0 + 0x1p-14, 0x1p-68));
 
 }  // namespace mcn::numeric::detail

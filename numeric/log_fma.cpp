@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "numeric/double_bits.hpp"
+#include "numeric/fp_environment.hpp"
 #include "numeric/landmark_bits.hpp"
 #include "numeric/log_core.hpp"
 #include "numeric/log_reduction.hpp"
@@ -63,9 +64,8 @@ namespace t = log_table;
 // within about 2^-14 g of g (one call in 2^14 or so), the accurate evaluation decides.
 [[gnu::target("fma"), gnu::noinline]] double precise_stage(double x) noexcept {
   std::uint64_t ix = bits(x);
-  // One unsigned compare catches everything but positive normal numbers.
-  if (ix - MIN_NORMAL_BITS >= POS_INF_BITS - MIN_NORMAL_BITS) [[unlikely]] {
-    if (ix == 0 || ix >= POS_INF_BITS) return log_special(x);
+  if (!log_is_positive_normal(ix)) [[unlikely]] {
+    if (log_is_special(ix)) return log_special(x);
     ix = log_normalize_subnormal(ix);
   }
   const double k = static_cast<double>(log_exponent(ix));
@@ -139,20 +139,38 @@ namespace t = log_table;
   return precise_stage(x);
 }
 
+[[gnu::target("fma")]] double normal(double x) noexcept { return quick_stage(x, bits(x)); }
+
+[[gnu::target("fma")]] double subnormal(double x) noexcept {
+  return quick_stage(x, log_normalize_subnormal(bits(x)));
+}
+
 // Everything but positive normal numbers, out of line so the common path needs no frame.
+// Zero, negative, infinite and NaN arguments in the caller's modes (the error path hands
+// control to the host). A subnormal x is normalised with integer operations, so only the
+// rounding direction matters after it (the accurate stage looks after its own operand).
 [[gnu::target("fma"), gnu::noinline]] double unusual(double x) noexcept {
   const std::uint64_t ix = bits(x);
-  if (ix == 0 || ix >= POS_INF_BITS) return log_special(x);
-  return quick_stage(x, log_normalize_subnormal(ix));
+  if (log_is_special(ix)) return log_special(x);
+  if (!fpenv::rounds_to_nearest()) [[unlikely]]
+    return fpenv::in_default_modes(subnormal, x);
+  return subnormal(x);
+}
+
+[[gnu::target("fma"), gnu::noinline, gnu::cold]] double normal_in_default_modes(double x) noexcept {
+  return fpenv::in_default_modes(normal, x);
 }
 
 }  // namespace
 
 [[gnu::target("fma")]] double log_positive_fma(double x) noexcept {
   const std::uint64_t ix = bits(x);
-  // One unsigned compare catches everything but positive normal numbers.
-  if (ix - MIN_NORMAL_BITS >= POS_INF_BITS - MIN_NORMAL_BITS) [[unlikely]]
+  if (!log_is_positive_normal(ix)) [[unlikely]]
     return unusual(x);
+  // No operand and no result of the stages is subnormal for a normal x, so FTZ and DAZ
+  // change nothing; the rounding direction does.
+  if (!fpenv::rounds_to_nearest()) [[unlikely]]
+    return normal_in_default_modes(x);
   return quick_stage(x, ix);
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "numeric/double_bits.hpp"
+#include "numeric/fp_environment.hpp"
 #include "numeric/landmark_bits.hpp"
 #include "numeric/log_core.hpp"
 #include "numeric/log_reduction.hpp"
@@ -64,9 +65,8 @@ inline double top_26_bits(double x) noexcept {
 // The quick stage below runs first and falls back to this one.
 [[gnu::noinline]] double precise_stage(double x) noexcept {
   std::uint64_t ix = bits(x);
-  // One unsigned compare catches everything but positive normal numbers.
-  if (ix - MIN_NORMAL_BITS >= POS_INF_BITS - MIN_NORMAL_BITS) [[unlikely]] {
-    if (ix == 0 || ix >= POS_INF_BITS) return log_special(x);
+  if (!log_is_positive_normal(ix)) [[unlikely]] {
+    if (log_is_special(ix)) return log_special(x);
     ix = log_normalize_subnormal(ix);
   }
   const double k = static_cast<double>(log_exponent(ix));
@@ -138,20 +138,36 @@ inline double top_26_bits(double x) noexcept {
   return precise_stage(x);
 }
 
+double normal(double x) noexcept { return quick_stage(x, bits(x)); }
+
+double subnormal(double x) noexcept { return quick_stage(x, log_normalize_subnormal(bits(x))); }
+
 // Everything but positive normal numbers, out of line so the common path needs no frame.
+// The error path hands control to the host and runs in the caller's modes. A subnormal x
+// is normalised with integer operations, so only the rounding direction matters after it,
+// as for a normal one (the accurate evaluation looks after its own operand).
 [[gnu::noinline]] double unusual(double x) noexcept {
   const std::uint64_t ix = bits(x);
-  if (ix == 0 || ix >= POS_INF_BITS) return log_special(x);
-  return quick_stage(x, log_normalize_subnormal(ix));
+  if (log_is_special(ix)) return log_special(x);
+  if (!fpenv::rounds_to_nearest()) [[unlikely]]
+    return fpenv::in_default_modes(subnormal, x);
+  return subnormal(x);
+}
+
+[[gnu::noinline, gnu::cold]] double normal_in_default_modes(double x) noexcept {
+  return fpenv::in_default_modes(normal, x);
 }
 
 }  // namespace
 
 double log_positive_portable(double x) noexcept {
   const std::uint64_t ix = bits(x);
-  // One unsigned compare catches everything but positive normal numbers.
-  if (ix - MIN_NORMAL_BITS >= POS_INF_BITS - MIN_NORMAL_BITS) [[unlikely]]
+  if (!log_is_positive_normal(ix)) [[unlikely]]
     return unusual(x);
+  // No operand and no result of the stages is subnormal for a normal x, so FTZ and DAZ
+  // change nothing; the rounding direction does.
+  if (!fpenv::rounds_to_nearest()) [[unlikely]]
+    return normal_in_default_modes(x);
   return quick_stage(x, ix);
 }
 

@@ -4,11 +4,28 @@
 // short, the product with y split so that its high part is exact, then 2^z. Every formula
 // is evaluated exactly as written, one rounding per operation; the results to the last bit
 // depend on that order. High-word arithmetic is signed 32-bit.
+//
+// The floating-point environment. The probe at the front checks the rounding direction.
+// FTZ and DAZ change nothing as long as no operand is subnormal and no operation gives a
+// subnormal result, and the paths keep to that except for arguments they recognise cheaply,
+// which take the whole function again in the default modes (power_in_default_modes):
+// - a subnormal x under DAZ compares equal to zero, and the zero branch tells it apart;
+// - on the whole-number path, |x|^n below 2^WHOLE_POWER_LOWEST_EXPONENT (partial products
+//   are never smaller than the power they build, up to rounding), and a nonzero y that
+//   compared equal to zero (a subnormal y under DAZ);
+// - on the general path, |y| below TINY_Y: the product, exponential and polynomial steps
+//   stay clear of the subnormal range for any larger y, since a positive normal x other
+//   than 1 has |log2(x)| >= 2^-54;
+// - a subnormal result, the general path's last multiplication, is made in the default
+//   modes on its own.
+// The large-exponent path computes log(x)·y with |y| > 2^31 and exp_guarded of it, each of
+// which looks after the environment itself. Raises happen in the caller's modes.
 #include "numeric/power.hpp"
 
 #include "numeric/constants.hpp"
 #include "numeric/double_bits.hpp"
 #include "numeric/exp_guarded.hpp"
+#include "numeric/fp_environment.hpp"
 #include "numeric/log.hpp"
 #include "platform/raise.hpp"
 
@@ -20,16 +37,49 @@ using namespace constants;
 // The high word without its sign: |z| with its low word cleared.
 inline constexpr std::uint64_t MAGNITUDE_HI_WORD_MASK = HI_WORD_MASK & ~SIGN_MASK;
 
-// Raises `code`; when a handler continues execution, power returns the largest finite double.
-double raise_and_continue(std::uint32_t code) noexcept {
+// The whole-number path's limit on |x|^n, with a margin of 2^22 for the rounding of up to
+// 62 multiplications.
+inline constexpr std::int64_t WHOLE_POWER_LOWEST_EXPONENT = -1000;
+// The general path's least |y| computed in the caller's modes.
+inline constexpr std::uint64_t TINY_Y_BITS = 0x2FF0'0000'0000'0000;  // 2^-256
+static_assert(from_bits(TINY_Y_BITS) == 0x1p-256);
+
+// Where power computes: nullptr for the caller's modes (the default ones but for FTZ and
+// DAZ), otherwise the scope that holds the caller's modes while it computes in the default
+// ones.
+using modes = const fpenv::default_modes*;
+
+// Raises `code`, in the caller's modes; when a handler continues execution, power returns
+// the largest finite double.
+double raise_and_continue(std::uint32_t code, modes scope) noexcept {
+  if (scope != nullptr) scope->restore();
   platform::raise_exception(code);
+  if (scope != nullptr) scope->resume();
   return LARGEST;
 }
+
+double power_in_default_modes(double x, double y) noexcept;
+
+// Whether x^n by repeated squaring stays clear of the subnormal range: for |x| in
+// [2^e, 2^(e+1)) every partial product is at least 2^(e·n) (n > 0), or 2^(-(e+1)·|n|)
+// for the reciprocal (n < 0), or at least 1. A subnormal x (field 0) counts as 2^-1023.
+// One product and no branch: the sign of e is as hard to predict as x.
+inline bool whole_power_stays_normal(double x, std::int32_t n) noexcept {
+  const std::int64_t e = std::int64_t{exponent_field(x)} - EXP_BIAS;
+  const std::int64_t lowest = n > 0 ? e : -(e + 1);
+  const std::int64_t count = n > 0 ? std::int64_t{n} : -std::int64_t{n};
+  // A lowest exponent of 0 or more gives a product of 0 or more.
+  return lowest * count >= WHOLE_POWER_LOWEST_EXPONENT;
+}
+
+// The subnormal result of the general path: the multiplication by 2^-54 is its only rounding.
+double subnormal_result(double f) noexcept { return f * TWOM54; }
 
 // The logarithm, product and exponential steps for a positive normal ax = x·2^(m + 1023),
 // the caller having settled NaNs and the special values. Inlined into both callers so that
 // the common case (a normal x) runs straight through.
-[[gnu::always_inline]] inline double log_exp_steps(double ax, std::int32_t m, double y) noexcept {
+[[gnu::always_inline]] inline double log_exp_steps(double ax, std::int32_t m, double y,
+                                                   modes scope) noexcept {
   // Logarithm step: log2(x) = t1 + t2.
   // The interval of ax's fraction decides k and whether ax moves down one binade (wrap),
   // without branches: m from the high word in an integer register, the rest with masks in
@@ -116,26 +166,30 @@ double raise_and_continue(std::uint32_t code) noexcept {
   // hi(f) + n·EXP_UNIT_HI as one 64-bit addition in the vector register.
   if (ef + n >= 1) [[likely]]
     return add_bits(f, static_cast<std::uint64_t>(static_cast<std::int64_t>(n)) << EXP_SHIFT);
-  // Subnormal result: the multiplication by 2^-54 is the only rounding.
-  return with_exponent_field(f, ef + n + TWOM54_EXPONENT) * TWOM54;
+  // Subnormal result: the multiplication by 2^-54 is the only rounding, and FTZ would
+  // flush it.
+  const double scaled = with_exponent_field(f, ef + n + TWOM54_EXPONENT);
+  if (scope == nullptr) return fpenv::in_default_modes(subnormal_result, scaled);
+  return subnormal_result(scaled);
 }
 
 // The general path for an x that is not a positive normal number: NaNs, +infinity and
 // subnormals, in the order the checks have always been made.
-[[gnu::noinline, gnu::cold]] double general_path_unusual_x(double x, double y) noexcept {
+[[gnu::noinline, gnu::cold]] double general_path_unusual_x(double x, double y,
+                                                           modes scope) noexcept {
   // NaNs first: the steps below would mask a NaN x's exponent field into an ordinary number.
   if (is_nan(x)) return quieted(x);
   if (is_nan(y)) return quieted(y);
   if (bits(y) == HALF_BITS) return sqrt_rounded(x);
   if (lo(x) == 0 && hi_signed(x) == INFINITY_HI) return y > 0 ? x : ONE / x;
   // A subnormal x is scaled by 2^53 so that its exponent field is not zero.
-  return log_exp_steps(x * TWO53, -EXP_BIAS - TWO53_EXPONENT, y);
+  return log_exp_steps(x * TWO53, -EXP_BIAS - TWO53_EXPONENT, y, scope);
 }
 
 // x > 0, or x is a NaN.
-double general_path(double x, double y) noexcept {
+[[gnu::always_inline]] inline double general_path(double x, double y, modes scope) noexcept {
   if (bits(x) - MIN_NORMAL_BITS >= POS_INF_BITS - MIN_NORMAL_BITS) [[unlikely]]
-    return general_path_unusual_x(x, y);
+    return general_path_unusual_x(x, y, scope);
   if (is_nan(y)) [[unlikely]]
     return quieted(y);
   // Special values. Only y = 0.5 and x = 1 (+infinity above) are settled before the logarithm.
@@ -143,30 +197,37 @@ double general_path(double x, double y) noexcept {
     return sqrt_rounded(x);
   if (bits(x) == ONE_BITS) [[unlikely]]
     return y > 0 ? x : ONE / x;
-  return log_exp_steps(x, -EXP_BIAS, y);
+  return log_exp_steps(x, -EXP_BIAS, y, scope);
 }
 
 // The large-exponent path: |y| > 2147483647, y not a NaN.
-[[gnu::noinline]] double large_exponent_path(double x, double y) noexcept {
-  if (x < 0) return raise_and_continue(platform::EXC_POWER_DOMAIN);
+[[gnu::noinline]] double large_exponent_path(double x, double y, modes scope) noexcept {
+  if (x < 0) return raise_and_continue(platform::EXC_POWER_DOMAIN, scope);
   if (is_nan(x)) return quieted(x);
   const double t = numeric::log(x) * y;  // x > 0 here: log reports nothing
-  if (t > T_OVERFLOW) return raise_and_continue(platform::EXC_FLT_OVERFLOW);
+  if (t > T_OVERFLOW) return raise_and_continue(platform::EXC_FLT_OVERFLOW, scope);
   if (t < T_UNDERFLOW) return 0.0;
   // A NaN t (x = 1, y = ±infinity) passes through exp_guarded unchanged.
   return exp_guarded(t);
 }
 
-}  // namespace
+// power's front end and paths, in the caller's modes (scope nullptr) or in the default ones.
+[[gnu::always_inline]] inline double power_steps(double x, double y, modes scope) noexcept {
+  if (x == 0) {
+    // Under DAZ a subnormal x compares equal to zero, and a subnormal y too.
+    if (scope == nullptr && ((bits(x) << 1) != 0 || is_subnormal(y))) [[unlikely]]
+      return power_in_default_modes(x, y);
+    return y == 0 ? ONE : 0.0;
+  }
 
-double power(double x, double y) noexcept {
-  if (x == 0) return y == 0 ? ONE : 0.0;
-
-  if (y < NEG_WHOLE_LIMIT || y > WHOLE_LIMIT) return large_exponent_path(x, y);
+  if (y < NEG_WHOLE_LIMIT || y > WHOLE_LIMIT) return large_exponent_path(x, y, scope);
 
   // |y| <= 2147483647 or y is NaN here; a NaN truncates to INT32_MIN and never compares equal.
   std::int32_t n = truncate_to_int32(y);
   if (static_cast<double>(n) == y) {
+    if (scope == nullptr && (!whole_power_stays_normal(x, n) || (n == 0 && (bits(y) << 1) != 0)))
+        [[unlikely]]
+      return power_in_default_modes(x, y);
     // Kept opaque so that 1.0 * x is computed and a signalling NaN x comes back quieted.
     double result = opaque(ONE);
     if (n < 0) {
@@ -182,8 +243,27 @@ double power(double x, double y) noexcept {
   }
 
   if (x < 0) [[unlikely]]
-    return raise_and_continue(platform::EXC_POWER_DOMAIN);
-  return general_path(x, y);
+    return raise_and_continue(platform::EXC_POWER_DOMAIN, scope);
+  if (scope == nullptr && (bits(y) & ~SIGN_MASK) < TINY_Y_BITS) [[unlikely]]
+    return power_in_default_modes(x, y);
+  return general_path(x, y, scope);
+}
+
+[[gnu::noinline, gnu::cold]] double power_in_default_modes(double x, double y) noexcept {
+  const fpenv::default_modes scope;
+  fpenv::pin(x);
+  fpenv::pin(y);
+  double result = power_steps(x, y, &scope);
+  fpenv::pin(result);
+  return result;
+}
+
+}  // namespace
+
+double power(double x, double y) noexcept {
+  if (!fpenv::rounds_to_nearest()) [[unlikely]]
+    return power_in_default_modes(x, y);
+  return power_steps(x, y, nullptr);
 }
 
 }  // namespace mcn::numeric

@@ -1,7 +1,8 @@
-// power's paths on a vector of lanes, written once over a small set of vector operations
-// that each instruction set's file supplies: the general path, the whole-number and
-// zero-base paths, and the large-exponent path where it raises nothing (its logarithm from
-// log_array, which gives log's bits).
+// power's paths on a vector of lanes, written once over the vector vocabulary
+// (simd_sse2.hpp and its siblings) with the steps only this kernel takes, which each
+// instruction set's file adds (low_bit, and on AVX-512 its one-instruction forms): the
+// general path, the whole-number and zero-base paths, and the large-exponent path where it
+// raises nothing (its logarithm from log_array, which gives log's bits).
 //
 // Each lane runs the scalar routine's sequence of double operations unchanged: the same
 // operations on the same operands in the same order, so every result is bit for bit the
@@ -31,6 +32,7 @@
 #include "numeric/double_bits.hpp"
 #include "numeric/log_array.hpp"
 #include "numeric/power.hpp"
+#include "numeric/power_array.hpp"
 
 namespace mcn::numeric {
 namespace {
@@ -407,7 +409,7 @@ template <class O>
   alignas(64) double lx[PADDED], lt[PADDED];
   for (std::size_t l = O::WIDTH; l < PADDED; ++l) lx[l] = ONE;
   O::store(lx, O::select(large_mask, vx, O::set1(ONE)));
-  log_array(lx, lt, PADDED);
+  detail::log_array_chosen(lx, lt, PADDED);
   const typename O::vd t = O::mul(O::load(lt), vy);
   const typename O::mask exp_mask =
       O::mask_and(large_mask, O::cmp_le(O::and_(t, O::set1(MAGNITUDE)), O::set1(T_SAFE)));
@@ -463,7 +465,7 @@ template <class O>
   alignas(64) double lanes[O::WIDTH];
   O::store(lanes, value);
   for (std::size_t l = 0; l < count; ++l)
-    out[l] = (fast >> l & 1) != 0 ? lanes[l] : power(x[l], y[l]);
+    out[l] = (fast >> l & 1) != 0 ? lanes[l] : detail::power_lane(x[l], y[l]);
 }
 
 template <class O>

@@ -1,4 +1,5 @@
 #include <windows.h>
+#include <xmmintrin.h>
 
 #include <atomic>
 
@@ -9,6 +10,7 @@ namespace mcn::test {
 namespace {
 
 thread_local std::vector<raised_exception>* current = nullptr;
+thread_local std::vector<std::uint32_t>* current_mxcsr = nullptr;
 
 LONG CALLBACK record_and_continue(EXCEPTION_POINTERS* info) {
   const EXCEPTION_RECORD* rec = info->ExceptionRecord;
@@ -17,6 +19,7 @@ LONG CALLBACK record_and_continue(EXCEPTION_POINTERS* info) {
   if (current != nullptr)
     current->push_back({code, static_cast<std::uint32_t>(rec->ExceptionFlags),
                         static_cast<std::uint32_t>(rec->NumberParameters)});
+  if (current_mxcsr != nullptr) current_mxcsr->push_back(_mm_getcsr());
   return EXCEPTION_CONTINUE_EXECUTION;
 }
 
@@ -27,8 +30,12 @@ raise_capture::raise_capture() {
   static std::atomic<bool> installed{false};
   if (!installed.exchange(true)) AddVectoredExceptionHandler(1, &record_and_continue);
   current = &raised_;
+  current_mxcsr = &mxcsr_;
 }
 
-raise_capture::~raise_capture() { current = nullptr; }
+raise_capture::~raise_capture() {
+  current = nullptr;
+  current_mxcsr = nullptr;
+}
 
 }  // namespace mcn::test
