@@ -39,9 +39,9 @@ set_source_files_properties(power_array_avx512.cpp PROPERTIES COMPILE_OPTIONS
   "${_mcn_avx512};${_mcn_schedule}")
 
 if(MCN_BUILD_TESTS AND NOT MCN_WINDOWS)
-  # The baseline files compiled for the build machine's processor too, for the no-FMA audit
-  # (the files' own instruction-set options still follow); linked nowhere. log_array's
-  # AVX2 and AVX-512 files may use FMA, so only its baseline files join.
+  # The files compiled for the build machine's processor too, for the no-FMA audit (the
+  # files' own instruction-set options still follow); linked nowhere. log_array's AVX2 and
+  # AVX-512 files may use FMA, so of log_array only the baseline files join.
   add_library(mcn_array_native OBJECT ${MCN_POWER_ARRAY_SOURCES} log_array.cpp
     log_array_sse2.cpp)
   target_link_libraries(mcn_array_native PRIVATE mcn_core_flags)

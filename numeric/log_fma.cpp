@@ -64,9 +64,8 @@ namespace t = log_table;
 // within about 2^-14 g of g (one call in 2^14 or so), the accurate evaluation decides.
 [[gnu::target("fma"), gnu::noinline]] double precise_stage(double x) noexcept {
   std::uint64_t ix = bits(x);
-  // One unsigned compare catches everything but positive normal numbers.
-  if (ix - MIN_NORMAL_BITS >= POS_INF_BITS - MIN_NORMAL_BITS) [[unlikely]] {
-    if (ix == 0 || ix >= POS_INF_BITS) return log_special(x);
+  if (!log_is_positive_normal(ix)) [[unlikely]] {
+    if (log_is_special(ix)) return log_special(x);
     ix = log_normalize_subnormal(ix);
   }
   const double k = static_cast<double>(log_exponent(ix));
@@ -152,7 +151,7 @@ namespace t = log_table;
 // rounding direction matters after it (the accurate stage looks after its own operand).
 [[gnu::target("fma"), gnu::noinline]] double unusual(double x) noexcept {
   const std::uint64_t ix = bits(x);
-  if (ix == 0 || ix >= POS_INF_BITS) return log_special(x);
+  if (log_is_special(ix)) return log_special(x);
   if (!fpenv::probe_rounds_to_nearest()) [[unlikely]]
     return fpenv::in_default_modes(subnormal, x);
   return subnormal(x);
@@ -166,8 +165,7 @@ namespace t = log_table;
 
 [[gnu::target("fma")]] double log_positive_fma(double x) noexcept {
   const std::uint64_t ix = bits(x);
-  // One unsigned compare catches everything but positive normal numbers.
-  if (ix - MIN_NORMAL_BITS >= POS_INF_BITS - MIN_NORMAL_BITS) [[unlikely]]
+  if (!log_is_positive_normal(ix)) [[unlikely]]
     return unusual(x);
   // No operand and no result of the stages is subnormal for a normal x, so FTZ and DAZ
   // change nothing; the rounding direction does. This variant runs only where the processor

@@ -65,9 +65,8 @@ inline double top_26_bits(double x) noexcept {
 // The quick stage below runs first and falls back to this one.
 [[gnu::noinline]] double precise_stage(double x) noexcept {
   std::uint64_t ix = bits(x);
-  // One unsigned compare catches everything but positive normal numbers.
-  if (ix - MIN_NORMAL_BITS >= POS_INF_BITS - MIN_NORMAL_BITS) [[unlikely]] {
-    if (ix == 0 || ix >= POS_INF_BITS) return log_special(x);
+  if (!log_is_positive_normal(ix)) [[unlikely]] {
+    if (log_is_special(ix)) return log_special(x);
     ix = log_normalize_subnormal(ix);
   }
   const double k = static_cast<double>(log_exponent(ix));
@@ -149,7 +148,7 @@ double subnormal(double x) noexcept { return quick_stage(x, log_normalize_subnor
 // as for a normal one (the accurate evaluation looks after its own operand).
 [[gnu::noinline]] double unusual(double x) noexcept {
   const std::uint64_t ix = bits(x);
-  if (ix == 0 || ix >= POS_INF_BITS) return log_special(x);
+  if (log_is_special(ix)) return log_special(x);
   if (!fpenv::rounds_to_nearest()) [[unlikely]]
     return fpenv::in_default_modes(subnormal, x);
   return subnormal(x);
@@ -163,8 +162,7 @@ double subnormal(double x) noexcept { return quick_stage(x, log_normalize_subnor
 
 double log_positive_portable(double x) noexcept {
   const std::uint64_t ix = bits(x);
-  // One unsigned compare catches everything but positive normal numbers.
-  if (ix - MIN_NORMAL_BITS >= POS_INF_BITS - MIN_NORMAL_BITS) [[unlikely]]
+  if (!log_is_positive_normal(ix)) [[unlikely]]
     return unusual(x);
   // No operand and no result of the stages is subnormal for a normal x, so FTZ and DAZ
   // change nothing; the rounding direction does.

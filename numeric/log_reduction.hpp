@@ -33,6 +33,19 @@ inline constexpr double TWO52 = 0x1p52;           // 4.503599627370496e+15
 inline constexpr int TWO52_EXPONENT = EXP_SHIFT;  // scaling by TWO52 adds this to k
 static_assert(exponent_field(TWO52) - EXP_BIAS == TWO52_EXPONENT);
 
+// The patterns the stages sort first: a positive normal x takes the common path (one
+// unsigned compare catches everything else), and of the rest only a positive subnormal is
+// evaluated; zero, negative, infinite and NaN arguments go to log_special.
+constexpr bool log_is_positive_normal(std::uint64_t ix) noexcept {
+  return ix - MIN_NORMAL_BITS < POS_INF_BITS - MIN_NORMAL_BITS;
+}
+constexpr bool log_is_special(std::uint64_t ix) noexcept { return ix == 0 || ix >= POS_INF_BITS; }
+static_assert(log_is_positive_normal(MIN_NORMAL_BITS) && log_is_positive_normal(MAX_FINITE_BITS));
+static_assert(!log_is_positive_normal(MAX_SUBNORMAL_BITS) && !log_is_positive_normal(POS_INF_BITS));
+static_assert(!log_is_positive_normal(NEG_ZERO_BITS) && !log_is_special(MIN_SUBNORMAL_BITS));
+static_assert(log_is_special(POS_ZERO_BITS) && log_is_special(NEG_ZERO_BITS) &&
+              log_is_special(POS_INF_BITS) && log_is_special(QUIET_NAN_BITS));
+
 // The exponent k of x = 2^k * m.
 constexpr std::int64_t log_exponent(std::uint64_t ix) noexcept {
   return static_cast<std::int64_t>(ix - log_table::REDUCTION_OFFSET_BITS) >> EXP_SHIFT;

@@ -8,10 +8,13 @@
 namespace mcn::numeric {
 namespace {
 
-// Five vectors in flight: enough to overlap the lanes' long dependency chains, few enough
-// that the sixteen vector registers do not spill on every step (measured: four and six are
-// slower).
-inline constexpr std::size_t CHAINS = 5;
+// Eight vectors in flight: the lanes' long dependency chains overlap until the adders and
+// multipliers are busy, although the sixteen vector registers spill on many steps; since
+// the groups go to the out-of-line paths by reference, that spilling costs less than the
+// waiting it saves. Measured against five and six (slower by 8 to 10 % on the general and
+// large-exponent paths) and ten or twelve (where the group no longer compiles to one
+// straight block and runs two to three times slower).
+inline constexpr std::size_t CHAINS = 8;
 
 // The vocabulary, and the one step only power's kernel takes.
 struct power_avx2 : kernel::with_pattern_steps<simd::avx2> {

@@ -1,7 +1,8 @@
-// power's paths on a vector of lanes, written once over a small set of vector operations
-// that each instruction set's file supplies: the general path, the whole-number and
-// zero-base paths, and the large-exponent path where it raises nothing (its logarithm from
-// log_array, which gives log's bits).
+// power's paths on a vector of lanes, written once over the vector vocabulary
+// (simd_sse2.hpp and its siblings) with the steps only this kernel takes, which each
+// instruction set's file adds (low_bit, and on AVX-512 its one-instruction forms): the
+// general path, the whole-number and zero-base paths, and the large-exponent path where it
+// raises nothing (its logarithm from log_array, which gives log's bits).
 //
 // Each lane runs the scalar routine's sequence of double operations unchanged: the same
 // operations on the same operands in the same order, so every result is bit for bit the

@@ -15,11 +15,16 @@ struct power_sse2 : kernel::with_pattern_steps<simd::sse2> {
   }
 };
 
+// Eight vectors in flight, as on AVX2: their chains overlap although the sixteen registers
+// spill (against four: about 20 % less time on the general and large-exponent paths, about
+// 10 % more on the whole-number path).
+inline constexpr std::size_t CHAINS = 8;
+
 }  // namespace
 
 void detail::power_array_sse2(const double* x, const double* y, double* out,
                               std::size_t n) noexcept {
-  kernel::power_array_loop<kernel::group<power_sse2, 4>, power_sse2>(x, y, out, n);
+  kernel::power_array_loop<kernel::group<power_sse2, CHAINS>, power_sse2>(x, y, out, n);
 }
 
 }  // namespace mcn::numeric

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 #include "numeric/cpu_features.hpp"
 
@@ -70,8 +71,8 @@ constexpr isa isa_cap_from_text(const char* text) noexcept {
     }
     return text[i] == '\0';
   };
-  if (same("sse2")) return isa::sse2;
-  if (same("avx2")) return isa::avx2;
+  for (const isa i : {isa::sse2, isa::avx2})
+    if (same(isa_name(i))) return i;
   return isa::avx512;
 }
 

@@ -34,12 +34,6 @@ constexpr unsigned char GUARD_BYTE = 0xA5;
 constexpr std::size_t HOST_CONTEXT_SIZE = 64;
 static_assert(HOST_CONTEXT_SIZE > sizeof(::mcn_host_context));
 
-std::uint64_t le(const unsigned char* p, std::size_t width) {
-  std::uint64_t v = 0;
-  for (std::size_t i = width; i-- > 0;) v = v << 8 | p[i];
-  return v;
-}
-
 // An offset within a record, as every message shows it: "+0x58".
 std::string offset_text(std::size_t offset) {
   char buf[24];
@@ -95,7 +89,7 @@ class static_source final : public source {
       why = "is only partly covered by a relocation";
       return false;
     }
-    value = le(b, sizeof b);
+    value = image::le(b, sizeof b);
     if (value == 0 || im_.fixed_base) return true;
     // Without a relocation the loader leaves the bytes alone, and they name the right place
     // only where the module happens to load at its own base (always, for a PE image whose
@@ -132,7 +126,7 @@ class live_source final : public source {
       why = "is not inside the module";
       return false;
     }
-    value = le(b, sizeof b);
+    value = image::le(b, sizeof b);
     return true;
   }
   bool code(std::uint64_t address) const override {
@@ -216,7 +210,7 @@ struct inspector {
       bool ok = true;
       if (!in_place) {
         if (rec.copy)
-          value = le(p, row.width);
+          value = image::le(p, row.width);
         else
           ok = src.address(rec.address + row.offset, value, why);
         if (!ok) violation(here + ": address " + why);
@@ -242,7 +236,7 @@ struct inspector {
           break;
         }
         case field_kind::number: {
-          const std::uint64_t v = le(p, row.width);
+          const std::uint64_t v = image::le(p, row.width);
           add(rec.id, offset, row.key, row.shown, true, {}, v);
           if (v != row.number) violation(here + ": is " + hex(v) + ", expected " + hex(row.number));
           break;
@@ -261,7 +255,7 @@ struct inspector {
           break;
         }
         case field_kind::time_count: {
-          const std::uint64_t v = le(p, row.width);
+          const std::uint64_t v = image::le(p, row.width);
           add(rec.id, offset, row.key, row.shown, true, {}, v,
               v >> 32 == 0 ? utc_text(v) : std::string{});
           if (v >> 32 != 0) violation(here + ": high 32 bits are not zero");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "mcn/build_config.hpp"
+#include "numeric/variant.hpp"
 #include "qodx4471.h"
 #include "tools/eval_run.hpp"
 #include "tools/host_platform.hpp"
@@ -61,7 +62,8 @@ std::string main_help() {
       "  eval [--pretty] [FILE...]\n"
       "                          evaluate request lines from the files, or from stdin\n"
       "  help [COMMAND]          show this text, or COMMAND's own (as 'mcn COMMAND --help')\n"
-      "  --version               show the release of the tool and of the core it carries\n"
+      "  --version               show the release of the tool and of the core it carries,\n"
+      "                          and the variant of the numeric routines in use\n"
       "\n"
       "Requests that eval knows:\n";
   h += request_list();
@@ -282,9 +284,12 @@ int main(int argc, char** argv) {
     args.assign({"--help"});
   }
   if (command == "--version") {
+    // The second line names the widest variant of the numeric routines in use, after the
+    // cap of QODX4471_MAX_ISA: what ran, for a bug report.
     return output("mcn",
                   std::string("mcn ") + QODX4471_VERSION_STRING + ", release " +
-                      mcn::build_config::release_id + "\n",
+                      mcn::build_config::release_id + "\nnumeric variants: " +
+                      mcn::numeric::isa_name(mcn::numeric::chosen_variants().power_array) + "\n",
                   EXIT_OK);
   }
   if (is_help(command) || command == "help") return output("mcn", main_help(), EXIT_OK);

@@ -14,13 +14,13 @@
 #include "tools/module_image_core.hpp"
 
 namespace mcn::tools::image {
-namespace detail {
-
 std::uint64_t le(const unsigned char* p, std::size_t width) {
   std::uint64_t v = 0;
   for (std::size_t i = width; i-- > 0;) v = v << 8 | p[i];
   return v;
 }
+
+namespace detail {
 
 std::string hex(std::uint64_t v) {
   char buf[24];

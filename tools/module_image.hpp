@@ -87,6 +87,10 @@ struct module_image {
   bool bytes(std::uint64_t address, std::uint64_t size, unsigned char* out) const;
 };
 
+// The unsigned little-endian value of the `width` bytes (at most 8) at `p`: how every field
+// of a module file, and of the records it carries, is read.
+std::uint64_t le(const unsigned char* p, std::size_t width);
+
 // "module+0x2000" for `address` in a module counted from `base`, or "module-0x10" below
 // it: never an absolute address.
 std::string where(std::uint64_t address, std::uint64_t base);

@@ -24,8 +24,6 @@ struct field {
   std::uint32_t width;
 };
 
-std::uint64_t le(const unsigned char* p, std::size_t width);
-
 // The field `x` of the record whose bytes start at `record`.
 inline std::uint64_t get(const unsigned char* record, field x) {
   return le(record + x.offset, x.width);

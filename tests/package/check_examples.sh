@@ -58,7 +58,10 @@ fi
 # Both sides of every clashing name keep their meaning, and the versions agree.
 run_program "$work/names" names_host >"$work/names.out" || { cat "$work/names.out"; exit 1; }
 read -r _ header_version library_release <"$work/names.out"
-mcn_version=$(cd "$prefix/bin" && $run "./mcn$exe" --version | tr -d '\r')
+mcn_output=$(cd "$prefix/bin" && $run "./mcn$exe" --version | tr -d '\r')
+mcn_version=$(head -n 1 <<<"$mcn_output")
+grep -E -q '^numeric variants: (sse2|avx2|avx512)$' <<<"$(sed -n 2p <<<"$mcn_output")" \
+  || { echo "FAIL: mcn --version names no numeric variant: $mcn_output"; exit 1; }
 want="mcn $header_version, release $library_release"
 if [ "$mcn_version" != "$want" ] \
   || [ "$header_version" != "$(sed -n 's/^Version: //p' "$prefix/lib/pkgconfig/qodx4471.pc")" ]; then
