@@ -25,32 +25,9 @@ using namespace constants;
 
 // +infinity as a computed product, so that the processor's overflow flag is raised too.
 // In the default modes: rounding downward or toward zero would give the largest double.
-// Out of line, like the subnormal case below, so that scale_by_pow2 stays small enough to
-// be inlined into exp_guarded.
+// Out of line, like the subnormal case below: both are rare.
 [[gnu::noinline, gnu::cold]] double overflowed() noexcept {
   return fpenv::in_default_modes([](double largest) { return largest * LARGEST; }, LARGEST);
-}
-
-// e^x for an argument at most EXP_OVERFLOW_LIMIT that is not a NaN: no raise.
-[[gnu::always_inline]] inline double exp_below_limit(double x) noexcept {
-  if (x < EXP_UNDERFLOW_LIMIT) return 0.0;
-  const double ax = magnitude(x);
-  if (ax < EXP_TINY_LIMIT) return ONE;
-  // |x| <= 709.79 here, so the truncation is well inside the int32 range.
-  std::int32_t k = truncate_to_int32(ax * INV_LN2 + HALF);
-  if (x < 0) k = -k;
-  const double r = static_cast<double>(k) * NEG_LN2 + x;
-  const double rr = r * r;
-  const double p = ((EXP_P2 * rr + EXP_P1) * rr + QUARTER) * r;
-  const double q = (EXP_Q2 * rr + EXP_Q1) * rr + HALF;
-  // HALF + p/(q - p) approximates e^r/2, hence the extra power of two.
-  return scale_by_pow2(HALF + p / (q - p), k + 1);
-}
-
-// Also the way of the first call, which makes the choice of rounding test here.
-[[gnu::noinline, gnu::cold]] double exp_below_limit_in_default_modes(double x) noexcept {
-  fpenv::rounds_to_nearest();
-  return fpenv::in_default_modes([](double v) { return exp_below_limit(v); }, x);
 }
 
 // A subnormal x made normal by an exact multiplication, in the default modes: DAZ would read
@@ -59,9 +36,8 @@ using namespace constants;
   return fpenv::in_default_modes([](double v) { return v * TWO54; }, x);
 }
 
-}  // namespace
-
-double scale_by_pow2(double x, std::int32_t n) noexcept {
+// scale_by_pow2's body, inlined into exp_guarded as well.
+[[gnu::always_inline]] inline double scaled_by_pow2(double x, std::int32_t n) noexcept {
   // ±0 has no exponent to scale; -0.0 keeps its sign.
   if ((bits(x) & ~SIGN_MASK) == 0) return x;
   // The field arithmetic is 64-bit: no n can overflow it.
@@ -79,6 +55,43 @@ double scale_by_pow2(double x, std::int32_t n) noexcept {
   // Field 0 would make a subnormal of a different value; such results are flushed to +0.0.
   if (m <= 0) return 0.0;
   return with_exponent_field(x, static_cast<std::int32_t>(m));
+}
+
+// e^x for an argument at most EXP_OVERFLOW_LIMIT that is not a NaN: no raise.
+[[gnu::always_inline]] inline double exp_below_limit(double x) noexcept {
+  if (x < EXP_UNDERFLOW_LIMIT) return 0.0;
+  const double ax = magnitude(x);
+  if (ax < EXP_TINY_LIMIT) return ONE;
+  // |x| <= 709.79 here, so the truncation is well inside the int32 range.
+  std::int32_t k = truncate_to_int32(ax * INV_LN2 + HALF);
+  if (x < 0) k = -k;
+  const double r = static_cast<double>(k) * NEG_LN2 + x;
+  const double rr = r * r;
+  const double p = ((EXP_P2 * rr + EXP_P1) * rr + QUARTER) * r;
+  const double q = (EXP_Q2 * rr + EXP_Q1) * rr + HALF;
+  // HALF + p/(q - p) approximates e^r/2, hence the extra power of two.
+  return scaled_by_pow2(HALF + p / (q - p), k + 1);
+}
+
+// Also the way of the first call, which makes the choice of rounding test here.
+[[gnu::noinline, gnu::cold]] double exp_below_limit_in_default_modes(double x) noexcept {
+  fpenv::rounds_to_nearest();
+  return fpenv::in_default_modes([](double v) { return exp_below_limit(v); }, x);
+}
+
+}  // namespace
+
+double scale_by_pow2(double x, std::int32_t n) noexcept { return scaled_by_pow2(x, n); }
+
+double detail::exp_guarded_nearest(double x) noexcept {
+  if (is_nan(x)) return quieted(x);
+  if (x > EXP_OVERFLOW_LIMIT) {
+    platform::raise_exception(platform::EXC_FLT_OVERFLOW);
+    return overflowed();
+  }
+  if (is_subnormal(x)) [[unlikely]]
+    return exp_below_limit_in_default_modes(x);
+  return exp_below_limit(x);
 }
 
 double exp_guarded(double x) noexcept {

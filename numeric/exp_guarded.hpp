@@ -16,4 +16,10 @@ double exp_guarded(double x) noexcept;
 // ±0 is returned unchanged; a subnormal x is normalised first.
 double scale_by_pow2(double x, std::int32_t n) noexcept;
 
+namespace detail {
+// exp_guarded for a caller that has checked the rounding direction to be to nearest (power's
+// large-exponent path): the same results, without the check.
+double exp_guarded_nearest(double x) noexcept;
+}  // namespace detail
+
 }  // namespace mcn::numeric

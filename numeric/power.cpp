@@ -206,6 +206,9 @@ double subnormal_result(double f) noexcept { return f * TWOM54; }
   return log_exp_steps(x, -EXP_BIAS, y, scope);
 }
 
+// The large-exponent path raises its own overflow before exp_guarded could.
+static_assert(T_OVERFLOW < EXP_OVERFLOW_LIMIT);
+
 // The large-exponent path: |y| > 2147483647, y not a NaN.
 [[gnu::noinline]] double large_exponent_path(double x, double y, modes scope) noexcept {
   if (x < 0) return raise_and_continue(platform::EXC_POWER_DOMAIN, scope);
@@ -213,8 +216,10 @@ double subnormal_result(double f) noexcept { return f * TWOM54; }
   const double t = numeric::log(x) * y;  // x > 0 here: log reports nothing
   if (t > T_OVERFLOW) return raise_and_continue(platform::EXC_FLT_OVERFLOW, scope);
   if (t < T_UNDERFLOW) return 0.0;
-  // A NaN t (x = 1, y = ±infinity) passes through exp_guarded unchanged.
-  return exp_guarded(t);
+  // A NaN t (x = 1, y = ±infinity) passes through exp_guarded unchanged. The rounding
+  // direction is to nearest here (the probe at the front, or the default modes), and
+  // t <= T_OVERFLOW keeps exp_guarded from raising.
+  return detail::exp_guarded_nearest(t);
 }
 
 // power's front end and paths, in the caller's modes (scope nullptr) or in the default ones.
