@@ -151,10 +151,12 @@ inline typename V::vd log_lanes(typename V::vd x, unsigned& done,
 
 // A vector whose lanes the fast evaluation has not all finished (`done`): subnormal lanes
 // get a second pass, scaled into the normal range, and the rest go through the scalar log,
-// in element order. Out of line, so that the common loop keeps its registers.
+// in element order. Inlined: out of line, the call and its copies through the stack cost
+// more than the registers the common loop gains (measured: about 10 % on AVX-512, a third
+// on subnormal arguments).
 template <class V>
-[[gnu::noinline]] void finish_vector(const typename V::vd& vx, const typename V::vd& y,
-                                     unsigned done, double* out) noexcept {
+inline void finish_vector(const typename V::vd& vx, const typename V::vd& y, unsigned done,
+                          double* out) noexcept {
   constexpr std::size_t W = V::WIDTH;
   // The arguments are kept from the load, so out may be x itself.
   double xs[W], ys[W], scaled[W];
