@@ -2,6 +2,9 @@
 #
 # Every value is a cache variable with a default and is checked against the form the
 # records give it; configure stops with a message naming the variable when one breaks it.
+# The forms are those mcn info holds a built module to (tools/info_forms.cpp): configure
+# cannot run target code in a cross build, so they are restated here, and a change to one
+# side is a change to both (tests/module/check_build_config.sh tries each rule's edges).
 # The result is ${PROJECT_BINARY_DIR}/generated/mcn/build_config.hpp, constexpr data only.
 
 if(MCN_WINDOWS)
