@@ -81,8 +81,8 @@ inline constexpr auto UNLIMITED = static_cast<std::int32_t>(WHOLE_LIMIT);
 constexpr std::array<whole_power_limit, EXP_FIELD_MAX + 1> whole_power_limits() noexcept {
   std::array<whole_power_limit, EXP_FIELD_MAX + 1> limits{};
   const std::int64_t margin = -WHOLE_POWER_LOWEST_EXPONENT;
-  for (std::int32_t field = 1; field <= EXP_FIELD_MAX; ++field) {
-    const std::int64_t e = field - EXP_BIAS;
+  for (std::size_t field = 1; field < limits.size(); ++field) {
+    const std::int64_t e = static_cast<std::int64_t>(field) - EXP_BIAS;
     limits[field].positive = e >= 0 ? UNLIMITED : static_cast<std::int32_t>(margin / -e);
     limits[field].negative = e < 0 ? UNLIMITED : static_cast<std::int32_t>(margin / (e + 1));
   }
