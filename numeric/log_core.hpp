@@ -25,7 +25,7 @@ double log_positive_fma(double x) noexcept;
 // FMA variant where the processor has FMA, the operating system saves the YMM state and the
 // cap admits it. Every later call tests the chosen word and goes straight to its variant.
 inline double log_positive(double x) noexcept {
-  if (chosen_variants().log_fma) return log_positive_fma(x);
+  if (chosen_log_fma()) return log_positive_fma(x);
   return log_positive_portable(x);
 }
 

@@ -83,18 +83,33 @@ isa variant_cap() noexcept;
 namespace detail {
 
 // The chosen variants, one byte each (power_array, log_array, log's FMA flag plus one), so
-// that a resolved word is never 0; 0 means not chosen yet.
-extern std::atomic<std::uint32_t> chosen_variants_word;
+// that a resolved word is never 0; 0 means not chosen yet. On ELF it is declared hidden, so
+// that position-independent code reads it directly rather than through the global offset
+// table (PE code always does).
+#if defined(__ELF__)
+#define MCN_VARIANT_WORD_VISIBILITY [[gnu::visibility("hidden")]]
+#else
+#define MCN_VARIANT_WORD_VISIBILITY
+#endif
+MCN_VARIANT_WORD_VISIBILITY extern std::atomic<std::uint32_t> chosen_variants_word;
+#undef MCN_VARIANT_WORD_VISIBILITY
+
+inline constexpr int LOG_BYTE_SHIFT = 16;
+inline constexpr std::uint32_t LOG_BYTE_MASK = 0xFFu << LOG_BYTE_SHIFT;
+// The log byte of a word that chose the FMA variant; a chosen word is never 0.
+inline constexpr std::uint32_t LOG_FMA_BYTE = 2u << LOG_BYTE_SHIFT;
 
 constexpr std::uint32_t pack_variants(variants v) noexcept {
   return std::uint32_t{static_cast<std::uint8_t>(v.power_array)} |
          std::uint32_t{static_cast<std::uint8_t>(v.log_array)} << 8 |
-         std::uint32_t{v.log_fma ? 2u : 1u} << 16;
+         (v.log_fma ? LOG_FMA_BYTE : 1u << LOG_BYTE_SHIFT);
 }
 constexpr variants unpack_variants(std::uint32_t w) noexcept {
-  return {static_cast<isa>(w & 0xFF), static_cast<isa>(w >> 8 & 0xFF), (w >> 16 & 0xFF) == 2};
+  return {static_cast<isa>(w & 0xFF), static_cast<isa>(w >> 8 & 0xFF),
+          (w & LOG_BYTE_MASK) == LOG_FMA_BYTE};
 }
 static_assert(unpack_variants(pack_variants({isa::avx2, isa::sse2, true})).log_array == isa::sse2);
+static_assert(!unpack_variants(0).log_fma);
 
 // The first choice: reads the processor and the cap, stores the word, returns the answer.
 variants resolve_variants() noexcept;
@@ -107,6 +122,16 @@ inline variants chosen_variants() noexcept {
   if (w == 0) [[unlikely]]
     return detail::resolve_variants();
   return detail::unpack_variants(w);
+}
+
+// Whether log takes its FMA variant. On every call after the first this is one load and one
+// test of the log byte: a word whose log byte says FMA has been chosen (the word of no
+// choice yet says no).
+inline bool chosen_log_fma() noexcept {
+  if (detail::unpack_variants(detail::chosen_variants_word.load(std::memory_order_relaxed)).log_fma)
+      [[likely]]
+    return true;
+  return chosen_variants().log_fma;
 }
 
 }  // namespace mcn::numeric
