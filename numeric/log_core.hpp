@@ -29,6 +29,17 @@ inline double log_positive(double x) noexcept {
   return log_positive_portable(x);
 }
 
+// log_positive for a caller that has found the rounding direction to nearest, or computes
+// in the default modes: the same results without the variant's own test of it (power's
+// large-exponent path). The rest of the environment is the variant's concern as before: a
+// normal x has nothing FTZ or DAZ could change, a subnormal one is normalised on the bits.
+double log_positive_portable_nearest(double x) noexcept;
+double log_positive_fma_nearest(double x) noexcept;
+inline double log_positive_nearest(double x) noexcept {
+  if (chosen_log_fma()) return log_positive_fma_nearest(x);
+  return log_positive_portable_nearest(x);
+}
+
 // The accurate evaluation behind log_positive, for positive normal and subnormal x: log(x)
 // as a sum h + m + l of three non-overlapping doubles (|m| <= ulp(h), |l| <= ulp(m)) with a
 // relative error below 2^-125. The fast evaluations use it only when their rounding test

@@ -31,7 +31,7 @@
 #include "numeric/double_bits.hpp"
 #include "numeric/exp_guarded.hpp"
 #include "numeric/fp_environment.hpp"
-#include "numeric/log.hpp"
+#include "numeric/log_core.hpp"
 #include "platform/raise.hpp"
 
 namespace mcn::numeric {
@@ -253,11 +253,12 @@ static_assert(T_OVERFLOW < EXP_OVERFLOW_LIMIT);
     return power_in_default_modes(x, y);
   if (x < 0) return raise_and_continue(platform::EXC_POWER_DOMAIN, scope);
   if (is_nan(x)) return quieted(x);
-  const double t = numeric::log(x) * y;  // x > 0 here: log reports nothing
+  // x > 0 here: log reports nothing. The rounding direction is to nearest (the probe at the
+  // front, or the default modes), so log need not test it again.
+  const double t = detail::log_positive_nearest(x) * y;
   if (t > T_OVERFLOW) return raise_and_continue(platform::EXC_FLT_OVERFLOW, scope);
   if (t < T_UNDERFLOW) return 0.0;
-  // A NaN t (x = 1, y = ±infinity) passes through exp_guarded unchanged. The rounding
-  // direction is to nearest here (the probe at the front, or the default modes), and
+  // A NaN t (x = 1, y = ±infinity) passes through exp_guarded unchanged, and
   // t <= T_OVERFLOW keeps exp_guarded from raising.
   return detail::exp_guarded_nearest(t);
 }
