@@ -99,8 +99,6 @@ double detail::exp_guarded_nearest(double x) noexcept {
     platform::raise_exception(platform::EXC_FLT_OVERFLOW);
     return overflowed();
   }
-  if (is_subnormal(x)) [[unlikely]]
-    return exp_below_limit_in_default_modes(x);
   return exp_below_limit(x);
 }
 
