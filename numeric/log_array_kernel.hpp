@@ -7,14 +7,17 @@
 // (the FMA one where the instruction set has FMA, the portable one elsewhere), on the same
 // tables, so a lane that passes its rounding test holds that routine's result, which is
 // the correctly rounded logarithm; subnormal arguments take a second pass scaled
-// into the normal range. Lanes that the kernel does not finish (zero, negative, infinite
-// and NaN arguments, and those whose rounding the test leaves undecided) go through the
-// scalar log, in element order, so its reports come in the order of a loop over log; no
-// element after a lane that goes to the scalar log is written before that call.
+// into the normal range. A positive finite lane whose rounding the test leaves undecided
+// is finished by that variant's precise stage, as the scalar log would finish it after the
+// same quick stage (it reports nothing); zero, negative, infinite and NaN arguments go
+// through the scalar log. Both happen in element order, so the reports come in the order
+// of a loop over log, and no element after a lane that goes to the scalar log is written
+// before that call.
 //
 // Only for inclusion by the per-instruction-set files: everything here has internal
 // linkage, so each file gets its own copy compiled for its own instruction set and no copy
-// can be chosen for another file by the linker.
+// can be chosen for another file by the linker. Each adds, beside rows and fma, precise:
+// the precise stage of the scalar variant whose quick stage its lanes run.
 #pragma once
 
 #include <cstddef>
@@ -150,8 +153,9 @@ inline typename V::vd log_lanes(typename V::vd x, unsigned& done,
 }
 
 // A vector whose lanes the fast evaluation has not all finished (`done`): subnormal lanes
-// get a second pass, scaled into the normal range, and the rest go through the scalar log,
-// in element order. Inlined: out of line, the call and its copies through the stack cost
+// get a second pass, scaled into the normal range, the positive finite lanes still
+// undecided take the precise stage, and the rest go through the scalar log, in element
+// order. Inlined: out of line, the call and its copies through the stack cost
 // more than the registers the common loop gains (measured: about 10 % on AVX-512, a third
 // on subnormal arguments).
 template <class V>
@@ -162,8 +166,10 @@ inline void finish_vector(const typename V::vd& vx, const typename V::vd& y, uns
   double xs[W], ys[W], scaled[W];
   V::store(xs, vx);
   V::store(ys, y);
-  const unsigned tiny =
-      V::lane_bits(V::mask_and(V::cmp_gt(vx, V::set1(0.0)), V::cmp_lt(vx, V::set1(MIN_NORMAL))));
+  const auto positive = V::cmp_gt(vx, V::set1(0.0));
+  const unsigned finite =
+      V::lane_bits(V::mask_and(positive, V::cmp_lt(vx, V::set1(POSITIVE_INFINITY))));
+  const unsigned tiny = V::lane_bits(V::mask_and(positive, V::cmp_lt(vx, V::set1(MIN_NORMAL))));
   unsigned tiny_done = 0;
   if (tiny != 0) {
     const typename V::vd as_integer = V::sub(
@@ -174,6 +180,7 @@ inline void finish_vector(const typename V::vd& vx, const typename V::vd& y, uns
   for (std::size_t j = 0; j < W; ++j)
     out[j] = (done >> j & 1) != 0        ? ys[j]
              : (tiny_done >> j & 1) != 0 ? scaled[j]
+             : (finite >> j & 1) != 0    ? V::precise(xs[j])
                                          : detail::log_lane(xs[j]);
 }
 

@@ -29,6 +29,13 @@ inline double log_positive(double x) noexcept {
   return log_positive_portable(x);
 }
 
+// Each variant's precise stage on its own: log(x) for any x, and, for a positive x, what the
+// variant returns when its quick stage leaves the rounding undecided. log_array's kernels,
+// which run a quick stage on vectors of arguments, finish such lanes with it.
+// log_precise_fma needs a processor with FMA.
+double log_precise_portable(double x) noexcept;
+double log_precise_fma(double x) noexcept;
+
 // The accurate evaluation behind log_positive, for positive normal and subnormal x: log(x)
 // as a sum h + m + l of three non-overlapping doubles (|m| <= ulp(h), |l| <= ulp(m)) with a
 // relative error below 2^-125. The fast evaluations use it only when their rounding test

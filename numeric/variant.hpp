@@ -109,6 +109,7 @@ constexpr variants unpack_variants(std::uint32_t w) noexcept {
           (w & LOG_BYTE_MASK) == LOG_FMA_BYTE};
 }
 static_assert(unpack_variants(pack_variants({isa::avx2, isa::sse2, true})).log_array == isa::sse2);
+static_assert(!unpack_variants(0).log_fma);
 
 // The first choice: reads the processor and the cap, stores the word, returns the answer.
 variants resolve_variants() noexcept;
@@ -124,10 +125,11 @@ inline variants chosen_variants() noexcept {
 }
 
 // Whether log takes its FMA variant. On every call after the first this is one load and one
-// test of the log byte: a word whose log byte says FMA has been chosen.
+// test of the log byte: a word whose log byte says FMA has been chosen (the word of no
+// choice yet says no).
 inline bool chosen_log_fma() noexcept {
-  const std::uint32_t w = detail::chosen_variants_word.load(std::memory_order_relaxed);
-  if ((w & detail::LOG_BYTE_MASK) == detail::LOG_FMA_BYTE) [[likely]]
+  if (detail::unpack_variants(detail::chosen_variants_word.load(std::memory_order_relaxed)).log_fma)
+      [[likely]]
     return true;
   return chosen_variants().log_fma;
 }
