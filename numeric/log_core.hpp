@@ -73,5 +73,10 @@ static_assert(log_rounding_test_covers(LOG_ROUNDING_TEST, LOG_FMA_PRECISE_ERROR)
 static_assert(log_rounding_test_covers(LOG_ROUNDING_TEST, LOG_PORTABLE_PRECISE_ERROR));
 static_assert(log_rounding_test_covers(LOG_QUICK_ROUNDING_TEST, LOG_FMA_QUICK_ERROR));
 static_assert(log_rounding_test_covers(LOG_PORTABLE_QUICK_ROUNDING_TEST, LOG_PORTABLE_QUICK_ERROR));
+// Where k != 0 the quick stages are as accurate as the precise ones, and the precise test
+// covers them: log_array's lanes test with it there, so that almost none of them takes the
+// precise stage (the scalar quick stages keep one test for every argument).
+static_assert(log_rounding_test_covers(LOG_ROUNDING_TEST, LOG_FMA_QUICK_NONZERO_K_ERROR));
+static_assert(log_rounding_test_covers(LOG_ROUNDING_TEST, LOG_PORTABLE_QUICK_NONZERO_K_ERROR));
 
 }  // namespace mcn::numeric::detail
