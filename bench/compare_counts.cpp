@@ -105,9 +105,10 @@ op_counts power_general_counts(bool masked) {
 op_counts log_quick_counts(bool fused) {
   using namespace numeric::log_kernel;
   unsigned done = 0;
+  lane yl, k;
   const double argument = 1.0;  // the table rows are found from the argument in memory
-  return fused ? count([&] { log_lanes<fused_counting_ops, false>({}, done, &argument); })
-               : count([&] { log_lanes<counting_ops<false>, false>({}, done, &argument); });
+  return fused ? count([&] { log_lanes<fused_counting_ops, false>({}, done, yl, k, &argument); })
+               : count([&] { log_lanes<counting_ops<false>, false>({}, done, yl, k, &argument); });
 }
 
 }  // namespace mcn::bench

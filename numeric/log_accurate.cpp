@@ -71,17 +71,33 @@ struct expansion {
   int n;
 };
 
-// e += b, exactly; zero components are dropped.
-inline void grow(expansion& e, double b) noexcept {
-  double q = b;
-  int out = 0;
-  for (int i = 0; i < e.n; ++i) {
-    const pair s = two_sum(q, e.c[i]);
-    q = s.hi;
-    if (s.lo != 0) e.c[out++] = s.lo;
+// The exact sum of the N terms b[0], b[1], ... as an expansion of N components: each term
+// in turn added by Shewchuk's expansion growth. Zero components are kept, so every size is
+// known when compiling, the loops unroll and the components stay in registers; compress
+// drops them (adding a zero is exact and leaves the running sum as it is, so the non-zero
+// components and the compressed result are those of a growth that drops them at once, and
+// the data-dependent branches that dropping needs, mispredicted about as often as taken, are
+// left to compress alone).
+template <int N>
+inline expansion sum_exactly(const double (&b)[N]) noexcept {
+  static_assert(N <= EXPANSION_CAPACITY);
+  double c[N];
+#pragma GCC unroll 16
+  for (int k = 0; k < N; ++k) {
+    double q = b[k];
+#pragma GCC unroll 16
+    for (int i = 0; i < k; ++i) {
+      const pair s = two_sum(q, c[i]);
+      q = s.hi;
+      c[i] = s.lo;
+    }
+    c[k] = q;
   }
-  e.c[out++] = q;
-  e.n = out;
+  expansion e;
+  e.n = N;
+#pragma GCC unroll 16
+  for (int i = 0; i < N; ++i) e.c[i] = c[i];
+  return e;
 }
 
 // Rewrites e with the same exact sum so that its largest component approximates the
@@ -122,20 +138,10 @@ inline log_triple top_three(const expansion& e) noexcept {
 
 // c + z * v, exactly up to the final truncation to three components.
 inline log_triple mul_add(const log_triple& c, double z, const log_triple& v) noexcept {
-  expansion e;
-  e.n = 0;
   const pair p0 = two_prod(z, v.h);
   const pair p1 = two_prod(z, v.m);
   const pair p2 = two_prod(z, v.l);
-  grow(e, p2.lo);
-  grow(e, p2.hi);
-  grow(e, p1.lo);
-  grow(e, p1.hi);
-  grow(e, p0.lo);
-  grow(e, c.l);
-  grow(e, c.m);
-  grow(e, p0.hi);
-  grow(e, c.h);
+  expansion e = sum_exactly({p2.lo, p2.hi, p1.lo, p1.hi, p0.lo, c.l, c.m, p0.hi, c.h});
   compress(e);
   return top_three(e);
 }
@@ -172,17 +178,10 @@ log_triple log1p_accurate(double z) noexcept {
 log_triple log_accurate_reduced(double k, const t::row& row, double z) noexcept {
   const log_triple p = log1p_accurate(z);
   const pair k_lo = two_prod(k, t::LN2_LO);
-  expansion e;
-  e.n = 0;
-  grow(e, row.t_lo);
-  grow(e, k_lo.lo);
-  grow(e, k_lo.hi);
-  grow(e, p.l);
-  grow(e, row.t_mid);
-  grow(e, k * t::LN2_MID);  // exact: 42-bit constant times an 11-bit integer
-  grow(e, p.m);
-  grow(e, p.h);
-  grow(e, k * t::LN2_HI + row.t_hi);  // exact: both are multiples of 2^-42 below 2^10
+  // k*LN2_MID is exact (a 42-bit constant times an 11-bit integer), and so is k*LN2_HI +
+  // t_hi (both are multiples of 2^-42 below 2^10).
+  expansion e = sum_exactly({row.t_lo, k_lo.lo, k_lo.hi, p.l, row.t_mid, k * t::LN2_MID, p.m, p.h,
+                             k * t::LN2_HI + row.t_hi});
   compress(e);
   return top_three(e);
 }
