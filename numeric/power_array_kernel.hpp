@@ -193,6 +193,10 @@ struct group {
   static vd sub_where(mask m, vd a, vd c) { return lift<vd, &B::sub_where>(m, a, c); }
   static vd keep_add(mask m, vd a, vd c) { return lift<vd, &B::keep_add>(m, a, c); }
   static vd or_sign(vd a, vd z) { return lift<vd, &kernel::or_sign<B>>(a, z); }
+  static mask served_lanes(vd x, vd y) requires requires(typename B::vd v) {
+    B::served_lanes(v, v);
+  }
+  { return lift<mask, &B::served_lanes>(x, y); }
   static vd add_bits(vd a, vd b) { return lift<vd, &B::add_bits>(a, b); }
   static vd sub_mask_bits(vd a, mask m) { return lift<vd, &B::sub_mask_bits>(a, m); }
   template <int S>
@@ -211,16 +215,20 @@ struct group {
 // f = 1 - ±0), so the lane stays here. Every comparison is false for
 // a NaN lane. Within the limit, truncation toward zero is exact on every instruction set, so
 // a whole y is one that truncation leaves unchanged. A subnormal x is rare and left to the
-// scalar routine.
+// scalar routine. An instruction set's file may test the same lanes in its own steps.
 template <class O>
 typename O::mask served_lanes(typename O::vd x, typename O::vd y) {
   using mask = typename O::mask;
-  mask served =
-      O::mask_and(O::cmp_ge(x, O::set1(MIN_NORMAL)), O::cmp_lt(x, O::set1(POSITIVE_INFINITY)));
-  served = O::mask_and(served, O::cmp_le(O::and_(y, O::set1(MAGNITUDE)), O::set1(WHOLE_LIMIT)));
-  const mask y_whole = O::cmp_eq(O::truncate(y), y);
-  served = O::mask_andnot(y_whole, served);
-  return O::mask_andnot(O::cmp_eq(y, O::set1(HALF)), served);
+  if constexpr (requires { O::served_lanes(x, y); }) {
+    return O::served_lanes(x, y);
+  } else {
+    mask served =
+        O::mask_and(O::cmp_ge(x, O::set1(MIN_NORMAL)), O::cmp_lt(x, O::set1(POSITIVE_INFINITY)));
+    served = O::mask_and(served, O::cmp_le(O::and_(y, O::set1(MAGNITUDE)), O::set1(WHOLE_LIMIT)));
+    const mask y_whole = O::cmp_eq(O::truncate(y), y);
+    served = O::mask_andnot(y_whole, served);
+    return O::mask_andnot(O::cmp_eq(y, O::set1(HALF)), served);
+  }
 }
 
 template <class O>
