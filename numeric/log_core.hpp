@@ -29,6 +29,17 @@ inline double log_positive(double x) noexcept {
   return log_positive_portable(x);
 }
 
+// log_positive for a caller that has found the rounding direction to nearest, or computes
+// in the default modes: the same results without the variant's own test of it (power's
+// large-exponent path). The rest of the environment is the variant's concern as before: a
+// normal x has nothing FTZ or DAZ could change, a subnormal one is normalised on the bits.
+double log_positive_portable_nearest(double x) noexcept;
+double log_positive_fma_nearest(double x) noexcept;
+inline double log_positive_nearest(double x) noexcept {
+  if (chosen_log_fma()) return log_positive_fma_nearest(x);
+  return log_positive_portable_nearest(x);
+}
+
 // Each variant's precise stage on its own: log(x) for any x, and, for a positive x, what the
 // variant returns when its quick stage leaves the rounding undecided. log_array's kernels,
 // which run a quick stage on vectors of arguments, finish such lanes with it.

@@ -31,7 +31,8 @@
 #include "numeric/double_bits.hpp"
 #include "numeric/exp_guarded.hpp"
 #include "numeric/fp_environment.hpp"
-#include "numeric/log.hpp"
+#include "numeric/landmark_bits.hpp"
+#include "numeric/log_core.hpp"
 #include "platform/raise.hpp"
 
 namespace mcn::numeric {
@@ -247,19 +248,40 @@ double subnormal_result(double f) noexcept { return f * TWOM54; }
 static_assert(T_OVERFLOW < EXP_OVERFLOW_LIMIT);
 
 // The large-exponent path: |y| > 2147483647, y not a NaN.
-[[gnu::noinline]] double large_exponent_path(double x, double y, modes scope) noexcept {
-  // Under DAZ a subnormal x reads as zero, in the comparison below and in log.
-  if (scope == nullptr && is_subnormal(x)) [[unlikely]]
-    return power_in_default_modes(x, y);
+// A subnormal x under DAZ compares as zero, so x < 0 neither holds for a negative one nor
+// raises the denormal flag for any: the negative one is told apart with the NaNs, the
+// positive one where it must end, the overflow or underflow of t (|log(x)| > 708 and
+// |y| > 2^31), after log has normalised it on the bits. What it computed there raises
+// nothing that the default modes' computation, the same operations again, would not.
+[[gnu::always_inline]] inline double large_exponent_steps(double x, double y,
+                                                          modes scope) noexcept {
   if (x < 0) return raise_and_continue(platform::EXC_POWER_DOMAIN, scope);
-  if (is_nan(x)) return quieted(x);
-  const double t = numeric::log(x) * y;  // x > 0 here: log reports nothing
-  if (t > T_OVERFLOW) return raise_and_continue(platform::EXC_FLT_OVERFLOW, scope);
-  if (t < T_UNDERFLOW) return 0.0;
-  // A NaN t (x = 1, y = ±infinity) passes through exp_guarded unchanged. The rounding
-  // direction is to nearest here (the probe at the front, or the default modes), and
-  // t <= T_OVERFLOW keeps exp_guarded from raising.
+  // NaNs and a negative subnormal under DAZ: every other x with the sign bit set is below
+  // zero, and ±0 never gets here.
+  if (bits(x) > POS_INF_BITS) [[unlikely]] {
+    if (is_nan(x)) return quieted(x);
+    return power_in_default_modes(x, y);
+  }
+  // x > 0 here: log reports nothing. The rounding direction is to nearest (the probe at the
+  // front, or the default modes), so log need not test it again.
+  const double t = detail::log_positive_nearest(x) * y;
+  if (t > T_OVERFLOW) {
+    if (scope == nullptr && is_subnormal(x)) return power_in_default_modes(x, y);
+    return raise_and_continue(platform::EXC_FLT_OVERFLOW, scope);
+  }
+  if (t < T_UNDERFLOW) {
+    if (scope == nullptr && is_subnormal(x)) return power_in_default_modes(x, y);
+    return 0.0;
+  }
+  // A NaN t (x = 1, y = ±infinity) passes through exp_guarded unchanged, and
+  // t <= T_OVERFLOW keeps exp_guarded from raising. t is 0, a NaN or at least 2^-22 in
+  // magnitude (|log(x)| >= 2^-53 for x other than 1), never subnormal.
   return detail::exp_guarded_nearest(t);
+}
+
+// The path in the caller's modes, out of line: it keeps no scope across its calls.
+[[gnu::noinline]] double large_exponent_path(double x, double y) noexcept {
+  return large_exponent_steps(x, y, nullptr);
 }
 
 // power's front end and paths, in the caller's modes (scope nullptr) or in the default ones.
@@ -275,7 +297,8 @@ static_assert(T_OVERFLOW < EXP_OVERFLOW_LIMIT);
     return y == 0 ? ONE : 0.0;
   }
 
-  if (y < NEG_WHOLE_LIMIT || y > WHOLE_LIMIT) return large_exponent_path(x, y, scope);
+  if (y < NEG_WHOLE_LIMIT || y > WHOLE_LIMIT)
+    return scope == nullptr ? large_exponent_path(x, y) : large_exponent_steps(x, y, scope);
 
   // |y| <= 2147483647 or y is NaN here; a NaN truncates to INT32_MIN and never compares equal.
   std::int32_t n = truncate_to_int32(y);
