@@ -37,10 +37,8 @@ struct counting_ops {
   static vd sub(vd, vd) { return ++counted.add, vd{}; }
   static vd mul(vd, vd) { return ++counted.mul, vd{}; }
   static vd div(vd, vd) { return ++counted.div, vd{}; }
-  // The masked forms of the additions are additions all the same.
+  // The masked form of the addition is an addition all the same.
   static vd add_where(mask, vd, vd) { return ++counted.add, vd{}; }
-  static vd sub_where(mask, vd, vd) { return ++counted.add, vd{}; }
-  static vd keep_add(mask, vd, vd) { return ++counted.add, vd{}; }
   static vd and_(vd, vd) { return {}; }
   static vd or_(vd, vd) { return {}; }
   static vd xor_(vd, vd) { return {}; }
@@ -105,9 +103,10 @@ op_counts power_general_counts(bool masked) {
 op_counts log_quick_counts(bool fused) {
   using namespace numeric::log_kernel;
   unsigned done = 0;
+  lane yl, k;
   const double argument = 1.0;  // the table rows are found from the argument in memory
-  return fused ? count([&] { log_lanes<fused_counting_ops, false>({}, done, &argument); })
-               : count([&] { log_lanes<counting_ops<false>, false>({}, done, &argument); });
+  return fused ? count([&] { log_lanes<fused_counting_ops, false>({}, done, yl, k, &argument); })
+               : count([&] { log_lanes<counting_ops<false>, false>({}, done, yl, k, &argument); });
 }
 
 }  // namespace mcn::bench

@@ -36,25 +36,35 @@ using namespace constants;
   return fpenv::in_default_modes([](double v) { return v * TWO54; }, x);
 }
 
-// scale_by_pow2's body, inlined into exp_guarded as well.
-[[gnu::always_inline]] inline double scaled_by_pow2(double x, std::int32_t n) noexcept {
-  // ±0 has no exponent to scale; -0.0 keeps its sign.
-  if ((bits(x) & ~SIGN_MASK) == 0) return x;
-  // The field arithmetic is 64-bit: no n can overflow it.
-  std::int64_t field = exponent_field(x);
-  // Infinities and NaNs have no exponent to rewrite either: rewriting field 2047 would turn
-  // them into ordinary numbers. Every scaling of an infinity is that infinity.
-  if (field == EXP_FIELD_MAX) return is_nan(x) ? quieted(x) : x;
-  if (field == 0) {
-    // A subnormal is made normal by an exact multiplication, its exponent corrected below.
-    x = normalised_subnormal(x);
-    field = std::int64_t{exponent_field(x)} - TWO54_EXPONENT;
-  }
+// x·2^n for a normal x with the exponent field `field` (the field arithmetic is 64-bit: no n
+// can overflow it).
+[[gnu::always_inline]] inline double scaled_normal(double x, std::int64_t field,
+                                                   std::int32_t n) noexcept {
   const std::int64_t m = field + n;
   if (m >= EXP_FIELD_MAX) return overflowed();
   // Field 0 would make a subnormal of a different value; such results are flushed to +0.0.
   if (m <= 0) return 0.0;
   return with_exponent_field(x, static_cast<std::int32_t>(m));
+}
+
+// A subnormal x is made normal by an exact multiplication, its exponent corrected. Out of
+// line and reached by a tail call, so that the common path keeps nothing across a call and
+// needs no stack frame.
+[[gnu::noinline, gnu::cold]] double scaled_subnormal(double x, std::int32_t n) noexcept {
+  const double normal = normalised_subnormal(x);
+  return scaled_normal(normal, std::int64_t{exponent_field(normal)} - TWO54_EXPONENT, n);
+}
+
+// scale_by_pow2's body, inlined into exp_guarded as well.
+[[gnu::always_inline]] inline double scaled_by_pow2(double x, std::int32_t n) noexcept {
+  // ±0 has no exponent to scale; -0.0 keeps its sign.
+  if ((bits(x) & ~SIGN_MASK) == 0) return x;
+  const std::int64_t field = exponent_field(x);
+  // Infinities and NaNs have no exponent to rewrite either: rewriting field 2047 would turn
+  // them into ordinary numbers. Every scaling of an infinity is that infinity.
+  if (field == EXP_FIELD_MAX) return is_nan(x) ? quieted(x) : x;
+  if (field == 0) return scaled_subnormal(x, n);
+  return scaled_normal(x, field, n);
 }
 
 // e^x for an argument at most EXP_OVERFLOW_LIMIT that is not a NaN: no raise.
@@ -89,8 +99,6 @@ double detail::exp_guarded_nearest(double x) noexcept {
     platform::raise_exception(platform::EXC_FLT_OVERFLOW);
     return overflowed();
   }
-  if (is_subnormal(x)) [[unlikely]]
-    return exp_below_limit_in_default_modes(x);
   return exp_below_limit(x);
 }
 

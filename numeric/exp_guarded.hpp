@@ -17,8 +17,8 @@ double exp_guarded(double x) noexcept;
 double scale_by_pow2(double x, std::int32_t n) noexcept;
 
 namespace detail {
-// exp_guarded for a caller that has checked the rounding direction to be to nearest (power's
-// large-exponent path): the same results, without the check.
+// exp_guarded for a caller that has checked the rounding direction to be to nearest and whose
+// x is never subnormal (power's large-exponent path): the same results, without the checks.
 double exp_guarded_nearest(double x) noexcept;
 }  // namespace detail
 

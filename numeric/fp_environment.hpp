@@ -144,4 +144,30 @@ inline bool rounds_to_nearest() noexcept {
   return rounds_to_nearest_first_or_without_probe(rounding_probe);
 }
 
+// The choice and the probe in one piece of assembly, for the routines whose common path is
+// only a few dozen instructions: true when the probe may run here and finds the rounding
+// direction to nearest. False when it found a directed rounding, and on the first call and
+// on processors without the probe, where the caller decides with rounds_to_nearest().
+// The byte compare with its branch is one fused operation, which a relaxed load of the
+// atomic followed by a compare is not; a byte load is atomic on x86-64 as it stands.
+inline bool probe_chosen_and_rounds_to_nearest() noexcept {
+  __m128d rounded;
+  // volatile as the probe above: asm goto with an unused output may otherwise be dropped.
+  asm volatile goto(
+      "cmpb %[chosen], %[choice]\n\t"
+      "jne %l[other]\n\t"
+      "roundpd $12, %[halves], %[rounded]\n\t"
+      "ptest %[low_bits], %[rounded]\n\t"
+      "jne %l[other]"
+      : [rounded] "=&x"(rounded)
+      : [chosen] "i"(static_cast<std::uint8_t>(probe_support::roundpd)),
+        [choice] "m"(rounding_probe), [halves] "m"(PROBE.halves),
+        [low_bits] "m"(PROBE.low_exponent_bits)
+      : "cc", "memory"
+      : other);
+  return true;
+other:
+  [[unlikely]] return false;
+}
+
 }  // namespace mcn::numeric::fpenv

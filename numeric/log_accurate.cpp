@@ -71,17 +71,33 @@ struct expansion {
   int n;
 };
 
-// e += b, exactly; zero components are dropped.
-inline void grow(expansion& e, double b) noexcept {
-  double q = b;
-  int out = 0;
-  for (int i = 0; i < e.n; ++i) {
-    const pair s = two_sum(q, e.c[i]);
-    q = s.hi;
-    if (s.lo != 0) e.c[out++] = s.lo;
+// The exact sum of the N terms b[0], b[1], ... as an expansion of N components: each term
+// in turn added by Shewchuk's expansion growth. Zero components are kept, so every size is
+// known when compiling, the loops unroll and the components stay in registers; compress
+// drops them (adding a zero is exact and leaves the running sum as it is, so the non-zero
+// components and the compressed result are those of a growth that drops them at once, and
+// the data-dependent branches that dropping needs, mispredicted about as often as taken, are
+// left to compress alone).
+template <int N>
+inline expansion sum_exactly(const double (&b)[N]) noexcept {
+  static_assert(N <= EXPANSION_CAPACITY);
+  double c[N];
+#pragma GCC unroll 16
+  for (int k = 0; k < N; ++k) {
+    double q = b[k];
+#pragma GCC unroll 16
+    for (int i = 0; i < k; ++i) {
+      const pair s = two_sum(q, c[i]);
+      q = s.hi;
+      c[i] = s.lo;
+    }
+    c[k] = q;
   }
-  e.c[out++] = q;
-  e.n = out;
+  expansion e;
+  e.n = N;
+#pragma GCC unroll 16
+  for (int i = 0; i < N; ++i) e.c[i] = c[i];
+  return e;
 }
 
 // Rewrites e with the same exact sum so that its largest component approximates the
@@ -120,24 +136,31 @@ inline log_triple top_three(const expansion& e) noexcept {
   return r;
 }
 
-// c + z * v, exactly up to the final truncation to three components.
-inline log_triple mul_add(const log_triple& c, double z, const log_triple& v) noexcept {
-  expansion e;
-  e.n = 0;
+// c + z * v, exactly up to the final truncation to three components; the components known
+// to be zero (v.l in the first step, c.m and c.l of a coefficient that is one double, all
+// of c in the last step) are left out of the sum.
+template <int N>
+inline log_triple compressed(const double (&terms)[N]) noexcept {
+  expansion e = sum_exactly(terms);
+  compress(e);
+  return top_three(e);
+}
+inline log_triple mul_add(const log_triple& c, double z, double vh, double vm) noexcept {
+  const pair p0 = two_prod(z, vh);
+  const pair p1 = two_prod(z, vm);
+  return compressed({p1.lo, p1.hi, p0.lo, c.l, c.m, p0.hi, c.h});
+}
+inline log_triple mul_add(double c, double z, const log_triple& v) noexcept {
   const pair p0 = two_prod(z, v.h);
   const pair p1 = two_prod(z, v.m);
   const pair p2 = two_prod(z, v.l);
-  grow(e, p2.lo);
-  grow(e, p2.hi);
-  grow(e, p1.lo);
-  grow(e, p1.hi);
-  grow(e, p0.lo);
-  grow(e, c.l);
-  grow(e, c.m);
-  grow(e, p0.hi);
-  grow(e, c.h);
-  compress(e);
-  return top_three(e);
+  return compressed({p2.lo, p2.hi, p1.lo, p1.hi, p0.lo, p0.hi, c});
+}
+inline log_triple mul(double z, const log_triple& v) noexcept {
+  const pair p0 = two_prod(z, v.h);
+  const pair p1 = two_prod(z, v.m);
+  const pair p2 = two_prod(z, v.l);
+  return compressed({p2.lo, p2.hi, p1.lo, p1.hi, p0.lo, p0.hi});
 }
 
 // log1p(z) for |z| <= 1.375 * 2^-9, relative error below 2^-127.
@@ -160,31 +183,19 @@ log_triple log1p_accurate(double z) noexcept {
   }
   // Degrees 3, 2, 1 and the final factor z in expansions.
   const log_triple c3{t::ACC_C3[0], t::ACC_C3[1], t::ACC_C3[2]};
-  const log_triple c2{NEG_HALF, 0.0, 0.0};
-  const log_triple c1{ONE, 0.0, 0.0};
-  const log_triple zero{0.0, 0.0, 0.0};
-  log_triple v = mul_add(c3, z, {qh, ql, 0.0});
-  v = mul_add(c2, z, v);
-  v = mul_add(c1, z, v);
-  return mul_add(zero, z, v);
+  log_triple v = mul_add(c3, z, qh, ql);
+  v = mul_add(NEG_HALF, z, v);
+  v = mul_add(ONE, z, v);
+  return mul(z, v);
 }
 
 log_triple log_accurate_reduced(double k, const t::row& row, double z) noexcept {
   const log_triple p = log1p_accurate(z);
   const pair k_lo = two_prod(k, t::LN2_LO);
-  expansion e;
-  e.n = 0;
-  grow(e, row.t_lo);
-  grow(e, k_lo.lo);
-  grow(e, k_lo.hi);
-  grow(e, p.l);
-  grow(e, row.t_mid);
-  grow(e, k * t::LN2_MID);  // exact: 42-bit constant times an 11-bit integer
-  grow(e, p.m);
-  grow(e, p.h);
-  grow(e, k * t::LN2_HI + row.t_hi);  // exact: both are multiples of 2^-42 below 2^10
-  compress(e);
-  return top_three(e);
+  // k*LN2_MID is exact (a 42-bit constant times an 11-bit integer), and so is k*LN2_HI +
+  // t_hi (both are multiples of 2^-42 below 2^10).
+  return compressed({row.t_lo, k_lo.lo, k_lo.hi, p.l, row.t_mid, k * t::LN2_MID, p.m, p.h,
+                     k * t::LN2_HI + row.t_hi});
 }
 
 // Rounds h + m + l to nearest. The tail m + l is first rounded to odd: its last bit then

@@ -7,14 +7,17 @@
 // (the FMA one where the instruction set has FMA, the portable one elsewhere), on the same
 // tables, so a lane that passes its rounding test holds that routine's result, which is
 // the correctly rounded logarithm; subnormal arguments take a second pass scaled
-// into the normal range. Lanes that the kernel does not finish (zero, negative, infinite
-// and NaN arguments, and those whose rounding the test leaves undecided) go through the
-// scalar log, in element order, so its reports come in the order of a loop over log; no
-// element after a lane that goes to the scalar log is written before that call.
+// into the normal range. A positive finite lane whose rounding the test leaves undecided
+// is finished by that variant's precise stage, as the scalar log would finish it after the
+// same quick stage (it reports nothing); zero, negative, infinite and NaN arguments go
+// through the scalar log. Both happen in element order, so the reports come in the order
+// of a loop over log, and no element after a lane that goes to the scalar log is written
+// before that call.
 //
 // Only for inclusion by the per-instruction-set files: everything here has internal
 // linkage, so each file gets its own copy compiled for its own instruction set and no copy
-// can be chosen for another file by the linker.
+// can be chosen for another file by the linker. Each adds, beside rows and fma, precise:
+// the precise stage of the scalar variant whose quick stage its lanes run.
 #pragma once
 
 #include <cstddef>
@@ -69,6 +72,24 @@ inline void row_addresses(const double* x, const double* (&p)[W]) noexcept {
     p[j] = &t::FAST_T[bits(x[j]) >> t::FAST_INDEX_SHIFT & t::FAST_INDEX_MASK].r;
 }
 
+// Where k != 0 (arguments outside [0.708, 1.416)) the quick stage's error is as small as
+// the precise stage's, and the precise stage's test covers it (log_core.hpp): tested with
+// it, about one such lane in 2^14 stays undecided instead of one in 2^7. With opmask
+// registers (AVX-512) the choice of the test per lane is a compare and a masked blend in
+// every vector, which costs less than the precise stages it saves; elsewhere the compare
+// and a variable blend cost more in every vector than they save, and the second test runs
+// only in a vector that has undecided lanes (second_test).
+template <class V>
+inline constexpr bool TEST_PER_LANE = V::MASKED_STEPS;
+
+template <class V>
+inline typename V::vd quick_test(typename V::vd k, double test) noexcept {
+  if constexpr (TEST_PER_LANE<V>)
+    return V::select(V::cmp_eq(k, V::set1(0.0)), V::set1(test), V::set1(detail::LOG_ROUNDING_TEST));
+  else
+    return V::set1(test);
+}
+
 // The fast evaluation on V::WIDTH lanes: the results, and a mask of the lanes that hold
 // the correctly rounded logarithm. With V::fma the lanes run log_positive_fma's quick
 // stage, without it log_positive_portable's (z then comes from an exact split product
@@ -79,9 +100,11 @@ inline void row_addresses(const double* x, const double* (&p)[W]) noexcept {
 //
 // Without SCALED, `from` is where x was loaded from, and the table rows are found from
 // memory; the scaled arguments are computed, and their rows found from the vector.
+//
+// yl and k are left for second_test.
 template <class V, bool SCALED>
-inline typename V::vd log_lanes(typename V::vd x, unsigned& done,
-                                const double* from = nullptr) noexcept {
+inline typename V::vd log_lanes(typename V::vd x, unsigned& done, typename V::vd& yl_out,
+                                typename V::vd& k_out, const double* from = nullptr) noexcept {
   using vd = typename V::vd;
   using vi = typename V::vi;
   const vi ix = V::as_int(x);
@@ -117,7 +140,8 @@ inline typename V::vd log_lanes(typename V::vd x, unsigned& done,
     const vd lo = V::fma(z2, w, V::add(c, e1));
     yh = V::add(s, lo);
     const vd yl = V::sub(lo, V::sub(yh, s));
-    decided = V::cmp_eq(V::fma(yl, V::set1(detail::LOG_QUICK_ROUNDING_TEST), yh), yh);
+    decided = V::cmp_eq(V::fma(yl, quick_test<V>(k, detail::LOG_QUICK_ROUNDING_TEST), yh), yh);
+    yl_out = yl;
   } else {
     // m = mh + ml with mh its top 21 bits: mh*r (21 + 14 bits) and ml*r (32 + 14) are
     // exact, mh*r - 1 is exact by Sterbenz's lemma (mh*r is within 2^-8 of 1), and the sum
@@ -139,19 +163,43 @@ inline typename V::vd log_lanes(typename V::vd x, unsigned& done,
     const vd lo = V::add(V::add(V::add(c, e1), hz), V::mul(z3, q));
     yh = V::add(s, lo);
     const vd yl = V::sub(lo, V::sub(yh, s));
-    decided =
-        V::cmp_eq(V::add(yh, V::mul(yl, V::set1(detail::LOG_PORTABLE_QUICK_ROUNDING_TEST))), yh);
+    decided = V::cmp_eq(
+        V::add(yh, V::mul(yl, quick_test<V>(k, detail::LOG_PORTABLE_QUICK_ROUNDING_TEST))), yh);
+    yl_out = yl;
   }
   // Positive normal numbers only: the ordered compares are false for NaNs.
   const auto normal =
       V::mask_and(V::cmp_ge(x, V::set1(MIN_NORMAL)), V::cmp_lt(x, V::set1(POSITIVE_INFINITY)));
   done = V::lane_bits(V::mask_and(decided, normal));
+  k_out = k;
   return yh;
 }
 
+// The lanes of a vector with undecided lanes that the precise stage's test decides where
+// k != 0, when the lanes were not tested so at once (TEST_PER_LANE).
+template <class V>
+inline unsigned second_test(typename V::vd x, typename V::vd yh, typename V::vd yl,
+                            typename V::vd k) noexcept {
+  if constexpr (TEST_PER_LANE<V>) {
+    return 0;
+  } else {
+    using vd = typename V::vd;
+    const vd test = V::set1(detail::LOG_ROUNDING_TEST);
+    typename V::mask decided;
+    if constexpr (requires(vd a) { V::fma(a, a, a); })
+      decided = V::cmp_eq(V::fma(yl, test, yh), yh);
+    else
+      decided = V::cmp_eq(V::add(yh, V::mul(yl, test)), yh);
+    const auto normal =
+        V::mask_and(V::cmp_ge(x, V::set1(MIN_NORMAL)), V::cmp_lt(x, V::set1(POSITIVE_INFINITY)));
+    return V::lane_bits(V::mask_and(V::mask_andnot(V::cmp_eq(k, V::set1(0.0)), decided), normal));
+  }
+}
+
 // A vector whose lanes the fast evaluation has not all finished (`done`): subnormal lanes
-// get a second pass, scaled into the normal range, and the rest go through the scalar log,
-// in element order. Inlined: out of line, the call and its copies through the stack cost
+// get a second pass, scaled into the normal range, the positive finite lanes still
+// undecided take the precise stage, and the rest go through the scalar log, in element
+// order. Inlined: out of line, the call and its copies through the stack cost
 // more than the registers the common loop gains (measured: about 10 % on AVX-512, a third
 // on subnormal arguments).
 template <class V>
@@ -162,18 +210,24 @@ inline void finish_vector(const typename V::vd& vx, const typename V::vd& y, uns
   double xs[W], ys[W], scaled[W];
   V::store(xs, vx);
   V::store(ys, y);
-  const unsigned tiny =
-      V::lane_bits(V::mask_and(V::cmp_gt(vx, V::set1(0.0)), V::cmp_lt(vx, V::set1(MIN_NORMAL))));
+  const auto positive = V::cmp_gt(vx, V::set1(0.0));
+  const unsigned finite =
+      V::lane_bits(V::mask_and(positive, V::cmp_lt(vx, V::set1(POSITIVE_INFINITY))));
+  const unsigned tiny = V::lane_bits(V::mask_and(positive, V::cmp_lt(vx, V::set1(MIN_NORMAL))));
   unsigned tiny_done = 0;
   if (tiny != 0) {
     const typename V::vd as_integer = V::sub(
         V::as_double(V::or64(V::as_int(vx), V::set1_64(TWO52_BITS))), V::set1(detail::TWO52));
-    V::store(scaled, log_lanes<V, true>(as_integer, tiny_done));
+    typename V::vd yl, k;
+    const typename V::vd y_scaled = log_lanes<V, true>(as_integer, tiny_done, yl, k);
+    tiny_done |= second_test<V>(as_integer, y_scaled, yl, k);
+    V::store(scaled, y_scaled);
     tiny_done &= tiny;
   }
   for (std::size_t j = 0; j < W; ++j)
     out[j] = (done >> j & 1) != 0        ? ys[j]
              : (tiny_done >> j & 1) != 0 ? scaled[j]
+             : (finite >> j & 1) != 0    ? V::precise(xs[j])
                                          : detail::log_lane(xs[j]);
 }
 
@@ -187,13 +241,16 @@ inline void log_array_loop(const double* x, double* out, std::size_t n) noexcept
   for (; i + 2 * W <= n; i += 2 * W) {
     const typename V::vd vx0 = V::load(x + i), vx1 = V::load(x + i + W);
     unsigned done0, done1;
-    const typename V::vd y0 = log_lanes<V, false>(vx0, done0, x + i);
-    const typename V::vd y1 = log_lanes<V, false>(vx1, done1, x + i + W);
+    typename V::vd yl0, k0, yl1, k1;
+    const typename V::vd y0 = log_lanes<V, false>(vx0, done0, yl0, k0, x + i);
+    const typename V::vd y1 = log_lanes<V, false>(vx1, done1, yl1, k1, x + i + W);
     if ((done0 & done1) == ALL) {
       V::store(out + i, y0);
       V::store(out + i + W, y1);
       continue;
     }
+    done0 |= second_test<V>(vx0, y0, yl0, k0);
+    done1 |= second_test<V>(vx1, y1, yl1, k1);
     if (done0 == ALL)
       V::store(out + i, y0);
     else
@@ -206,7 +263,9 @@ inline void log_array_loop(const double* x, double* out, std::size_t n) noexcept
   for (; i + W <= n; i += W) {
     const typename V::vd vx = V::load(x + i);
     unsigned done;
-    const typename V::vd y = log_lanes<V, false>(vx, done, x + i);
+    typename V::vd yl, k;
+    const typename V::vd y = log_lanes<V, false>(vx, done, yl, k, x + i);
+    if (done != ALL) done |= second_test<V>(vx, y, yl, k);
     if (done == ALL)
       V::store(out + i, y);
     else

@@ -30,6 +30,10 @@ inline constexpr double LOG_FMA_QUICK_ERROR = 0x1.51p-62;         // 2^-61.60
 inline constexpr double LOG_FMA_PRECISE_ERROR = 0x1p-69;          // 2^-69
 inline constexpr double LOG_PORTABLE_QUICK_ERROR = 0x1.86p-62;    // 2^-61.39
 inline constexpr double LOG_PORTABLE_PRECISE_ERROR = 0x1.ddp-70;  // 2^-69.10
+// The quick stages for the arguments outside [0.708, 1.416), where k != 0: |log x| >= 0.34
+// there, and the absolute error, which follows |z| <= 2^-9, is small against it.
+inline constexpr double LOG_FMA_QUICK_NONZERO_K_ERROR = 0x1p-69;
+inline constexpr double LOG_PORTABLE_QUICK_NONZERO_K_ERROR = 0x1p-69;
 
 // The accurate stage: its triple h + m + l against log x, relative. Its expansion steps are
 // exact up to the truncation of a compressed expansion to its three largest components,

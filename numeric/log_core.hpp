@@ -29,6 +29,24 @@ inline double log_positive(double x) noexcept {
   return log_positive_portable(x);
 }
 
+// log_positive for a caller that has found the rounding direction to nearest, or computes
+// in the default modes: the same results without the variant's own test of it (power's
+// large-exponent path). The rest of the environment is the variant's concern as before: a
+// normal x has nothing FTZ or DAZ could change, a subnormal one is normalised on the bits.
+double log_positive_portable_nearest(double x) noexcept;
+double log_positive_fma_nearest(double x) noexcept;
+inline double log_positive_nearest(double x) noexcept {
+  if (chosen_log_fma()) return log_positive_fma_nearest(x);
+  return log_positive_portable_nearest(x);
+}
+
+// Each variant's precise stage on its own: log(x) for any x, and, for a positive x, what the
+// variant returns when its quick stage leaves the rounding undecided. log_array's kernels,
+// which run a quick stage on vectors of arguments, finish such lanes with it.
+// log_precise_fma needs a processor with FMA.
+double log_precise_portable(double x) noexcept;
+double log_precise_fma(double x) noexcept;
+
 // The accurate evaluation behind log_positive, for positive normal and subnormal x: log(x)
 // as a sum h + m + l of three non-overlapping doubles (|m| <= ulp(h), |l| <= ulp(m)) with a
 // relative error below 2^-125. The fast evaluations use it only when their rounding test
@@ -66,5 +84,10 @@ static_assert(log_rounding_test_covers(LOG_ROUNDING_TEST, LOG_FMA_PRECISE_ERROR)
 static_assert(log_rounding_test_covers(LOG_ROUNDING_TEST, LOG_PORTABLE_PRECISE_ERROR));
 static_assert(log_rounding_test_covers(LOG_QUICK_ROUNDING_TEST, LOG_FMA_QUICK_ERROR));
 static_assert(log_rounding_test_covers(LOG_PORTABLE_QUICK_ROUNDING_TEST, LOG_PORTABLE_QUICK_ERROR));
+// Where k != 0 the quick stages are as accurate as the precise ones, and the precise test
+// covers them: log_array's lanes test with it there, so that almost none of them takes the
+// precise stage (the scalar quick stages keep one test for every argument).
+static_assert(log_rounding_test_covers(LOG_ROUNDING_TEST, LOG_FMA_QUICK_NONZERO_K_ERROR));
+static_assert(log_rounding_test_covers(LOG_ROUNDING_TEST, LOG_PORTABLE_QUICK_NONZERO_K_ERROR));
 
 }  // namespace mcn::numeric::detail

@@ -163,6 +163,15 @@ namespace t = log_table;
 
 }  // namespace
 
+[[gnu::target("fma")]] double log_positive_fma_nearest(double x) noexcept {
+  const std::uint64_t ix = bits(x);
+  if (!log_is_positive_normal(ix)) [[unlikely]]
+    return unusual(x);
+  return quick_stage(x, ix);
+}
+
+[[gnu::target("fma")]] double log_precise_fma(double x) noexcept { return precise_stage(x); }
+
 [[gnu::target("fma")]] double log_positive_fma(double x) noexcept {
   const std::uint64_t ix = bits(x);
   if (!log_is_positive_normal(ix)) [[unlikely]]

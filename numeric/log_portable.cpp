@@ -160,6 +160,15 @@ double subnormal(double x) noexcept { return quick_stage(x, log_normalize_subnor
 
 }  // namespace
 
+double log_positive_portable_nearest(double x) noexcept {
+  const std::uint64_t ix = bits(x);
+  if (!log_is_positive_normal(ix)) [[unlikely]]
+    return unusual(x);
+  return quick_stage(x, ix);
+}
+
+double log_precise_portable(double x) noexcept { return precise_stage(x); }
+
 double log_positive_portable(double x) noexcept {
   const std::uint64_t ix = bits(x);
   if (!log_is_positive_normal(ix)) [[unlikely]]

@@ -9,10 +9,13 @@
 // FTZ and DAZ change nothing as long as no operand is subnormal and no operation gives a
 // subnormal result, and the paths keep to that except for arguments they recognise cheaply,
 // which take the whole function again in the default modes (power_in_default_modes):
-// - a subnormal x under DAZ compares equal to zero, and the zero branch tells it apart;
+// - a subnormal x, which the front end does not take for zero (it tests x's bits), wherever
+//   an operation would read it: the whole-number path's limits exclude it, the
+//   large-exponent path and the general path's unusual arguments test for it;
+// - a subnormal y under DAZ compares equal to zero: in the zero branch, and as a whole y of 0;
 // - on the whole-number path, |x|^n below 2^WHOLE_POWER_LOWEST_EXPONENT (partial products
-//   are never smaller than the power they build, up to rounding), and a nonzero y that
-//   compared equal to zero (a subnormal y under DAZ);
+//   are never smaller than the power they build, up to rounding), looked up per exponent
+//   field of x as the largest n in WHOLE_POWER_LIMITS;
 // - on the general path, |y| below TINY_Y: the product, exponential and polynomial steps
 //   stay clear of the subnormal range for any larger y, since a positive normal x other
 //   than 1 has |log2(x)| >= 2^-54;
@@ -22,11 +25,14 @@
 // which looks after the environment itself. Raises happen in the caller's modes.
 #include "numeric/power.hpp"
 
+#include <array>
+
 #include "numeric/constants.hpp"
 #include "numeric/double_bits.hpp"
 #include "numeric/exp_guarded.hpp"
 #include "numeric/fp_environment.hpp"
-#include "numeric/log.hpp"
+#include "numeric/landmark_bits.hpp"
+#include "numeric/log_core.hpp"
 #include "platform/raise.hpp"
 
 namespace mcn::numeric {
@@ -60,18 +66,47 @@ double raise_and_continue(std::uint32_t code, modes scope) noexcept {
 
 double power_in_default_modes(double x, double y) noexcept;
 
-// Whether x^n by repeated squaring stays clear of the subnormal range: for |x| in
-// [2^e, 2^(e+1)) every partial product is at least 2^(e·n) (n > 0), or 2^(-(e+1)·|n|)
-// for the reciprocal (n < 0), or at least 1. A subnormal x (field 0) counts as 2^-1023.
-// One product and no branch: the sign of e is as hard to predict as x. -(e + 1) is ~e, and
-// ~ is an exclusive or with n's sign spread over the word; for n = 0 the product is 0.
-inline bool whole_power_stays_normal(double x, std::int32_t n) noexcept {
-  const std::int64_t e = std::int64_t{exponent_field(x)} - EXP_BIAS;
-  const std::int64_t sign = std::int64_t{n} >> 31;  // 0 or -1
-  const std::int64_t lowest = e ^ sign;
-  const std::int64_t count = (std::int64_t{n} ^ sign) - sign;
-  // A lowest exponent of 0 or more gives a product of 0 or more.
-  return lowest * count >= WHOLE_POWER_LOWEST_EXPONENT;
+// How far x^n by repeated squaring stays clear of the subnormal range, per exponent field of
+// x: for |x| in [2^e, 2^(e+1)) every partial product is at least 2^(e·n) (n > 0), or
+// 2^(-(e+1)·|n|) for the reciprocal (n < 0), or at least 1, so the power stays normal for
+// n up to `positive` and for |n| up to `negative`, the largest counts whose lowest exponent
+// is at least WHOLE_POWER_LOWEST_EXPONENT. A subnormal x (field 0) has neither: DAZ would read
+// it as zero. A lookup, not a product: the common path is a compare with a table entry, and
+// the sign of e, as hard to predict as x, takes no branch.
+struct whole_power_limit {
+  std::int32_t positive;
+  std::int32_t negative;
+};
+// Every count of the whole-number path.
+inline constexpr auto UNLIMITED = static_cast<std::int32_t>(WHOLE_LIMIT);
+constexpr std::array<whole_power_limit, EXP_FIELD_MAX + 1> whole_power_limits() noexcept {
+  std::array<whole_power_limit, EXP_FIELD_MAX + 1> limits{};
+  const std::int64_t margin = -WHOLE_POWER_LOWEST_EXPONENT;
+  for (std::size_t field = 1; field < limits.size(); ++field) {
+    const std::int64_t e = static_cast<std::int64_t>(field) - EXP_BIAS;
+    limits[field].positive = e >= 0 ? UNLIMITED : static_cast<std::int32_t>(margin / -e);
+    limits[field].negative = e < 0 ? UNLIMITED : static_cast<std::int32_t>(margin / (e + 1));
+  }
+  return limits;
+}
+inline constexpr std::array<whole_power_limit, EXP_FIELD_MAX + 1> WHOLE_POWER_LIMITS =
+    whole_power_limits();
+// The edges: |x| in [0.5, 1) to the 1000th power, or in [1, 2) to the -1000th, is at least
+// 2^-1000; below 2^-1000 no count but 0 is within the margin, and neither is a negative one
+// for an infinity or NaN (the default modes compute those).
+static_assert(WHOLE_POWER_LIMITS[EXP_BIAS - 1].positive == 1000 &&
+              WHOLE_POWER_LIMITS[EXP_BIAS].negative == 1000 &&
+              WHOLE_POWER_LIMITS[EXP_BIAS + 1].negative == 500 &&
+              WHOLE_POWER_LIMITS[EXP_BIAS - 1001].positive == 0 &&
+              WHOLE_POWER_LIMITS[EXP_FIELD_MAX].negative == 0 &&
+              WHOLE_POWER_LIMITS[EXP_FIELD_MAX].positive == UNLIMITED &&
+              WHOLE_POWER_LIMITS[0].positive == 0 && WHOLE_POWER_LIMITS[0].negative == 0);
+
+// The comparison of x with zero that a floating-point zero test makes, for its flags alone
+// (invalid for a signalling NaN, denormal for a subnormal x): the path that computes nothing
+// with x raises them as every other path does.
+inline void compare_for_flags(double x) noexcept {
+  asm volatile("ucomisd %1, %0" : : "x"(x), "x"(0.0) : "cc");
 }
 
 // The subnormal result of the general path: the multiplication by 2^-54 is its only rounding.
@@ -183,6 +218,9 @@ double subnormal_result(double f) noexcept { return f * TWOM54; }
 // subnormals, in the order the checks have always been made.
 [[gnu::noinline, gnu::cold]] double general_path_unusual_x(double x, double y,
                                                            modes scope) noexcept {
+  // A subnormal x, negative ones included (x < 0 reads them as -0 under DAZ), in the
+  // default modes.
+  if (scope == nullptr && is_subnormal(x)) return power_in_default_modes(x, y);
   // NaNs first: the steps below would mask a NaN x's exponent field into an ordinary number.
   if (is_nan(x)) return quieted(x);
   if (is_nan(y)) return quieted(y);
@@ -210,38 +248,79 @@ double subnormal_result(double f) noexcept { return f * TWOM54; }
 static_assert(T_OVERFLOW < EXP_OVERFLOW_LIMIT);
 
 // The large-exponent path: |y| > 2147483647, y not a NaN.
-[[gnu::noinline]] double large_exponent_path(double x, double y, modes scope) noexcept {
+// A subnormal x under DAZ compares as zero, so x < 0 neither holds for a negative one nor
+// raises the denormal flag for any: the negative one is told apart with the NaNs, the
+// positive one where it must end, the overflow or underflow of t (|log(x)| > 708 and
+// |y| > 2^31), after log has normalised it on the bits. What it computed there raises
+// nothing that the default modes' computation, the same operations again, would not.
+[[gnu::always_inline]] inline double large_exponent_steps(double x, double y,
+                                                          modes scope) noexcept {
   if (x < 0) return raise_and_continue(platform::EXC_POWER_DOMAIN, scope);
-  if (is_nan(x)) return quieted(x);
-  const double t = numeric::log(x) * y;  // x > 0 here: log reports nothing
-  if (t > T_OVERFLOW) return raise_and_continue(platform::EXC_FLT_OVERFLOW, scope);
-  if (t < T_UNDERFLOW) return 0.0;
-  // A NaN t (x = 1, y = ±infinity) passes through exp_guarded unchanged. The rounding
-  // direction is to nearest here (the probe at the front, or the default modes), and
-  // t <= T_OVERFLOW keeps exp_guarded from raising.
+  // NaNs and a negative subnormal under DAZ: every other x with the sign bit set is below
+  // zero, and ±0 never gets here.
+  if (bits(x) > POS_INF_BITS) [[unlikely]] {
+    if (is_nan(x)) return quieted(x);
+    return power_in_default_modes(x, y);
+  }
+  // x > 0 here: log reports nothing. The rounding direction is to nearest (the probe at the
+  // front, or the default modes), so log need not test it again.
+  const double t = detail::log_positive_nearest(x) * y;
+  if (t > T_OVERFLOW) {
+    if (scope == nullptr && is_subnormal(x)) return power_in_default_modes(x, y);
+    return raise_and_continue(platform::EXC_FLT_OVERFLOW, scope);
+  }
+  if (t < T_UNDERFLOW) {
+    if (scope == nullptr && is_subnormal(x)) return power_in_default_modes(x, y);
+    return 0.0;
+  }
+  // A NaN t (x = 1, y = ±infinity) passes through exp_guarded unchanged, and
+  // t <= T_OVERFLOW keeps exp_guarded from raising. t is 0, a NaN or at least 2^-22 in
+  // magnitude (|log(x)| >= 2^-53 for x other than 1), never subnormal.
   return detail::exp_guarded_nearest(t);
 }
 
+// The path in the caller's modes, out of line: it keeps no scope across its calls.
+[[gnu::noinline]] double large_exponent_path(double x, double y) noexcept {
+  return large_exponent_steps(x, y, nullptr);
+}
+
 // power's front end and paths, in the caller's modes (scope nullptr) or in the default ones.
+// x = 0 is a test of x's bits, whose shift also leaves the exponent field on top for the
+// whole-number path. Every path that goes on computes with x, so x's comparison flags are
+// raised as by a floating-point zero test, but for y = 0 (compare_for_flags).
 [[gnu::always_inline]] inline double power_steps(double x, double y, modes scope) noexcept {
-  if (x == 0) {
-    // Under DAZ a subnormal x compares equal to zero, and a subnormal y too.
-    if (scope == nullptr && ((bits(x) << 1) != 0 || is_subnormal(y))) [[unlikely]]
+  const std::uint64_t x_unsigned = bits(x) << 1;  // the sign shifted out
+  if (x_unsigned == 0) {
+    // Under DAZ a subnormal y compares equal to zero.
+    if (scope == nullptr && is_subnormal(y)) [[unlikely]]
       return power_in_default_modes(x, y);
     return y == 0 ? ONE : 0.0;
   }
 
-  if (y < NEG_WHOLE_LIMIT || y > WHOLE_LIMIT) return large_exponent_path(x, y, scope);
+  if (y < NEG_WHOLE_LIMIT || y > WHOLE_LIMIT)
+    return scope == nullptr ? large_exponent_path(x, y) : large_exponent_steps(x, y, scope);
 
   // |y| <= 2147483647 or y is NaN here; a NaN truncates to INT32_MIN and never compares equal.
   std::int32_t n = truncate_to_int32(y);
   if (static_cast<double>(n) == y) {
-    if (scope == nullptr && (!whole_power_stays_normal(x, n) || (n == 0 && (bits(y) << 1) != 0)))
-        [[unlikely]]
+    const std::uint64_t field = x_unsigned >> (EXP_SHIFT + 1);
+    const whole_power_limit& limit = WHOLE_POWER_LIMITS[field];
+    // No n <= 0 exceeds the positive limit.
+    if (scope == nullptr && n > limit.positive) [[unlikely]]
       return power_in_default_modes(x, y);
     // Kept opaque so that 1.0 * x is computed and a signalling NaN x comes back quieted.
     double result = opaque(ONE);
-    if (n < 0) {
+    if (n <= 0) {
+      if (n == 0) {
+        // y = ±0, or a subnormal y that compared equal to zero under DAZ; a subnormal x would
+        // raise the denormal flag only in the default modes.
+        if (scope == nullptr && (field == 0 || (bits(y) << 1) != 0)) [[unlikely]]
+          return power_in_default_modes(x, y);
+        compare_for_flags(x);
+        return result;
+      }
+      if (scope == nullptr && -n > limit.negative) [[unlikely]]
+        return power_in_default_modes(x, y);
       x = ONE / x;
       n = -n;
     }
@@ -279,11 +358,8 @@ static_assert(T_OVERFLOW < EXP_OVERFLOW_LIMIT);
 
 // Every way off the common path is a tail call, so that it needs no stack frame.
 double power(double x, double y) noexcept {
-  if (fpenv::rounding_probe.load(std::memory_order_relaxed) != fpenv::probe_support::roundpd)
-      [[unlikely]]
+  if (!fpenv::probe_chosen_and_rounds_to_nearest()) [[unlikely]]
     return power_without_probe(x, y);
-  if (!fpenv::probe_rounds_to_nearest()) [[unlikely]]
-    return power_in_default_modes(x, y);
   return power_steps(x, y, nullptr);
 }
 

@@ -408,6 +408,12 @@ STAGES = (
     ("accurate.g", "LOG_ACCURATE_ERROR", True),
     ("accurate_one.g", "LOG_ACCURATE_ERROR", True),
 )
+# The quick stages' cases with k != 0 must also stay below a bound of their own, which
+# log_array's lanes rely on there.
+NONZERO_K_BOUNDS = {
+    "fma_quick.g": "LOG_FMA_QUICK_NONZERO_K_ERROR",
+    "portable_quick.g": "LOG_PORTABLE_QUICK_NONZERO_K_ERROR",
+}
 
 
 def main():
@@ -472,12 +478,14 @@ def main():
             # The accurate stage's bucket of 1.0 has a script of its own.
             if accurate and case.exact_table != script.endswith("_one.g"):
                 continue
-            jobs.append((script, bound_name, case.name,
+            jobs.append((script, bound_name, case,
                          gappa_case_text(template, constants, case, bounds, accurate)))
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
         outcomes = list(pool.map(lambda job: run([args.gappa], job[3]), jobs))
     worst = {}
-    for (script, bound_name, case_name, text), (rc, out, err) in zip(jobs, outcomes):
+    worst_nonzero_k = {}
+    for (script, bound_name, case, text), (rc, out, err) in zip(jobs, outcomes):
+        case_name = case.name
         enclosure = parse_gappa(out + err) if rc == 0 else None
         # A hint whose two sides differ would make the proof unsound: refuse it.
         if "not trivially equal" in err or "Error" in err:
@@ -493,6 +501,13 @@ def main():
             failures.append("%s, case %s: proves %s, above %s = %s" % (
                 script, case_name, log2_text(proved), bound_name,
                 log2_text(bound) if bound else "missing"))
+        if script in NONZERO_K_BOUNDS and not case.k[0] <= 0 <= case.k[1]:
+            name = NONZERO_K_BOUNDS[script]
+            if bounds.get(name) is None or proved > bounds[name]:
+                failures.append("%s, case %s: proves %s, above %s = %s" % (
+                    script, case_name, log2_text(proved), name,
+                    log2_text(bounds[name]) if bounds.get(name) else "missing"))
+            worst_nonzero_k[script] = max(worst_nonzero_k.get(script, F(0)), proved)
         if args.verbose:
             report.append("%-20s %-44s %s" % (script, case_name, log2_text(proved)))
         worst[script] = max(worst.get(script, F(0)), proved)
@@ -500,6 +515,10 @@ def main():
         if script in worst:
             report.append("%-20s %-28s proved    %s  bound %s" % (
                 script, bound_name, log2_text(worst[script]), log2_text(bounds[bound_name])))
+        if script in worst_nonzero_k:
+            name = NONZERO_K_BOUNDS[script]
+            report.append("%-20s %-28s proved    %s  bound %s" % (
+                script, name, log2_text(worst_nonzero_k[script]), log2_text(bounds[name])))
 
     print("\n".join(report))
     if failures:

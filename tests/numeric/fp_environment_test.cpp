@@ -184,6 +184,58 @@ TEST(FpEnvironment, PowerOnEdgePairsAndRandomPairs) {
   }
 }
 
+// The whole-number path's limits: for each exponent of x the counts just inside and just
+// outside the range that stays normal, both signs of x and of n, and the arguments that the
+// front end's zero test on the bits lets through (subnormal x, which DAZ reads as zero).
+TEST(FpEnvironment, PowerAtTheWholeNumberLimits) {
+  // field of x (0 for subnormals) and the counts at its edges.
+  struct limit_case {
+    std::uint32_t field;
+    std::vector<std::int32_t> counts;
+  };
+  const limit_case cases[] = {
+      {0, {-2, -1, 0, 1, 2}},
+      {1, {-1, 0, 1, 2}},                     // 2^-1022: no power above 1 stays normal
+      {22, {-1, 0, 1}},                       // 2^-1001: even x^1 is below the margin
+      {23, {-1, 0, 1, 2}},                    // 2^-1000
+      {522, {1, 2, 3}},                       // 2^-501: x^2 just outside
+      {523, {1, 2, 3}},                       // 2^-500
+      {1021, {499, 500, 501, -2147483647}},   // [0.25, 0.5)
+      {1022, {999, 1000, 1001, 2147483647}},  // [0.5, 1)
+      {1023, {-999, -1000, -1001, 2147483647}},
+      {1024, {-499, -500, -501, 1000}},
+      {2045, {-1, 0, 1, 2}},
+      {2046, {-1, 0, 1, 2}},  // 2^1023: 1/x is subnormal
+      {2047, {-1, 0, 1}},     // infinity
+  };
+  for (const limit_case& c : cases)
+    for (std::uint64_t fraction : {0ull, 1ull, 0x000F'FFFF'FFFF'FFFFull})
+      for (std::uint64_t sign : {0ull, 0x8000'0000'0000'0000ull})
+        for (std::int32_t n : c.counts) {
+          const std::uint64_t xb = sign | std::uint64_t{c.field} << EXP_SHIFT | fraction;
+          if (c.field == 0 && fraction == 0) continue;  // zero: the edge pairs have it
+          const double x = as_double(xb);
+          const double y = n;
+          expect_as_default("power(" + hex(xb) + ", " + std::to_string(n) + ")",
+                            [=] { return one(power(x, y)); });
+        }
+  // A zero x with a subnormal y (DAZ reads y as zero), and a subnormal x with y = 0, ±1,
+  // a large exponent and a general one: DAZ must not take it for zero on any path.
+  for (std::uint64_t xb :
+       {0x0000'0000'0000'0001ull, 0x8000'0000'0000'0001ull, 0x000F'FFFF'FFFF'FFFFull,
+        0x800F'FFFF'FFFF'FFFFull, 0ull, 0x8000'0000'0000'0000ull})
+    for (std::uint64_t yb :
+         {0x0000'0000'0000'0001ull, 0x8000'0000'0000'0001ull, 0ull, 0x8000'0000'0000'0000ull,
+          0x3FF0'0000'0000'0000ull, 0xBFF0'0000'0000'0000ull, 0x41F0'0000'0000'0000ull,
+          0xC1F0'0000'0000'0001ull, 0x3FE0'0000'0000'0000ull, 0x3FF8'0000'0000'0000ull,
+          0xBFF8'0000'0000'0000ull}) {
+      const double x = as_double(xb);
+      const double y = as_double(yb);
+      expect_as_default("power(" + hex(xb) + ", " + hex(yb) + ")",
+                        [=] { return one(power(x, y)); });
+    }
+}
+
 TEST(FpEnvironment, ExpGuardedAndScaleByPow2) {
   std::vector<double> xs = edge_doubles();
   for (double v : random_values(4, 2000)) xs.push_back(v);

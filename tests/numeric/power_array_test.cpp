@@ -92,6 +92,8 @@ constexpr std::uint64_t edge_y[] = {
     0xC090'CE00'0000'0000, 0xC079'0800'0000'0000,  // -1075.5: underflow; -400.5
     0x41DF'FFFF'FFA0'0000, 0x41DF'FFFF'FFC0'0000,  // 2147483646.5 general, 2147483647 whole
     0x41DF'FFFF'FFE0'0000, 0xC1DF'FFFF'FFC0'0000,  // 2147483647.5 large, -2147483647 whole
+    0x41DF'FFFF'FFC0'0001, 0xC1DF'FFFF'FFC0'0001,  // the least |y| beyond the limit
+    0x41DF'FFFF'FFBF'FFFF, 0xC1DF'FFFF'FFBF'FFFF,  // the greatest |y| within it, not whole
     0xC1E0'0000'0000'0000, 0x41E6'5A0B'C000'0000,  // -2^31 large, 3e9
     0xC1E6'5A0B'C000'0000, 0x4202'A05F'2000'0000,  // -3e9, 1e10
     POS_INF_BITS,          NEG_INF_BITS,           // ±infinity
