@@ -37,10 +37,8 @@ struct counting_ops {
   static vd sub(vd, vd) { return ++counted.add, vd{}; }
   static vd mul(vd, vd) { return ++counted.mul, vd{}; }
   static vd div(vd, vd) { return ++counted.div, vd{}; }
-  // The masked forms of the additions are additions all the same.
+  // The masked form of the addition is an addition all the same.
   static vd add_where(mask, vd, vd) { return ++counted.add, vd{}; }
-  static vd sub_where(mask, vd, vd) { return ++counted.add, vd{}; }
-  static vd keep_add(mask, vd, vd) { return ++counted.add, vd{}; }
   static vd and_(vd, vd) { return {}; }
   static vd or_(vd, vd) { return {}; }
   static vd xor_(vd, vd) { return {}; }

@@ -136,14 +136,31 @@ inline log_triple top_three(const expansion& e) noexcept {
   return r;
 }
 
-// c + z * v, exactly up to the final truncation to three components.
-inline log_triple mul_add(const log_triple& c, double z, const log_triple& v) noexcept {
+// c + z * v, exactly up to the final truncation to three components; the components known
+// to be zero (v.l in the first step, c.m and c.l of a coefficient that is one double, all
+// of c in the last step) are left out of the sum.
+template <int N>
+inline log_triple compressed(const double (&terms)[N]) noexcept {
+  expansion e = sum_exactly(terms);
+  compress(e);
+  return top_three(e);
+}
+inline log_triple mul_add(const log_triple& c, double z, double vh, double vm) noexcept {
+  const pair p0 = two_prod(z, vh);
+  const pair p1 = two_prod(z, vm);
+  return compressed({p1.lo, p1.hi, p0.lo, c.l, c.m, p0.hi, c.h});
+}
+inline log_triple mul_add(double c, double z, const log_triple& v) noexcept {
   const pair p0 = two_prod(z, v.h);
   const pair p1 = two_prod(z, v.m);
   const pair p2 = two_prod(z, v.l);
-  expansion e = sum_exactly({p2.lo, p2.hi, p1.lo, p1.hi, p0.lo, c.l, c.m, p0.hi, c.h});
-  compress(e);
-  return top_three(e);
+  return compressed({p2.lo, p2.hi, p1.lo, p1.hi, p0.lo, p0.hi, c});
+}
+inline log_triple mul(double z, const log_triple& v) noexcept {
+  const pair p0 = two_prod(z, v.h);
+  const pair p1 = two_prod(z, v.m);
+  const pair p2 = two_prod(z, v.l);
+  return compressed({p2.lo, p2.hi, p1.lo, p1.hi, p0.lo, p0.hi});
 }
 
 // log1p(z) for |z| <= 1.375 * 2^-9, relative error below 2^-127.
@@ -166,13 +183,10 @@ log_triple log1p_accurate(double z) noexcept {
   }
   // Degrees 3, 2, 1 and the final factor z in expansions.
   const log_triple c3{t::ACC_C3[0], t::ACC_C3[1], t::ACC_C3[2]};
-  const log_triple c2{NEG_HALF, 0.0, 0.0};
-  const log_triple c1{ONE, 0.0, 0.0};
-  const log_triple zero{0.0, 0.0, 0.0};
-  log_triple v = mul_add(c3, z, {qh, ql, 0.0});
-  v = mul_add(c2, z, v);
-  v = mul_add(c1, z, v);
-  return mul_add(zero, z, v);
+  log_triple v = mul_add(c3, z, qh, ql);
+  v = mul_add(NEG_HALF, z, v);
+  v = mul_add(ONE, z, v);
+  return mul(z, v);
 }
 
 log_triple log_accurate_reduced(double k, const t::row& row, double z) noexcept {
@@ -180,10 +194,8 @@ log_triple log_accurate_reduced(double k, const t::row& row, double z) noexcept 
   const pair k_lo = two_prod(k, t::LN2_LO);
   // k*LN2_MID is exact (a 42-bit constant times an 11-bit integer), and so is k*LN2_HI +
   // t_hi (both are multiples of 2^-42 below 2^10).
-  expansion e = sum_exactly({row.t_lo, k_lo.lo, k_lo.hi, p.l, row.t_mid, k * t::LN2_MID, p.m, p.h,
-                             k * t::LN2_HI + row.t_hi});
-  compress(e);
-  return top_three(e);
+  return compressed({row.t_lo, k_lo.lo, k_lo.hi, p.l, row.t_mid, k * t::LN2_MID, p.m, p.h,
+                     k * t::LN2_HI + row.t_hi});
 }
 
 // Rounds h + m + l to nearest. The tail m + l is first rounded to odd: its last bit then

@@ -20,16 +20,14 @@ struct power_avx512 : kernel::with_pattern_steps<simd::avx512> {
   static mask low_bit(vd a) {
     return _mm512_test_epi64_mask(_mm512_castpd_si512(a), _mm512_set1_epi64(1));
   }
-  // The steps that AVX-512 does in one instruction; the kernel takes exponent, add_where,
-  // sub_where and keep_add from MASKED_STEPS instruction sets only.
+  // The steps that AVX-512 does in one instruction; the kernel takes exponent and add_where
+  // from MASKED_STEPS instruction sets only.
   static vd mantissa(vd x) {  // 1.fraction, for a positive normal x
     return _mm512_maskz_getmant_pd(ALL, x, _MM_MANT_NORM_1_2, _MM_MANT_SIGN_src);
   }
   static vd exponent(vd x) { return _mm512_maskz_getexp_pd(ALL, x); }  // field - 1023
   static vd xor_where(mask m, vd a, vd c) { return _mm512_mask_xor_pd(a, m, a, c); }
   static vd add_where(mask m, vd a, vd c) { return _mm512_mask_add_pd(a, m, a, c); }
-  static vd sub_where(mask m, vd a, vd c) { return _mm512_mask_sub_pd(a, m, a, c); }
-  static vd keep_add(mask m, vd a, vd c) { return _mm512_maskz_add_pd(m, a, c); }
   // The lanes the general path serves (served_lanes), tested on the patterns: whole-lane
   // integer steps whose sign bits hold the conditions, and one move of the sign bits to a
   // mask, where the comparisons would take one mask each and the steps to combine them.
@@ -57,6 +55,21 @@ struct power_avx512 : kernel::with_pattern_steps<simd::avx512> {
     const __m512i q = _mm512_ternarylogic_epi64(p, t, tm, A_AND_B_OR_NOT_C);
     const __m512i r = _mm512_ternarylogic_epi64(q, h, hm, A_AND_B_OR_NOT_C);
     return _mm512_movepi64_mask(r);
+  }
+  // n_signed where zc > 0.5, else +0.0, as a mask spread from the sign of a difference of
+  // patterns: the general path then subtracts n everywhere, as without masked steps, which
+  // leaves p_h unchanged where n is +0.0.
+  static vd scaled_part(vd zc, vd n_signed) {
+    const __m512i d = _mm512_sub_epi64(_mm512_castpd_si512(zc), set1_64(constants::HALF_BITS + 1));
+    const __m512i not_scaled = _mm512_maskz_srai_epi64(ALL, d, 63);
+    return _mm512_castsi512_pd(
+        _mm512_maskz_andnot_epi64(ALL, not_scaled, _mm512_castpd_si512(n_signed)));
+  }
+  // The lanes whose zc is at least Z_SAFE, from the sign of a difference of patterns (zc is
+  // never negative).
+  static mask rare_lanes(vd zc) {
+    return _mm512_movepi64_mask(
+        _mm512_sub_epi64(set1_64(bits(kernel::Z_SAFE) - 1), _mm512_castpd_si512(zc)));
   }
   static vd or_sign(vd a, vd z) {
     // a | (z & SIGN): the truth table of A | (B & C) over (a, z, sign mask).

@@ -94,6 +94,23 @@ typename O::vd or_sign(typename O::vd a, typename O::vd z) {
     return O::or_(a, O::and_(z, O::set1(SIGN)));
 }
 
+// n_signed where zc, |z| with its low word cleared, exceeds 0.5, else +0.0.
+template <class O>
+typename O::vd scaled_part(typename O::vd zc, typename O::vd n_signed) {
+  if constexpr (requires { O::scaled_part(zc, n_signed); })
+    return O::scaled_part(zc, n_signed);
+  else
+    return O::keep(O::cmp_gt(zc, O::set1(HALF)), n_signed);
+}
+// The lanes whose zc is beyond Z_SAFE, left to the scalar routine.
+template <class O>
+typename O::mask rare_lanes(typename O::vd zc) {
+  if constexpr (requires { O::rare_lanes(zc); })
+    return O::rare_lanes(zc);
+  else
+    return O::cmp_ge(zc, O::set1(Z_SAFE));
+}
+
 // An instruction set's vocabulary with the integer steps the kernel takes on the patterns
 // of double lanes: the vocabulary's 64-bit lane operations between reinterpretations,
 // which cost no instruction. The per-instruction-set files run the kernel on this.
@@ -190,13 +207,13 @@ struct group {
   static vd exponent(vd a) { return lift<vd, &B::exponent>(a); }
   static vd xor_where(mask m, vd a, vd c) { return lift<vd, &kernel::xor_where<B>>(m, a, c); }
   static vd add_where(mask m, vd a, vd c) { return lift<vd, &B::add_where>(m, a, c); }
-  static vd sub_where(mask m, vd a, vd c) { return lift<vd, &B::sub_where>(m, a, c); }
-  static vd keep_add(mask m, vd a, vd c) { return lift<vd, &B::keep_add>(m, a, c); }
   static vd or_sign(vd a, vd z) { return lift<vd, &kernel::or_sign<B>>(a, z); }
   static mask served_lanes(vd x, vd y) requires requires(typename B::vd v) {
     B::served_lanes(v, v);
   }
   { return lift<mask, &B::served_lanes>(x, y); }
+  static vd scaled_part(vd a, vd b) { return lift<vd, &kernel::scaled_part<B>>(a, b); }
+  static mask rare_lanes(vd a) { return lift<mask, &kernel::rare_lanes<B>>(a); }
   static vd add_bits(vd a, vd b) { return lift<vd, &B::add_bits>(a, b); }
   static vd sub_mask_bits(vd a, mask m) { return lift<vd, &B::sub_mask_bits>(a, m); }
   template <int S>
@@ -251,18 +268,7 @@ general_result<O> general_path(const typename O::vd& x, const typename O::vd& y)
   const mask k1 = O::mask_andnot(wrap, O::cmp_ge(ax1, O::set1(K1_FROM)));
   // Clearing the lowest exponent bit of ax1 (field 0x3FF) halves it exactly.
   const vd ax = xor_where<O>(wrap, ax1, O::set1(EXP_LOW));
-  // m = field - 1023 (+ 1 on a wrap), exact in doubles; without masks, the wrap mask (-1
-  // as an integer) is subtracted from the field before it becomes a double.
-  vd dm;
-  if constexpr (O::MASKED_STEPS)
-    dm = O::add_where(wrap, O::exponent(x), one);
-  else
-    dm = O::sub(
-        O::or_(O::sub_mask_bits(O::template shr_bits<EXP_SHIFT>(x), wrap), O::set1(FIELD_MAGIC)),
-        O::set1(M_OFFSET));
   const vd bp = O::select(k1, O::set1(BP1), one);
-  const vd dp_h = O::keep(k1, O::set1(DP_H1));  // dp_h[0] = dp_l[0] = +0.0
-  const vd dp_l = O::keep(k1, O::set1(DP_L1));
   // t_h: (hi(ax) >> 1 | T_H_EXPONENT_HI) + T_H_LEADING_HI + (k << T_H_K_SHIFT), low word 0;
   // bit 29 of hi(ax) >> 1 is clear, so the OR is an addition.
   vd t_h = O::add_bits(O::and_(O::template shr_bits<1>(ax), O::set1(HI_WORD)),
@@ -291,7 +297,20 @@ general_result<O> general_path(const typename O::vd& x, const typename O::vd& y)
   const vd p_hl = O::and_(O::add(u, v), O::set1(HI_WORD));
   const vd p_ll = O::sub(v, O::sub(p_hl, u));
   const vd z_h = O::mul(O::set1(CP_H), p_hl);
+  // The values that k and m give are formed where they are used, so that no register holds
+  // them through the polynomial. dp_h[0] = dp_l[0] = +0.0.
+  const vd dp_h = O::keep(k1, O::set1(DP_H1));
+  const vd dp_l = O::keep(k1, O::set1(DP_L1));
   const vd z_l = O::add(O::add(O::mul(O::set1(CP_L), p_hl), O::mul(p_ll, O::set1(CP))), dp_l);
+  // m = field - 1023 (+ 1 on a wrap), exact in doubles; without masks, the wrap mask (-1
+  // as an integer) is subtracted from the field before it becomes a double.
+  vd dm;
+  if constexpr (O::MASKED_STEPS)
+    dm = O::add_where(wrap, O::exponent(x), one);
+  else
+    dm = O::sub(
+        O::or_(O::sub_mask_bits(O::template shr_bits<EXP_SHIFT>(x), wrap), O::set1(FIELD_MAGIC)),
+        O::set1(M_OFFSET));
   const vd t1 = O::and_(O::add(O::add(O::add(z_h, z_l), dp_h), dm), O::set1(HI_WORD));
   const vd t2 = O::sub(z_l, O::sub(O::sub(O::sub(t1, dm), dp_h), z_h));
 
@@ -305,19 +324,11 @@ general_result<O> general_path(const typename O::vd& x, const typename O::vd& y)
   // truncation rounds halves away from zero. For other lanes n is +0.0, and p_h - 0.0 is
   // p_h itself, -0.0 included.
   const vd zc_magnitude = O::and_(z, O::set1(MAGNITUDE_HI_WORD));
-  const mask scaled = O::cmp_gt(zc_magnitude, O::set1(HALF));
   const vd n_signed = or_sign<O>(O::truncate(O::add(zc_magnitude, O::set1(HALF))), z);
-  // n_low holds n in its low bits: n + ROUND_MAGIC, or where not scaled ROUND_MAGIC or +0.0
-  // (masked instruction sets), both with zero low bits.
-  vd n_low;
-  if constexpr (O::MASKED_STEPS) {
-    p_h = O::sub_where(scaled, p_h, n_signed);
-    n_low = O::keep_add(scaled, n_signed, O::set1(ROUND_MAGIC));
-  } else {
-    const vd n = O::keep(scaled, n_signed);
-    p_h = O::sub(p_h, n);
-    n_low = O::add(n, O::set1(ROUND_MAGIC));
-  }
+  // n_low holds n in its low bits: n + ROUND_MAGIC, where not scaled ROUND_MAGIC itself.
+  const vd n = scaled_part<O>(zc_magnitude, n_signed);
+  p_h = O::sub(p_h, n);
+  const vd n_low = O::add(n, O::set1(ROUND_MAGIC));
   const vd t = O::and_(O::add(p_l, p_h), O::set1(HI_WORD));
   const vd w = O::mul(O::sub(p_l, O::sub(t, p_h)), O::set1(LN2));
   const vd g = O::add(O::mul(t, O::set1(LN2)), w);
@@ -332,7 +343,7 @@ general_result<O> general_path(const typename O::vd& x, const typename O::vd& y)
 
   // Scale by 2^n: n·2^52 added to f's pattern moves its exponent field by n.
   const vd n_bits = O::template shl_bits<EXP_SHIFT>(n_low);
-  return {O::add_bits(f, n_bits), O::cmp_ge(zc_magnitude, O::set1(Z_SAFE))};
+  return {O::add_bits(f, n_bits), rare_lanes<O>(zc_magnitude)};
 }
 
 // Lanes of the whole-number path: y whole within the limit and x not zero (NaNs and
