@@ -148,8 +148,9 @@ inline bool rounds_to_nearest() noexcept {
 // only a few dozen instructions: true when the probe may run here and finds the rounding
 // direction to nearest. False when it found a directed rounding, and on the first call and
 // on processors without the probe, where the caller decides with rounds_to_nearest().
-// The byte compare with its branch is one fused operation, which a relaxed load of the
-// atomic followed by a compare is not; a byte load is atomic on x86-64 as it stands.
+// The choice is read by a compare with the byte in memory (a byte load is atomic on x86-64,
+// as the relaxed load of the atomic is), one instruction less than the load the compiler
+// emits for the atomic followed by its compare.
 inline bool probe_chosen_and_rounds_to_nearest() noexcept {
   __m128d rounded;
   // volatile as the probe above: asm goto with an unused output may otherwise be dropped.

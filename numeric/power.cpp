@@ -5,7 +5,8 @@
 // is evaluated exactly as written, one rounding per operation; the results to the last bit
 // depend on that order. High-word arithmetic is signed 32-bit.
 //
-// The floating-point environment. The probe at the front checks the rounding direction.
+// The floating-point environment. The probe in the front end, after the zero branch (which
+// rounds nothing), checks the rounding direction.
 // FTZ and DAZ change nothing as long as no operand is subnormal and no operation gives a
 // subnormal result, and the paths keep to that except for arguments they recognise cheaply,
 // which take the whole function again in the default modes (power_in_default_modes):
@@ -22,10 +23,9 @@
 // - a subnormal result, the general path's last multiplication, is made in the default
 //   modes on its own.
 // The large-exponent path computes log(x)·y with |y| > 2^31 and exp_guarded of it, through
-// their entries for callers that have tested the rounding direction (the probe at the front
-// has); neither has a subnormal operand or result but for a subnormal x, which log
-// normalises on the bits and large_exponent_steps tells apart. Raises happen in the
-// caller's modes.
+// their entries for callers that have tested the rounding direction (the probe has);
+// neither has a subnormal operand or result but for a subnormal x, which log normalises on
+// the bits and large_exponent_steps tells apart. Raises happen in the caller's modes.
 #include "numeric/power.hpp"
 
 #include <array>
@@ -265,8 +265,8 @@ static_assert(T_OVERFLOW < EXP_OVERFLOW_LIMIT);
     if (is_nan(x)) return quieted(x);
     return power_in_default_modes(x, y);
   }
-  // x > 0 here: log reports nothing. The rounding direction is to nearest (the probe at the
-  // front, or the default modes), so log need not test it again.
+  // x > 0 here: log reports nothing. The rounding direction is to nearest (the probe in the
+  // front end, or the default modes), so log need not test it again.
   const double t = detail::log_positive_nearest(x) * y;
   if (t > T_OVERFLOW) {
     if (scope == nullptr && is_subnormal(x)) return power_in_default_modes(x, y);
@@ -291,7 +291,12 @@ static_assert(T_OVERFLOW < EXP_OVERFLOW_LIMIT);
 // x = 0 is a test of x's bits, whose shift also leaves the exponent field on top for the
 // whole-number path. Every path that goes on computes with x, so x's comparison flags are
 // raised as by a floating-point zero test, but for y = 0 (compare_for_flags).
-[[gnu::always_inline]] inline double power_steps(double x, double y, modes scope) noexcept {
+double power_without_probe(double x, double y) noexcept;
+
+// `probe`: the rounding direction is still to be tested, after the zero branch, which rounds
+// nothing.
+[[gnu::always_inline]] inline double power_steps(double x, double y, modes scope,
+                                                 bool probe = false) noexcept {
   const std::uint64_t x_unsigned = bits(x) << 1;  // the sign shifted out
   if (x_unsigned == 0) {
     if (y != 0) return 0.0;
@@ -300,6 +305,8 @@ static_assert(T_OVERFLOW < EXP_OVERFLOW_LIMIT);
       return power_in_default_modes(x, y);
     return ONE;
   }
+  if (probe && !fpenv::probe_chosen_and_rounds_to_nearest()) [[unlikely]]
+    return power_without_probe(x, y);
 
   if (y < NEG_WHOLE_LIMIT || y > WHOLE_LIMIT)
     return scope == nullptr ? large_exponent_path(x, y) : large_exponent_steps(x, y, scope);
@@ -361,10 +368,6 @@ static_assert(T_OVERFLOW < EXP_OVERFLOW_LIMIT);
 }  // namespace
 
 // Every way off the common path is a tail call, so that it needs no stack frame.
-double power(double x, double y) noexcept {
-  if (!fpenv::probe_chosen_and_rounds_to_nearest()) [[unlikely]]
-    return power_without_probe(x, y);
-  return power_steps(x, y, nullptr);
-}
+double power(double x, double y) noexcept { return power_steps(x, y, nullptr, true); }
 
 }  // namespace mcn::numeric
