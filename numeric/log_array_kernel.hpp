@@ -231,34 +231,93 @@ inline void finish_vector(const typename V::vd& vx, const typename V::vd& y, uns
                                          : detail::log_lane(xs[j]);
 }
 
-// Two vectors a round, both loaded and evaluated before either is stored (out may be x
-// itself), and finished in element order; then one vector, then the scalar tail.
+// A round of two vectors that the kernel did not finish: the arguments, the results, the
+// lanes finished and what second_test needs.
 template <class V>
-inline void log_array_loop(const double* x, double* out, std::size_t n) noexcept {
+struct log_round {
+  typename V::vd x0, x1, y0, y1, yl0, yl1, k0, k1;
+  unsigned done0, done1;
+};
+
+// Rounds of two vectors from i on, both loaded and evaluated before either is stored (out
+// may be x itself), as long as the kernel finishes every lane: returns where the first
+// round it does not finish starts, with that round in `left`, or where the rounds end.
+// Out of line and without a call, so the constants of the evaluation stay in registers;
+// in a loop that also holds the calls of the finishing, each call clobbers the vector
+// registers and the compiler reloads the constants from the stack in every round.
+template <class V>
+[[gnu::noinline, gnu::flatten]] std::size_t log_rounds_decided(const double* x, double* out,
+                                                               std::size_t i, std::size_t n,
+                                                               log_round<V>& left) noexcept {
   constexpr std::size_t W = V::WIDTH;
   constexpr unsigned ALL = (1u << W) - 1;
-  std::size_t i = 0;
   for (; i + 2 * W <= n; i += 2 * W) {
     const typename V::vd vx0 = V::load(x + i), vx1 = V::load(x + i + W);
     unsigned done0, done1;
     typename V::vd yl0, k0, yl1, k1;
     const typename V::vd y0 = log_lanes<V, false>(vx0, done0, yl0, k0, x + i);
     const typename V::vd y1 = log_lanes<V, false>(vx1, done1, yl1, k1, x + i + W);
-    if ((done0 & done1) == ALL) {
-      V::store(out + i, y0);
-      V::store(out + i + W, y1);
-      continue;
+    if ((done0 & done1) != ALL) [[unlikely]] {
+      left = {vx0, vx1, y0, y1, yl0, yl1, k0, k1, done0, done1};
+      break;
     }
-    done0 |= second_test<V>(vx0, y0, yl0, k0);
-    done1 |= second_test<V>(vx1, y1, yl1, k1);
-    if (done0 == ALL)
-      V::store(out + i, y0);
-    else
-      finish_vector<V>(vx0, y0, done0, out + i);
-    if (done1 == ALL)
-      V::store(out + i + W, y1);
-    else
-      finish_vector<V>(vx1, y1, done1, out + i + W);
+    V::store(out + i, y0);
+    V::store(out + i + W, y1);
+  }
+  return i;
+}
+
+// Whether the rounds run out of line (log_rounds_decided): with 32 vector registers
+// (AVX-512) the constants of the evaluation fit beside two vectors in flight, and keeping
+// them there saves more than leaving and entering the loop at each unfinished round costs;
+// with 16 (AVX2, SSE2) they do not fit in any case.
+template <class V>
+inline constexpr bool ROUNDS_OUT_OF_LINE = V::MASKED_STEPS;
+
+// The rounds of two vectors, each one the kernel does not finish finished in element
+// order; then one vector, then the scalar tail.
+template <class V>
+inline void log_array_loop(const double* x, double* out, std::size_t n) noexcept {
+  constexpr std::size_t W = V::WIDTH;
+  constexpr unsigned ALL = (1u << W) - 1;
+  std::size_t i = 0;
+  if constexpr (ROUNDS_OUT_OF_LINE<V>) {
+    log_round<V> r;
+    for (; (i = log_rounds_decided<V>(x, out, i, n, r)) + 2 * W <= n; i += 2 * W) {
+      const unsigned done0 = r.done0 | second_test<V>(r.x0, r.y0, r.yl0, r.k0);
+      const unsigned done1 = r.done1 | second_test<V>(r.x1, r.y1, r.yl1, r.k1);
+      if (done0 == ALL)
+        V::store(out + i, r.y0);
+      else
+        finish_vector<V>(r.x0, r.y0, done0, out + i);
+      if (done1 == ALL)
+        V::store(out + i + W, r.y1);
+      else
+        finish_vector<V>(r.x1, r.y1, done1, out + i + W);
+    }
+  } else {
+    for (; i + 2 * W <= n; i += 2 * W) {
+      const typename V::vd vx0 = V::load(x + i), vx1 = V::load(x + i + W);
+      unsigned done0, done1;
+      typename V::vd yl0, k0, yl1, k1;
+      const typename V::vd y0 = log_lanes<V, false>(vx0, done0, yl0, k0, x + i);
+      const typename V::vd y1 = log_lanes<V, false>(vx1, done1, yl1, k1, x + i + W);
+      if ((done0 & done1) == ALL) {
+        V::store(out + i, y0);
+        V::store(out + i + W, y1);
+        continue;
+      }
+      done0 |= second_test<V>(vx0, y0, yl0, k0);
+      done1 |= second_test<V>(vx1, y1, yl1, k1);
+      if (done0 == ALL)
+        V::store(out + i, y0);
+      else
+        finish_vector<V>(vx0, y0, done0, out + i);
+      if (done1 == ALL)
+        V::store(out + i + W, y1);
+      else
+        finish_vector<V>(vx1, y1, done1, out + i + W);
+    }
   }
   for (; i + W <= n; i += W) {
     const typename V::vd vx = V::load(x + i);

@@ -21,8 +21,11 @@
 //   than 1 has |log2(x)| >= 2^-54;
 // - a subnormal result, the general path's last multiplication, is made in the default
 //   modes on its own.
-// The large-exponent path computes log(x)·y with |y| > 2^31 and exp_guarded of it, each of
-// which looks after the environment itself. Raises happen in the caller's modes.
+// The large-exponent path computes log(x)·y with |y| > 2^31 and exp_guarded of it, through
+// their entries for callers that have tested the rounding direction (the probe at the front
+// has); neither has a subnormal operand or result but for a subnormal x, which log
+// normalises on the bits and large_exponent_steps tells apart. Raises happen in the
+// caller's modes.
 #include "numeric/power.hpp"
 
 #include <array>
@@ -291,10 +294,11 @@ static_assert(T_OVERFLOW < EXP_OVERFLOW_LIMIT);
 [[gnu::always_inline]] inline double power_steps(double x, double y, modes scope) noexcept {
   const std::uint64_t x_unsigned = bits(x) << 1;  // the sign shifted out
   if (x_unsigned == 0) {
+    if (y != 0) return 0.0;
     // Under DAZ a subnormal y compares equal to zero.
-    if (scope == nullptr && is_subnormal(y)) [[unlikely]]
+    if (scope == nullptr && (bits(y) << 1) != 0) [[unlikely]]
       return power_in_default_modes(x, y);
-    return y == 0 ? ONE : 0.0;
+    return ONE;
   }
 
   if (y < NEG_WHOLE_LIMIT || y > WHOLE_LIMIT)
