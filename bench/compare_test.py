@@ -145,6 +145,20 @@ class Pairing(unittest.TestCase):
         self.assertIn("| `power` | n2 | latency | mcn_ftz_daz (against `mcn@abc1234`) "
                       "| 120 | 100 | +20.0 % |", compare.cost_table(data))
 
+    def test_the_cost_section_names_both_revisions(self):
+        table = [
+            ({}, "abc1234", "cost against abc1234"),
+            ({"revision": "62539d1"}, "abc1234", "cost against abc1234 (ours at 62539d1)"),
+            ({"revision": "62539d1+changes"}, "HEAD~3",
+             "cost against abc1234 (HEAD~3, ours at 62539d1+changes)"),
+        ]
+        for extra, rev, title in table:
+            with self.subTest(title=title):
+                data = run_data(self.rows(), **extra)
+                data["baseline"]["rev"] = rev
+                self.assertEqual(compare.cost_title(data), title)
+                self.assertIn(f"**C{title[1:]}**", compare.cost_table(data))
+
     def test_the_table_leaves_the_cells_of_other_variants_empty(self):
         table = compare.tables(run_data(self.rows()))
         head = next(line for line in table.splitlines() if "implementation" in line)
