@@ -231,6 +231,19 @@ inline void finish_vector(const typename V::vd& vx, const typename V::vd& y, uns
                                          : detail::log_lane(xs[j]);
 }
 
+// A vector whose lanes the first test did not all decide: the second test, then the vector
+// stored whole or finished lane by lane.
+template <class V>
+inline void finish_undecided(const typename V::vd& vx, const typename V::vd& y,
+                             const typename V::vd& yl, const typename V::vd& k, unsigned done,
+                             double* out) noexcept {
+  done |= second_test<V>(vx, y, yl, k);
+  if (done == (1u << V::WIDTH) - 1)
+    V::store(out, y);
+  else
+    finish_vector<V>(vx, y, done, out);
+}
+
 // A round of two vectors that the kernel did not finish: the arguments, the results, the
 // lanes finished and what second_test needs.
 template <class V>
@@ -284,16 +297,8 @@ inline void log_array_loop(const double* x, double* out, std::size_t n) noexcept
   if constexpr (ROUNDS_OUT_OF_LINE<V>) {
     log_round<V> r;
     for (; (i = log_rounds_decided<V>(x, out, i, n, r)) + 2 * W <= n; i += 2 * W) {
-      const unsigned done0 = r.done0 | second_test<V>(r.x0, r.y0, r.yl0, r.k0);
-      const unsigned done1 = r.done1 | second_test<V>(r.x1, r.y1, r.yl1, r.k1);
-      if (done0 == ALL)
-        V::store(out + i, r.y0);
-      else
-        finish_vector<V>(r.x0, r.y0, done0, out + i);
-      if (done1 == ALL)
-        V::store(out + i + W, r.y1);
-      else
-        finish_vector<V>(r.x1, r.y1, done1, out + i + W);
+      finish_undecided<V>(r.x0, r.y0, r.yl0, r.k0, r.done0, out + i);
+      finish_undecided<V>(r.x1, r.y1, r.yl1, r.k1, r.done1, out + i + W);
     }
   } else {
     for (; i + 2 * W <= n; i += 2 * W) {
@@ -307,16 +312,8 @@ inline void log_array_loop(const double* x, double* out, std::size_t n) noexcept
         V::store(out + i + W, y1);
         continue;
       }
-      done0 |= second_test<V>(vx0, y0, yl0, k0);
-      done1 |= second_test<V>(vx1, y1, yl1, k1);
-      if (done0 == ALL)
-        V::store(out + i, y0);
-      else
-        finish_vector<V>(vx0, y0, done0, out + i);
-      if (done1 == ALL)
-        V::store(out + i + W, y1);
-      else
-        finish_vector<V>(vx1, y1, done1, out + i + W);
+      finish_undecided<V>(vx0, y0, yl0, k0, done0, out + i);
+      finish_undecided<V>(vx1, y1, yl1, k1, done1, out + i + W);
     }
   }
   for (; i + W <= n; i += W) {
@@ -324,11 +321,10 @@ inline void log_array_loop(const double* x, double* out, std::size_t n) noexcept
     unsigned done;
     typename V::vd yl, k;
     const typename V::vd y = log_lanes<V, false>(vx, done, yl, k, x + i);
-    if (done != ALL) done |= second_test<V>(vx, y, yl, k);
     if (done == ALL)
       V::store(out + i, y);
     else
-      finish_vector<V>(vx, y, done, out + i);
+      finish_undecided<V>(vx, y, yl, k, done, out + i);
   }
   for (; i < n; ++i) out[i] = detail::log_lane(x[i]);
 }
