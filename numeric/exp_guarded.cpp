@@ -113,8 +113,7 @@ double exp_guarded(double x) noexcept {
   // The comparisons above read a subnormal x as zero under DAZ, and without it raise the
   // denormal flag: such an x is taken again in the default modes. The first call, and
   // processors without the probe, take that way too.
-  if (fpenv::rounding_probe.load(std::memory_order_relaxed) != fpenv::probe_support::roundpd ||
-      !fpenv::probe_rounds_to_nearest() || is_subnormal(x)) [[unlikely]]
+  if (!fpenv::probe_chosen_and_rounds_to_nearest() || is_subnormal(x)) [[unlikely]]
     return exp_below_limit_in_default_modes(x);
   return exp_below_limit(x);
 }
