@@ -15,7 +15,8 @@
 set(_mcn_schedule $<$<CXX_COMPILER_ID:GNU>:-fschedule-insns> $<$<CXX_COMPILER_ID:GNU>:-fsched-pressure>)
 set(_mcn_avx512 -mavx512f -mavx512dq -mavx512bw -mavx512vl)
 
-set(MCN_LOG_ARRAY_SOURCES log_array.cpp log_array_sse2.cpp log_array_avx2.cpp
+# array_dispatch.cpp holds the dispatch state both routines share.
+set(MCN_LOG_ARRAY_SOURCES array_dispatch.cpp log_array.cpp log_array_sse2.cpp log_array_avx2.cpp
   log_array_avx512.cpp)
 add_library(mcn_log_array STATIC ${MCN_LOG_ARRAY_SOURCES})
 add_library(mcn::log_array ALIAS mcn_log_array)
@@ -42,8 +43,8 @@ if(MCN_BUILD_TESTS AND NOT MCN_WINDOWS)
   # The files compiled for the build machine's processor too, for the no-FMA audit (the
   # files' own instruction-set options still follow); linked nowhere. log_array's AVX2 and
   # AVX-512 files may use FMA, so of log_array only the baseline files join.
-  add_library(mcn_array_native OBJECT ${MCN_POWER_ARRAY_SOURCES} log_array.cpp
-    log_array_sse2.cpp)
+  add_library(mcn_array_native OBJECT ${MCN_POWER_ARRAY_SOURCES} array_dispatch.cpp
+    log_array.cpp log_array_sse2.cpp)
   target_link_libraries(mcn_array_native PRIVATE mcn_core_flags)
   target_include_directories(mcn_array_native PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_options(mcn_array_native PRIVATE -march=native)
