@@ -18,8 +18,8 @@
 #include "numeric/log_array.hpp"
 #include "numeric/power.hpp"
 #include "numeric/power_array.hpp"
-#include "tests/support/bits.hpp"
-#include "tests/support/raise_capture.hpp"
+#include "support/bits.hpp"
+#include "support/raise_capture.hpp"
 
 namespace mcn::numeric {
 namespace {
