@@ -13,8 +13,9 @@
 
 namespace mcn::tests {
 
-// elf_relr is the ELF fixture with its relocations packed as RELR instead of RELA.
-enum class fixture_kind { elf, elf_relr, pe };
+// elf_relr is the ELF fixture with its relocations packed as RELR instead of RELA;
+// elf_gnu_hash has a GNU hash table instead of the SysV one.
+enum class fixture_kind { elf, elf_relr, elf_gnu_hash, pe };
 
 struct module_fixture {
   std::vector<unsigned char> bytes;
@@ -36,7 +37,13 @@ struct module_fixture {
   std::size_t export_name_address;    // PE: first AddressOfNames entry / ELF: st_name of mcn_main
   std::size_t export_function;        // PE only: first export address table entry
   std::size_t characteristics;        // PE only: the file header's Characteristics
-  std::size_t hash_chain;             // ELF only: the hash chain entry after mcn_main
+  std::size_t hash_chain;             // ELF only: the SysV hash chain entry after mcn_main
+  std::size_t hash_table;             // ELF only: the hash table in use (address = offset)
+  std::size_t hash_pointer;           // ELF only: the DT_HASH or DT_GNU_HASH value
+  std::size_t symtab_pointer;         // ELF only: the DT_SYMTAB value
+  std::size_t spare_dynamic;          // ELF only: a dynamic entry (DT_SYMENT, 24) that may be
+                                      // overwritten with another tag and value
+  std::size_t image_size;             // PE only: the optional header's SizeOfImage
 };
 
 module_fixture build_fixture(fixture_kind kind);
