@@ -1,6 +1,18 @@
 // The ELF64 decoder: program headers to regions, the dynamic section to the symbol, hash
 // and relocation tables, and the lookup of exports through the hash table as the dynamic
 // loader does it.
+//
+// Work bound: every loop runs over entries that lie in the file's bytes, or is bounded by
+// a count those bytes can hold. The program and section headers (at most 65535 each) and
+// the dynamic, RELA and RELR tables lie in the file; RELR names at most one relocation per
+// word of the file; each hash chain walk steps through at most the symbols that the file's
+// bytes hold after DT_SYMTAB, and the hash tables themselves lie in the file's bytes. A
+// decode therefore costs a few passes over at most 16 MiB (and a sort of the relocations),
+// whatever the counts in the file claim. A table that the file's bytes cannot hold is
+// refused with a reason, never walked in zero-filled memory.
+//
+// Relocations are taken only where the loader may write them: inside one loaded segment,
+// a writable one unless the module declares text relocations (DT_TEXTREL or DF_TEXTREL).
 #include <cstring>
 #include <iterator>
 

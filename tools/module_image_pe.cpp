@@ -1,5 +1,16 @@
 // The PE32+ decoder: the section table to regions, base relocations at the image base, and
 // the lookup of exports by name and by ordinal in the export directory.
+//
+// Work bound: the section table (at most 65535 entries) and the base relocation table lie
+// in the file; the export directory's three tables lie in the file's bytes of their
+// sections, so a walk over the names takes at most one step per 4 bytes of the file; the
+// import directory is read up to at most one descriptor per 20 bytes of the file and
+// IMPORTS_READ functions. Names are read no further than NAME_SHOWN or the longest name
+// looked up.
+//
+// Base relocations must write 8 bytes inside one section (read-only ones included: the
+// loader makes them writable while it relocates), never into the headers or outside the
+// sections.
 #include <algorithm>
 
 #include "tools/module_image_core.hpp"
@@ -103,11 +114,11 @@ bool read_export_directory(const module_image& im, export_view& v, std::string& 
     return count == 0 || in_file_bytes(im, table, width * count);
   };
   bool in_section = true;
-  const bool fits_file =
-      table_fits(v.function_table, v.functions, EXPORT_FUNCTION.width, in_section) &
-      table_fits(v.name_table, v.names, EXPORT_NAME.width, in_section) &
-      table_fits(v.ordinal_table, v.names, EXPORT_ORDINAL.width, in_section);
-  if (!fits_file) {
+  const bool functions_fit =
+      table_fits(v.function_table, v.functions, EXPORT_FUNCTION.width, in_section);
+  const bool names_fit = table_fits(v.name_table, v.names, EXPORT_NAME.width, in_section);
+  const bool ordinals_fit = table_fits(v.ordinal_table, v.names, EXPORT_ORDINAL.width, in_section);
+  if (!functions_fit || !names_fit || !ordinals_fit) {
     error = "export table of " + std::to_string(v.functions) + " functions and " +
             std::to_string(v.names) + " names " +
             (in_section ? "claims more than the file's bytes hold" : "runs outside its section");

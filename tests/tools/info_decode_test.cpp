@@ -63,24 +63,6 @@ std::uint64_t elf_data_end(const module_fixture& fx) {
   return get(fx, fx.data_region_start, 8) + get(fx, fx.data_region_start + 24, 8);
 }
 
-// The ELF fixture's data segment mapped with a zero-filled tail of 2^44 bytes after its
-// file bytes, and a GNU hash table in its last 64 file bytes: one bucket whose chain runs
-// from symbol 1 into the tail, a bloom filter that admits every name. Walked word by word,
-// the chain would take hours.
-void gnu_chain_into_a_huge_tail(module_fixture& fx) {
-  const std::uint64_t file_end = elf_data_end(fx);
-  put(fx, fx.data_region_start + 24, std::uint64_t{1} << 44, 8);
-  const std::size_t table = static_cast<std::size_t>(file_end - 64);
-  for (std::size_t i = table; i < file_end; ++i) fx.bytes[i] = 0;
-  put(fx, table, 1, 4);       // nbuckets
-  put(fx, table + 4, 1, 4);   // symoffset
-  put(fx, table + 8, 1, 4);   // bloom words
-  put(fx, table + 12, 0, 4);  // bloom shift
-  put(fx, table + 16, ~std::uint64_t{0}, 8);
-  put(fx, table + 24, 1, 4);  // bucket 0
-  put(fx, fx.hash_pointer, table, 8);
-}
-
 // One more relocation after the ELF fixture's RELA table: R_X86_64_RELATIVE at `at`.
 void add_relative(module_fixture& fx, std::uint64_t at) {
   const std::uint64_t size = get(fx, fx.relocation_table_size, 8);
@@ -97,12 +79,6 @@ void plt_relocation_at(module_fixture& fx, std::uint64_t at) {
   put(fx, fx.relocation_table_size - 24, 23, 8);
   put(fx, fx.relocation_table_size - 8, 2, 8);
   put(fx, fx.relocation_target, at, 8);
-}
-
-// The PE fixture's data section mapped 256 MiB long, its file bytes unchanged.
-void pe_data_section_of_256_mib(module_fixture& fx) {
-  put(fx, fx.data_region_start - 4, 0x1000'0000, 4);
-  put(fx, fx.image_size, 0x1000'2000, 4);
 }
 
 TEST(InfoDecode, CleanFixturesHaveEveryField) {
@@ -179,36 +155,22 @@ const refusal refusals[] = {
     // Tables that claim more than the file holds: each walk over them is bounded by the
     // file's bytes, and the table is refused before a walk could run long.
     {"a symbol table in a segment's zero-filled tail", fixture_kind::elf_gnu_hash,
-     [](module_fixture& fx) {
-       const std::uint64_t file_end = elf_data_end(fx);
-       gnu_chain_into_a_huge_tail(fx);
-       put(fx, fx.symtab_pointer, file_end + 256, 8);
-     },
-     "dynamic symbol table at module+0x"},
+     mcn::tests::symbol_table_in_a_huge_tail, "dynamic symbol table at module+0x"},
     {"a GNU hash chain into a segment's zero-filled tail", fixture_kind::elf_gnu_hash,
-     gnu_chain_into_a_huge_tail, "GNU hash chain does not end inside the symbol table"},
+     mcn::tests::gnu_chain_into_a_huge_tail, "GNU hash chain does not end inside the symbol table"},
     {"a GNU hash table larger than the file", fixture_kind::elf_gnu_hash,
      [](module_fixture& fx) { put(fx, fx.hash_table, 0x4000'0000, 4); },
      "GNU hash table of 1073741824 buckets and a bloom filter of 1 words does not fit in the "
      "file's bytes"},
     {"a SysV hash chain that loops, with nchain 0xffffffff", fixture_kind::elf,
-     [](module_fixture& fx) {
-       put(fx, fx.hash_table + 4, 0xFFFF'FFFF, 4);
-       put(fx, fx.hash_chain, 1, 4);
-     },
+     mcn::tests::sysv_chain_loop_of_full_nchain,
      "hash table of 1 buckets and 4294967295 chain entries does not fit in the file's bytes"},
     {"an export name table larger than the file", fixture_kind::pe,
-     [](module_fixture& fx) {
-       pe_data_section_of_256_mib(fx);
-       put(fx, fx.export_names_count, 0x0100'0000, 4);
-     },
-     "export table of 2 functions and 16777216 names claims more than the file's bytes hold"},
+     mcn::tests::pe_export_names_past_the_file,
+     "export table of 2 functions and 268435456 names claims more than the file's bytes hold"},
     {"an export address table larger than the file", fixture_kind::pe,
-     [](module_fixture& fx) {
-       pe_data_section_of_256_mib(fx);
-       put(fx, fx.export_names_count - 4, 0x0100'0000, 4);
-     },
-     "export table of 16777216 functions and 2 names claims more than the file's bytes hold"},
+     mcn::tests::pe_export_functions_past_the_file,
+     "export table of 268435456 functions and 2 names claims more than the file's bytes hold"},
     // Relocations write only where the loader may: in a writable segment (ELF), inside a
     // section (PE, whose loader relocates read-only sections too).
     {"RELA into mcn_main's code", fixture_kind::elf,
@@ -234,8 +196,7 @@ const refusal refusals[] = {
      [](module_fixture& fx) { plt_relocation_at(fx, 0x90'0000); },
      "relocation at module+0x900000 lies outside the image"},
     {"base relocation into the PE headers", fixture_kind::pe,
-     [](module_fixture& fx) { put(fx, fx.relocation_target, 0, 4); },
-     "writes into the headers"},
+     [](module_fixture& fx) { put(fx, fx.relocation_target, 0, 4); }, "writes into the headers"},
     {"a relocation block that never ends", fixture_kind::pe,
      [](module_fixture& fx) { put(fx, fx.relocation_block_size, 0, 4); },
      "base relocation block of 0 bytes"},
@@ -287,7 +248,8 @@ TEST(InfoDecode, LoadsNoFileItRefuses) {
     void (*patch)(module_fixture&);
     const char* error_part;
   } cases[] = {
-      {fixture_kind::elf, [](module_fixture& fx) { put(fx, fx.relocation_target, fx.code_offset, 8); },
+      {fixture_kind::elf,
+       [](module_fixture& fx) { put(fx, fx.relocation_target, fx.code_offset, 8); },
        "relocation at module+0x600 writes into segment 1"},
       {fixture_kind::pe, [](module_fixture& fx) { put(fx, fx.relocation_target, 0, 4); },
        "writes into the headers"},
@@ -296,7 +258,8 @@ TEST(InfoDecode, LoadsNoFileItRefuses) {
     SCOPED_TRACE(name_of(c.kind));
     module_fixture fx = build_fixture(c.kind);
     c.patch(fx);
-    const char* name = c.kind == fixture_kind::pe ? "info_test_refused.dll" : "info_test_refused.so";
+    const char* name =
+        c.kind == fixture_kind::pe ? "info_test_refused.dll" : "info_test_refused.so";
     std::ofstream(name, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(fx.bytes.data()),
                static_cast<std::streamsize>(fx.bytes.size()));

@@ -220,16 +220,15 @@ module_fixture build_elf(fixture_kind kind) {
   const std::uint64_t table = relr ? 36 : 7, table_size = relr ? 35 : 8, entry = relr ? 37 : 9;
   const std::uint64_t size = relr ? 8 * packed.size() : 24 * p.slots.size();
   const std::uint64_t hash_tag = gnu ? 0x6FFF'FEF5 : 4;  // DT_GNU_HASH or DT_HASH
-  const std::uint64_t dyn[][2] = {
-      {hash_tag, gnu ? GNU_HASH : HASH},
-      {5, STRTAB},
-      {6, SYMTAB},
-      {10, 19},
-      {11, 24},
-      {table, RELA},
-      {table_size, size},
-      {entry, relr ? 8u : 24u},
-      {0, 0}};
+  const std::uint64_t dyn[][2] = {{hash_tag, gnu ? GNU_HASH : HASH},
+                                  {5, STRTAB},
+                                  {6, SYMTAB},
+                                  {10, 19},
+                                  {11, 24},
+                                  {table, RELA},
+                                  {table_size, size},
+                                  {entry, relr ? 8u : 24u},
+                                  {0, 0}};
   for (std::size_t i = 0; i < std::size(dyn); ++i) {
     w.at(DYNAMIC + 16 * i, dyn[i][0], 8);
     w.at(DYNAMIC + 16 * i + 8, dyn[i][1], 8);
@@ -386,6 +385,82 @@ module_fixture build_pe() {
 
 module_fixture build_fixture(fixture_kind kind) {
   return kind == fixture_kind::pe ? build_pe() : build_elf(kind);
+}
+
+namespace {
+
+void put(module_fixture& fx, std::size_t at, std::uint64_t v, std::size_t width) {
+  writer{fx.bytes}.at(at, v, width);
+}
+std::uint64_t get(const module_fixture& fx, std::size_t at, std::size_t width) {
+  std::uint64_t v = 0;
+  for (std::size_t i = width; i-- > 0;) v = v << 8 | fx.bytes[at + i];
+  return v;
+}
+
+// The end of the ELF fixture's data segment's file bytes, which is the file's end.
+std::uint64_t elf_data_file_end(const module_fixture& fx) {
+  return get(fx, fx.data_region_start, 8) + get(fx, fx.data_region_start + 16, 8);
+}
+
+void pe_data_section_of_1792_mib(module_fixture& fx) {
+  put(fx, fx.data_region_start - 4, 0x7000'0000, 4);
+  put(fx, fx.image_size, 0x7000'2000, 4);
+}
+
+}  // namespace
+
+void gnu_chain_into_a_huge_tail(module_fixture& fx) {
+  const std::uint64_t file_end = elf_data_file_end(fx);
+  put(fx, fx.data_region_start + 24, std::uint64_t{1} << 44, 8);  // p_memsz
+  const std::size_t table = static_cast<std::size_t>(file_end - 64);
+  std::fill(fx.bytes.begin() + static_cast<std::ptrdiff_t>(table), fx.bytes.end(), 0);
+  put(fx, table, 1, 4);       // nbuckets
+  put(fx, table + 4, 1, 4);   // symoffset
+  put(fx, table + 8, 1, 4);   // bloom words
+  put(fx, table + 12, 0, 4);  // bloom shift
+  put(fx, table + 16, ~std::uint64_t{0}, 8);
+  put(fx, table + 24, 1, 4);  // bucket 0
+  put(fx, fx.hash_pointer, table, 8);
+}
+
+void symbol_table_in_a_huge_tail(module_fixture& fx) {
+  const std::uint64_t file_end = elf_data_file_end(fx);
+  gnu_chain_into_a_huge_tail(fx);
+  put(fx, fx.symtab_pointer, file_end + 256, 8);
+}
+
+void sysv_chain_loop_of_full_nchain(module_fixture& fx) {
+  put(fx, fx.hash_table + 4, 0xFFFF'FFFF, 4);
+  put(fx, fx.hash_chain, 1, 4);
+}
+
+void pe_export_names_past_the_file(module_fixture& fx) {
+  pe_data_section_of_1792_mib(fx);
+  put(fx, fx.export_names_count, 0x1000'0000, 4);
+  put(fx, fx.export_name_address, 0, 8);  // the names of ours gone: nothing ends the walk
+}
+
+void pe_export_functions_past_the_file(module_fixture& fx) {
+  pe_data_section_of_1792_mib(fx);
+  put(fx, fx.export_names_count - 4, 0x1000'0000, 4);  // NumberOfFunctions, before it
+}
+
+std::span<const crafted_fixture> crafted_fixtures() {
+  static const crafted_fixture all[] = {
+      {"gnu_chain_into_a_huge_tail.so", fixture_kind::elf_gnu_hash, gnu_chain_into_a_huge_tail},
+      {"symbol_table_in_a_huge_tail.so", fixture_kind::elf_gnu_hash, symbol_table_in_a_huge_tail},
+      {"sysv_chain_loop.so", fixture_kind::elf, sysv_chain_loop_of_full_nchain},
+      {"export_names_past_the_file.dll", fixture_kind::pe, pe_export_names_past_the_file},
+      {"export_functions_past_the_file.dll", fixture_kind::pe, pe_export_functions_past_the_file},
+      {"rela_into_code.so", fixture_kind::elf,
+       [](module_fixture& fx) { put(fx, fx.relocation_target, fx.code_offset, 8); }},
+      {"relr_into_header.so", fixture_kind::elf_relr,
+       [](module_fixture& fx) { put(fx, fx.relocation_target, 0x10, 8); }},
+      {"base_relocation_into_headers.dll", fixture_kind::pe,
+       [](module_fixture& fx) { put(fx, fx.relocation_target, 0, 4); }},
+  };
+  return all;
 }
 
 }  // namespace mcn::tests

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace mcn::tests {
@@ -47,5 +48,30 @@ struct module_fixture {
 };
 
 module_fixture build_fixture(fixture_kind kind);
+
+// Hostile patches of the fixtures: tables that claim more than the file holds, so that a
+// walk bounded only by their own counts would run for hours on a file of a few KiB.
+//
+// The ELF fixture's data segment mapped with a zero-filled tail of 2^44 bytes, and a GNU
+// hash table in its last 64 file bytes (for elf_gnu_hash): one bucket whose chain runs from
+// symbol 1 into the tail, a bloom filter that admits every name.
+void gnu_chain_into_a_huge_tail(module_fixture& fx);
+// The same, with DT_SYMTAB 256 bytes into the tail.
+void symbol_table_in_a_huge_tail(module_fixture& fx);
+// The SysV table (elf) claiming 0xffffffff chain entries, its chain looping.
+void sysv_chain_loop_of_full_nchain(module_fixture& fx);
+// The PE data section mapped 1792 MiB long (its file bytes unchanged), with 2^28 export
+// names (none of them ours), or 2^28 exported functions.
+void pe_export_names_past_the_file(module_fixture& fx);
+void pe_export_functions_past_the_file(module_fixture& fx);
+
+// Every hostile variant by name, for the fuzz seeds: the patches above, and relocations
+// aimed at mcn_main's code and at the file's headers.
+struct crafted_fixture {
+  const char* name;
+  fixture_kind kind;
+  void (*patch)(module_fixture&);
+};
+std::span<const crafted_fixture> crafted_fixtures();
 
 }  // namespace mcn::tests
