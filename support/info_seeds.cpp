@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/tools/module_fixture.hpp"
+#include "support/module_fixture.hpp"
 
 namespace {
 
