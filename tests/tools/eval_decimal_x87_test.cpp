@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tests/support/random.hpp"
+#include "support/random.hpp"
 #include "tools/eval_decimal.hpp"
 
 namespace {
