@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/tools/module_fixture.hpp"
+#include "support/module_fixture.hpp"
 #include "tools/file_input.hpp"
 #include "tools/info.hpp"
 #include "tools/info_code.hpp"

@@ -1,6 +1,6 @@
 // The crafted module files: one data payload (records and texts) placed into an ELF64 or a
 // PE32+ container, with one relocation per address entry.
-#include "tests/tools/module_fixture.hpp"
+#include "support/module_fixture.hpp"
 
 #include <algorithm>
 #include <string>

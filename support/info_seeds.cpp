@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/tools/module_fixture.hpp"
+#include "support/module_fixture.hpp"
 
 namespace {
 
