@@ -10,7 +10,8 @@
 # FMA: their results are correctly rounded, the same bits as the scalar log. The vector
 # kernels are scheduled as cmake/mcn_flags.cmake says.
 
-set(MCN_LOG_ARRAY_SOURCES log_array.cpp log_array_sse2.cpp log_array_avx2.cpp
+# array_dispatch.cpp holds the dispatch state both routines share.
+set(MCN_LOG_ARRAY_SOURCES array_dispatch.cpp log_array.cpp log_array_sse2.cpp log_array_avx2.cpp
   log_array_avx512.cpp)
 add_library(mcn_log_array STATIC ${MCN_LOG_ARRAY_SOURCES})
 add_library(mcn::log_array ALIAS mcn_log_array)
@@ -37,8 +38,8 @@ if(MCN_BUILD_TESTS AND NOT MCN_WINDOWS)
   # The files compiled for the build machine's processor too, for the no-FMA audit (the
   # files' own instruction-set options still follow); linked nowhere. log_array's AVX2 and
   # AVX-512 files may use FMA, so of log_array only the baseline files join.
-  add_library(mcn_array_native OBJECT ${MCN_POWER_ARRAY_SOURCES} log_array.cpp
-    log_array_sse2.cpp)
+  add_library(mcn_array_native OBJECT ${MCN_POWER_ARRAY_SOURCES} array_dispatch.cpp
+    log_array.cpp log_array_sse2.cpp)
   target_link_libraries(mcn_array_native PRIVATE mcn_core_flags)
   target_include_directories(mcn_array_native PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_options(mcn_array_native PRIVATE -march=native)
