@@ -357,13 +357,17 @@ bool block_from_code(const image::module_image& im, const static_source& src, st
   std::array<unsigned char, CODE_WINDOW> code{};
   // Code that a relocation rewrites at load is not the code in the file.
   if (!im.bytes(entry, n, code.data()) || im.relocated(entry, n) != nullptr) return false;
-  const block_pattern pattern = match_block_code(std::span(code.data(), n), entry);
+  const block_pattern pattern =
+      match_block_code(code_machine::x86_64, std::span(code.data(), n), entry);
   if (pattern.count == 0) return false;
   for (std::size_t i = 0; i < pattern.count; ++i) {
-    const rax_setting& set = pattern.settings[i];
+    const result_setting& set = pattern.settings[i];
     if (set.source == block_source::lea) {
       block = set.target;
       how = "decoding mcn_main's code (lea of the block's address)";
+    } else if (set.source == block_source::address) {
+      block = set.target;
+      how = "decoding mcn_main's code (adrp and add of the block's address)";
     } else {
       std::string why;
       if (!src.address(set.target, block, why)) return false;
