@@ -1,7 +1,7 @@
 // The dispatch that power_array and log_array share: the variant the resolver chose
-// (variant.hpp), run in the default floating-point modes whatever the caller set, and the
-// scalar routine for the elements the kernels hand back, in the caller's modes wherever it
-// may reach a handler.
+// (variant.hpp, from the rows of arch_array_variants.hpp), run in the default floating-point modes
+// whatever the caller set, and the scalar routine for the elements the kernels hand back, in the
+// caller's modes wherever it may reach a handler.
 //
 // The kernels repeat the scalar routines' operations lane by lane, the lanes whose results
 // they discard included, and compare subnormal arguments, which DAZ reads as zero: their
@@ -24,23 +24,6 @@ namespace mcn::numeric::detail {
 // nothing behind. One for both routines: power_array's kernels call log_array's only for
 // positive finite arguments, which report nothing. Defined in array_dispatch.cpp.
 extern constinit thread_local std::uint32_t array_caller_modes;
-
-// The variant of each instruction set, for chosen().
-template <class Variant>
-struct isa_variants {
-  Variant sse2, avx2, avx512;
-
-  constexpr Variant chosen(isa i) const noexcept {
-    switch (i) {
-      case isa::avx512:
-        return avx512;
-      case isa::avx2:
-        return avx2;
-      default:
-        return sse2;
-    }
-  }
-};
 
 // variant(args...) in the default modes, with the caller's modes kept for its scalar lanes.
 template <class Variant, class... Args>

@@ -33,6 +33,7 @@ void log_array_scalar(const double* x, double* out, std::size_t n) noexcept;
 void log_array_sse2(const double* x, double* out, std::size_t n) noexcept;
 void log_array_avx2(const double* x, double* out, std::size_t n) noexcept;
 void log_array_avx512(const double* x, double* out, std::size_t n) noexcept;
+void log_array_neon(const double* x, double* out, std::size_t n) noexcept;
 
 }  // namespace detail
 }  // namespace mcn::numeric

@@ -30,6 +30,7 @@ void power_array_scalar(const double* x, const double* y, double* out, std::size
 void power_array_sse2(const double* x, const double* y, double* out, std::size_t n) noexcept;
 void power_array_avx2(const double* x, const double* y, double* out, std::size_t n) noexcept;
 void power_array_avx512(const double* x, const double* y, double* out, std::size_t n) noexcept;
+void power_array_neon(const double* x, const double* y, double* out, std::size_t n) noexcept;
 
 }  // namespace detail
 }  // namespace mcn::numeric

@@ -10,12 +10,12 @@
 #include <thread>
 #include <vector>
 
-#include "numeric/cpu_features.hpp"
 #include "numeric/log.hpp"
 #include "platform/raise.hpp"
 #include "support/bits.hpp"
 #include "support/raise_capture.hpp"
 #include "support/random.hpp"
+#include "tests/numeric/array_variants.hpp"
 #include "tests/numeric/hard_cases.hpp"
 #include "tests/numeric/log_arguments.hpp"
 
@@ -27,21 +27,13 @@ using test::bits_of;
 
 using array_fn = void (*)(const double*, double*, std::size_t) noexcept;
 
-struct variant {
-  const char* name;
-  array_fn run;
-  bool (*runs_here)();
-};
-bool always() { return true; }
-bool avx2_fma() { return read_cpu_features().avx2 && read_cpu_features().fma; }
-bool avx512_fma() { return read_cpu_features().avx512 && read_cpu_features().fma; }
-const variant variants[] = {
-    {"log_array", log_array, always},
-    {"scalar", detail::log_array_scalar, always},
-    {"sse2", detail::log_array_sse2, always},
-    {"avx2", detail::log_array_avx2, avx2_fma},
-    {"avx512", detail::log_array_avx512, avx512_fma},
-};
+// log_array itself, then every variant of this architecture (array_variants.hpp).
+using variant = test::named_variant<array_fn>;
+const std::vector<variant> variants = [] {
+  std::vector<variant> all{{"log_array", log_array, true}};
+  for (const variant& v : test::log_array_variants()) all.push_back(v);
+  return all;
+}();
 
 // Every kind of argument the kernels hand to the scalar log, and the seams of the
 // reduction; the offsets below move each one through every lane of an eight-lane vector.
@@ -108,7 +100,7 @@ outcome run_array(array_fn f, const std::vector<double>& x) {
 void expect_every_variant_matches(const std::vector<double>& x) {
   const outcome want = run_scalar(x);
   for (const variant& v : variants) {
-    if (!v.runs_here()) continue;
+    if (!v.runs_here) continue;
     SCOPED_TRACE(v.name);
     EXPECT_TRUE(same_outcome(x, want, run_array(v.run, x)));
   }
@@ -180,7 +172,7 @@ TEST(LogArray, OutputMayBeTheInput) {
   x.resize(1001);
   const outcome want = run_scalar(x);
   for (const variant& v : variants) {
-    if (!v.runs_here()) continue;
+    if (!v.runs_here) continue;
     SCOPED_TRACE(v.name);
     std::vector<double> in_place = x;
     test::raise_capture capture;
