@@ -49,9 +49,9 @@ double log_lane(double x) noexcept {
 }
 
 // The vector kernels compare subnormal arguments, which DAZ reads as zero and which raise
-// the denormal flag without it: the decision reads MXCSR, once per call.
+// the denormal flag without it: the decision reads the control register, once per call.
 void log_array_in_modes(log_array_variant v, const double* x, double* out, std::size_t n) noexcept {
-  const std::uint32_t modes = fpenv::read_mxcsr() & fpenv::MXCSR_MODES;
+  const std::uint32_t modes = fpenv::mode_bits();
   array_caller_modes = 0;
   if (modes == 0) [[likely]]
     return v(x, out, n);

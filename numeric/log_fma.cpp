@@ -6,11 +6,12 @@
 // It takes the same reduction (log_reduction.hpp) and tables, so the two agree on every step
 // that can be exact; FMA makes z = m*r - 1 and the error of -z^2/2 one instruction each and
 // shortens the polynomial. Both variants round correctly, so their results are the same
-// bits. Only the functions marked with the fma target may contain FMA instructions: this
-// file is compiled for baseline x86-64, and what it shares with other files through headers
-// stays baseline code.
+// bits. Only the functions marked MCN_FMA_FUNCTION may contain FMA instructions: on x86-64
+// this file is compiled for the baseline, and what it shares with other files through
+// headers stays baseline code.
 #include <cstdint>
 
+#include "arch_fma.hpp"
 #include "numeric/double_bits.hpp"
 #include "numeric/fp_environment.hpp"
 #include "numeric/landmark_bits.hpp"
@@ -25,7 +26,7 @@ namespace t = log_table;
 
 // a * b + c rounded once. With the fma target the builtin is the instruction itself, never
 // a library call (the audit of the objects shows it).
-[[gnu::target("fma")]] inline double fused(double a, double b, double c) noexcept {
+[[MCN_FMA_FUNCTION]] inline double fused(double a, double b, double c) noexcept {
   return __builtin_fma(a, b, c);
 }
 
@@ -62,7 +63,7 @@ namespace t = log_table;
 // (one rounding), then |yl| E <= g, so |y - yh| <= |yl| + eps <= g / E + 2^-69 |y| < g:
 // y lies strictly inside yh's rounding interval and yh = RN(y). Otherwise, when |yl| is
 // within about 2^-14 g of g (one call in 2^14 or so), the accurate evaluation decides.
-[[gnu::target("fma"), gnu::noinline]] double precise_stage(double x) noexcept {
+[[MCN_FMA_FUNCTION, gnu::noinline]] double precise_stage(double x) noexcept {
   std::uint64_t ix = bits(x);
   if (!log_is_positive_normal(ix)) [[unlikely]] {
     if (log_is_special(ix)) return log_special(x);
@@ -115,8 +116,8 @@ namespace t = log_table;
 // precise stage, which leaves about one call in 2^14 overall to the accurate evaluation.
 //
 // quick_stage takes the pattern ix of a positive normal x, or of a subnormal x normalised.
-[[gnu::target("fma"), gnu::always_inline]] inline double quick_stage(double x,
-                                                                     std::uint64_t ix) noexcept {
+[[MCN_FMA_FUNCTION, gnu::always_inline]] inline double quick_stage(double x,
+                                                                   std::uint64_t ix) noexcept {
   const double k = static_cast<double>(log_exponent(ix));
   const t::fast_log_r& row = t::FAST_T[fast_bucket(ix)];
   const double m = log_significand(ix);
@@ -139,9 +140,9 @@ namespace t = log_table;
   return precise_stage(x);
 }
 
-[[gnu::target("fma")]] double normal(double x) noexcept { return quick_stage(x, bits(x)); }
+[[MCN_FMA_FUNCTION]] double normal(double x) noexcept { return quick_stage(x, bits(x)); }
 
-[[gnu::target("fma")]] double subnormal(double x) noexcept {
+[[MCN_FMA_FUNCTION]] double subnormal(double x) noexcept {
   return quick_stage(x, log_normalize_subnormal(bits(x)));
 }
 
@@ -149,7 +150,7 @@ namespace t = log_table;
 // Zero, negative, infinite and NaN arguments in the caller's modes (the error path hands
 // control to the host). A subnormal x is normalised with integer operations, so only the
 // rounding direction matters after it (the accurate stage looks after its own operand).
-[[gnu::target("fma"), gnu::noinline]] double unusual(double x) noexcept {
+[[MCN_FMA_FUNCTION, gnu::noinline]] double unusual(double x) noexcept {
   const std::uint64_t ix = bits(x);
   if (log_is_special(ix)) return log_special(x);
   if (!fpenv::probe_rounds_to_nearest()) [[unlikely]]
@@ -157,22 +158,22 @@ namespace t = log_table;
   return subnormal(x);
 }
 
-[[gnu::target("fma"), gnu::noinline, gnu::cold]] double normal_in_default_modes(double x) noexcept {
+[[MCN_FMA_FUNCTION, gnu::noinline, gnu::cold]] double normal_in_default_modes(double x) noexcept {
   return fpenv::in_default_modes(normal, x);
 }
 
 }  // namespace
 
-[[gnu::target("fma")]] double log_positive_fma_nearest(double x) noexcept {
+[[MCN_FMA_FUNCTION]] double log_positive_fma_nearest(double x) noexcept {
   const std::uint64_t ix = bits(x);
   if (!log_is_positive_normal(ix)) [[unlikely]]
     return unusual(x);
   return quick_stage(x, ix);
 }
 
-[[gnu::target("fma")]] double log_precise_fma(double x) noexcept { return precise_stage(x); }
+[[MCN_FMA_FUNCTION]] double log_precise_fma(double x) noexcept { return precise_stage(x); }
 
-[[gnu::target("fma")]] double log_positive_fma(double x) noexcept {
+[[MCN_FMA_FUNCTION]] double log_positive_fma(double x) noexcept {
   const std::uint64_t ix = bits(x);
   if (!log_is_positive_normal(ix)) [[unlikely]]
     return unusual(x);

@@ -53,10 +53,10 @@ double power_lane(double x, double y) noexcept {
 
 // The vector kernels repeat power's operations lane by lane, the lanes whose results they
 // discard included, so their bits and flags are the default environment's only in the
-// default modes: the decision reads MXCSR, once per call.
+// default modes: the decision reads the control register, once per call.
 void power_array_in_modes(power_array_variant v, const double* x, const double* y, double* out,
                           std::size_t n) noexcept {
-  const std::uint32_t modes = fpenv::read_mxcsr() & fpenv::MXCSR_MODES;
+  const std::uint32_t modes = fpenv::mode_bits();
   array_caller_modes = 0;
   if (modes == 0) [[likely]]
     return v(x, y, out, n);
