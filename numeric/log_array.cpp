@@ -7,6 +7,7 @@
 #include "numeric/fp_environment.hpp"
 #include "numeric/log.hpp"
 #include "numeric/variant.hpp"
+#include "platform/thread_word.hpp"
 
 namespace mcn::numeric {
 namespace detail {
@@ -15,7 +16,7 @@ namespace {
 // As power_array's (power_array.cpp): the caller's mode bits while a variant runs in the
 // default modes, for the elements the scalar log finishes, whose error reports reach the
 // host in the caller's modes.
-constinit thread_local std::uint32_t array_caller_modes = 0;
+MCN_THREAD_WORD(array_caller_modes);
 
 log_array_variant chosen_variant() noexcept {
   switch (chosen_variants().log_array) {

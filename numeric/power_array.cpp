@@ -8,6 +8,7 @@
 #include "numeric/fp_environment.hpp"
 #include "numeric/power.hpp"
 #include "numeric/variant.hpp"
+#include "platform/thread_word.hpp"
 
 namespace mcn::numeric {
 namespace detail {
@@ -17,7 +18,7 @@ namespace {
 // otherwise: the lanes the scalar power finishes run in the caller's modes, so that a raise
 // reaches the handler in them. Set on every entry, so a call that a handler ended without
 // continuing leaves nothing behind.
-constinit thread_local std::uint32_t array_caller_modes = 0;
+MCN_THREAD_WORD(array_caller_modes);
 
 power_array_variant chosen_variant() noexcept {
   switch (chosen_variants().power_array) {
