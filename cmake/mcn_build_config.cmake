@@ -25,7 +25,7 @@ set(MCN_BUILD_CODE_LONG "x64-release/4471-01" CACHE STRING
   "Second build code: 19 characters (letters, digits, -, /)")
 set(MCN_PLATFORM_CODE "${_mcn_platform_default}" CACHE STRING
   "Platform code: 5 characters (lower-case letters, digits)")
-set(MCN_LEGAL_NOTICE " Copyright (c) 2026 The mcn developers. All rights reserved." CACHE STRING
+set(MCN_LEGAL_NOTICE " Copyright (c) 2026 The mcn developers. Licensed under the MIT License." CACHE STRING
   "Legal notice: one line of printable ASCII that begins with a blank")
 
 function(_mcn_require name value regex what)
