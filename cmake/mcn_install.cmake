@@ -6,7 +6,8 @@
 #     bin/qodx4471_numeric.dll, lib/libqodx4471_numeric.dll.a, lib/qodx4471_numeric.lib and
 #     lib/qodx4471_numeric.def (Windows)
 #   include/qodx4471.h include/qodx4471_numeric.h include/qodx4471_exceptions.h
-#   include/qodx4471_version.h  share/doc/qodx4471/{LICENSE,README.md,NOTICE,CHANGELOG.md,examples/}
+#   include/qodx4471_version.h
+#   share/doc/qodx4471/{LICENSE,README.md,NOTICE,CHANGELOG.md,docs/,examples/}
 #   lib/cmake/qodx4471/ (with the mingw-w64 toolchain file on Windows)  lib/pkgconfig/qodx4471.pc
 #
 # The package gives qodx4471::host, qodx4471::module, qodx4471::numeric (static) and
@@ -54,6 +55,9 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/NOTICE.in ${PROJECT_BINARY_DIR}/package
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md
   ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_BINARY_DIR}/package/NOTICE
   DESTINATION ${MCN_INSTALL_DOCDIR})
+# The pages for host teams, where the README's links find them.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/hosts.md ${PROJECT_SOURCE_DIR}/docs/mcn.md
+  DESTINATION ${MCN_INSTALL_DOCDIR}/docs)
 # The example programs, to build against the installed package as they stand.
 foreach(_example host numeric)
   install(FILES ${PROJECT_SOURCE_DIR}/examples/${_example}/CMakeLists.txt

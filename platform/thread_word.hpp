@@ -1,7 +1,7 @@
 // A 32-bit word of each thread's own, for state that one call keeps while it runs.
 //
-// Where the compiler has native thread-local storage, MCN_THREAD_WORD declares a
-// thread_local word. mingw-w64 GCC has none: its thread_local is libgcc's emulation
+// MCN_THREAD_WORD(name) defines such a word, MCN_EXTERN_THREAD_WORD(name) declares it for
+// other files. Where the compiler has native thread-local storage it is a thread_local word. mingw-w64 GCC has none: its thread_local is libgcc's emulation
 // (__emutls_get_address), which brings winpthread and the C runtime's heap into whatever
 // links it and which a program linked by another toolchain cannot resolve. There the word
 // lives in a slot of the system's own thread-local storage (TlsAlloc in KERNEL32), taken
@@ -76,9 +76,11 @@ class thread_word {
 }  // namespace mcn::platform
 
 #define MCN_THREAD_WORD(name) constinit ::mcn::platform::thread_word name
+#define MCN_EXTERN_THREAD_WORD(name) extern constinit ::mcn::platform::thread_word name
 
 #else
 
 #define MCN_THREAD_WORD(name) constinit thread_local std::uint32_t name = 0
+#define MCN_EXTERN_THREAD_WORD(name) extern constinit thread_local std::uint32_t name
 
 #endif

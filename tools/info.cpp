@@ -354,7 +354,8 @@ bool block_from_code(const image::module_image& im, const static_source& src, st
   const std::uint64_t room = r->start + r->size - entry;
   const std::size_t n = static_cast<std::size_t>(room < CODE_WINDOW ? room : CODE_WINDOW);
   std::array<unsigned char, CODE_WINDOW> code{};
-  if (!im.bytes(entry, n, code.data())) return false;
+  // Code that a relocation rewrites at load is not the code in the file.
+  if (!im.bytes(entry, n, code.data()) || im.relocated(entry, n) != nullptr) return false;
   const block_pattern pattern = match_block_code(std::span(code.data(), n), entry);
   if (pattern.count == 0) return false;
   for (std::size_t i = 0; i < pattern.count; ++i) {

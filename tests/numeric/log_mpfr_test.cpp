@@ -11,10 +11,10 @@
 
 #include "numeric/log_core.hpp"
 #include "numeric/log_table.hpp"
+#include "support/mpfr_reference.hpp"
 #include "tests/numeric/hard_cases.hpp"
 #include "tests/numeric/log_arguments.hpp"
 #include "tests/numeric/log_variants.hpp"
-#include "tests/support/mpfr_reference.hpp"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <xmmintrin.h>
 
 #include "platform/exception_handler.hpp"
-#include "tests/support/raise_capture.hpp"
+#include "support/raise_capture.hpp"
 
 namespace mcn::test {
 namespace {
