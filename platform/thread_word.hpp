@@ -1,7 +1,8 @@
 // A 32-bit word of each thread's own, for state that one call keeps while it runs.
 //
 // MCN_THREAD_WORD(name) defines such a word, MCN_EXTERN_THREAD_WORD(name) declares it for
-// other files. Where the compiler has native thread-local storage it is a thread_local word. mingw-w64 GCC has none: its thread_local is libgcc's emulation
+// other files. Where the compiler has native thread-local storage it is a thread_local word.
+// mingw-w64 GCC has none: its thread_local is libgcc's emulation
 // (__emutls_get_address), which brings winpthread and the C runtime's heap into whatever
 // links it and which a program linked by another toolchain cannot resolve. There the word
 // lives in a slot of the system's own thread-local storage (TlsAlloc in KERNEL32), taken

@@ -21,7 +21,7 @@ __declspec(dllimport) void* __stdcall AddVectoredExceptionHandler(unsigned long 
 __declspec(dllimport) void __stdcall ExitProcess(unsigned int code);
 __declspec(dllimport) void* __stdcall GetStdHandle(unsigned long which);
 __declspec(dllimport) int __stdcall WriteFile(void* file, const void* data, unsigned long size,
-                                             unsigned long* written, void* overlapped);
+                                              unsigned long* written, void* overlapped);
 #define STD_OUTPUT_HANDLE ((unsigned long)-11)
 #define EXCEPTION_CONTINUE_EXECUTION (-1L)
 #define EXCEPTION_CONTINUE_SEARCH 0L
@@ -56,7 +56,8 @@ static void put_hex(unsigned long long value, int digits) {
   int i;
   text[0] = '0';
   text[1] = 'x';
-  for (i = 0; i < digits; ++i) text[2 + i] = "0123456789abcdef"[(value >> (4 * (digits - 1 - i))) & 0xF];
+  for (i = 0; i < digits; ++i)
+    text[2 + i] = "0123456789abcdef"[(value >> (4 * (digits - 1 - i))) & 0xF];
   text[2 + digits] = '\0';
   put(text);
 }

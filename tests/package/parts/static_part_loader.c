@@ -46,8 +46,8 @@ int main(void) {
   const uint64_t domain = bits_of(power(-8.0, 0.5));
   if (root != 0x3FF6A09E667F3BCDu || domain != 0x7FEFFFFFFFFFFFFFu || raised_count != 1 ||
       last_code != MCN_EXC_POWER_DOMAIN) {
-    printf("FAIL: static_part_power gives 0x%016" PRIx64 " and 0x%016" PRIx64
-           " with %u raise(s)\n", root, domain, raised_count);
+    printf("FAIL: static_part_power gives 0x%016" PRIx64 " and 0x%016" PRIx64 " with %u raise(s)\n",
+           root, domain, raised_count);
     return 1;
   }
   printf("static part: loaded and checked\n");
