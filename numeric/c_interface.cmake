@@ -74,7 +74,7 @@ if(MCN_WINDOWS)
   string(STRIP "${MCN_LEGAL_NOTICE}" _legal_notice)
   configure_file(${CMAKE_CURRENT_SOURCE_DIR}/qodx4471_numeric.rc.in
     ${CMAKE_CURRENT_BINARY_DIR}/qodx4471_numeric.rc @ONLY)
-  target_sources(qodx4471_numeric_shared PRIVATE ${PROJECT_SOURCE_DIR}/module/dll_main.cpp
+  target_sources(qodx4471_numeric_shared PRIVATE ${PROJECT_SOURCE_DIR}/products/dll_main.cpp
     ${_exports} ${CMAKE_CURRENT_BINARY_DIR}/qodx4471_numeric.rc)
   target_link_libraries(qodx4471_numeric_shared PRIVATE mcn_core_flags kernel32)
   target_link_options(qodx4471_numeric_shared PRIVATE -nostdlib -nostartfiles
