@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tests/support/random.hpp"
+#include "support/random.hpp"
 
 namespace mcn::bench {
 

@@ -1,7 +1,8 @@
 // Our routines beside the platform's math library (glibc), its vector library (libmvec) and
-// SLEEF, all in this one process, on the same input arrays and in the same loops. bench/compare
+// SLEEF, all in this one process, on the same input arrays and in the same loops. bench/compare.py
 // runs it with repetitions in random order, so every implementation sees the same machine
-// state, and pairs the medians.
+// state, and pairs the minima. For a quick look while working on one routine, run it alone
+// with a filter: `compare_bench --benchmark_filter='/log/(mcn|glibc)/'`.
 //
 //   latency      each result feeds the next argument (`chain`), the same trick for everyone
 //   throughput   independent arguments from the arrays; array routines write an output
@@ -395,7 +396,7 @@ void register_exp(const std::vector<input_set>& sets) {
 
 // ---------------------------------------------------------------------------------------
 // The floor: this machine's throughput of each vector operation at each width, measured in
-// the same run, and the operations per lane of the array kernels' main paths. bench/compare
+// the same run, and the operations per lane of the array kernels' main paths. bench/compare.py
 // turns them into the least time per element the adders, multipliers and dividers allow.
 
 constexpr std::size_t OP_STEPS = 1000;

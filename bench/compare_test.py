@@ -1,21 +1,17 @@
 #!/usr/bin/env python3
-"""Checks bench/compare's reading of runs and its pairing, on made-up runs: the figure is
+"""Checks bench/compare.py's reading of runs and its pairing, on made-up runs: the figure is
 the fastest repetition over every run, a baseline revision runs and is compared only where
-it should be, and the cost section says what was measured against what."""
-import importlib.machinery
-import importlib.util
+it should be, the cost section says what was measured against what, and the generated
+pages change only between their markers."""
 import os
 import re
 import sys
+import tempfile
 import unittest
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
-
-HERE = os.path.dirname(os.path.abspath(__file__))
-_loader = importlib.machinery.SourceFileLoader("compare", os.path.join(HERE, "compare"))
-_spec = importlib.util.spec_from_loader("compare", _loader)
-compare = importlib.util.module_from_spec(_spec)
-_loader.exec_module(compare)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import compare  # noqa: E402
 
 
 def repetition(name, ns, **extra):
@@ -180,6 +176,33 @@ class Pairing(unittest.TestCase):
         del old["statistic"], old["baseline"]
         self.assertIn("; median of 9 repetitions in random order, pinned",
                       compare.provenance(old))
+
+
+class Pages(unittest.TestCase):
+    def test_the_headline_keeps_the_rows_that_ran(self):
+        entries = [entry("power", "general", "latency", impl, ns)
+                   for impl, ns in (("mcn", 60.0), ("glibc", 30.0), ("sleef", 50.0))]
+        entries += [entry("log_array", "wide", "throughput", impl, ns)
+                    for impl, ns in (("mcn_avx2", 0.9), ("libmvec_avx2", 1.0))]
+        rows = compare.headline(run_data(entries, baseline=None)).splitlines()[2:]
+        self.assertEqual(rows, ["| `power` | general | latency | 60.00 | 2.00 | 1.20 |"])
+
+    def test_only_the_generated_block_is_replaced(self):
+        begin, end = compare.HEADLINE
+        for page, why in [(f"intro\n{begin}\nold\n{end}\nrest\n", "a block to replace"),
+                          (f"intro\n{compare.TABLES[0]}\nold\n{compare.TABLES[1]}\n",
+                           "the other page's markers only")]:
+            with self.subTest(why), tempfile.TemporaryDirectory() as tmp:
+                path = os.path.join(tmp, "README.md")
+                with open(path, "w") as f:
+                    f.write(page)
+                if begin not in page:
+                    with self.assertRaises(SystemExit):
+                        compare.replace_block(path, compare.HEADLINE, ["new"])
+                    continue
+                compare.replace_block(path, compare.HEADLINE, ["new", ""])
+                with open(path) as f:
+                    self.assertEqual(f.read(), f"intro\n{begin}\n\nnew\n\n{end}\nrest\n")
 
 
 if __name__ == "__main__":

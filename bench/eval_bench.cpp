@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tests/support/random.hpp"
+#include "support/random.hpp"
 #include "tools/eval_run.hpp"
 
 namespace {

@@ -22,6 +22,23 @@ if(MCN_MARCH_NATIVE)
   add_compile_options(-march=native)
 endif()
 
+# Flags of single files, named once here and set beside the files they serve.
+#   MCN_ISA_AVX2, MCN_ISA_AVX512  the per-width files' instruction sets; their code runs only
+#                                 after the run-time check (numeric/variant.hpp)
+#   MCN_TUNE_SCHEDULE             GCC schedules before register allocation only when asked;
+#                                 the FMA log and the vector kernels, which keep several long
+#                                 chains in flight, gain from it (power_array AVX-512 about 15 %)
+#   MCN_TUNE_ALIGN_JUMPS          power's whole-number loop is 17 bytes, entered only by
+#                                 jumps: aligned to 32 bytes it never straddles a 64-byte
+#                                 line, which otherwise, depending on where the code lands,
+#                                 costs up to a third more per call for large counts
+# Tuning moves or pads instructions (the padding is never executed), never changes one.
+set(MCN_ISA_AVX2 -mavx2)
+set(MCN_ISA_AVX512 -mavx512f -mavx512dq -mavx512bw -mavx512vl)
+set(MCN_TUNE_SCHEDULE $<$<CXX_COMPILER_ID:GNU>:-fschedule-insns>
+  $<$<CXX_COMPILER_ID:GNU>:-fsched-pressure>)
+set(MCN_TUNE_ALIGN_JUMPS $<$<CXX_COMPILER_ID:GNU>:-falign-jumps=32>)
+
 # The module core goes into a DLL that links without the C runtime: no exceptions,
 # no RTTI, no stack-protector runtime, and no loops that the optimiser may turn into
 # memcpy/memset calls.

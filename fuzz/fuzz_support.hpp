@@ -19,8 +19,8 @@
 
 #include "numeric/double_bits.hpp"
 #include "numeric/fp_environment.hpp"
-#include "tests/support/mpfr_reference.hpp"
-#include "tests/support/raise_capture.hpp"
+#include "support/mpfr_reference.hpp"
+#include "support/raise_capture.hpp"
 
 namespace mcn::fuzz {
 

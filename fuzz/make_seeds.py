@@ -243,7 +243,7 @@ LOG_ARRAY = {
 }
 
 # info: module files. The crafted fixtures and the built modules are written at build time
-# (fuzz/info_seeds.cpp); these are the headers that stop early.
+# (support/info_seeds.cpp); these are the headers that stop early.
 ELF_HEAD = b"\x7fELF" + bytes([2, 1, 1]) + bytes(9) + struct.pack("<HHI", 3, 62, 1)
 INFO = {
     "elf_magic": b"\x7fELF",

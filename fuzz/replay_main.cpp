@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/random.hpp"
+#include "support/random.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 

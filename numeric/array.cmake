@@ -7,21 +7,17 @@
 # (mcn_core_flags), -mno-fma keeps the AVX2 file from the VEX encodings as well (AVX-512
 # carries its own FMA, which -mno-fma does not remove and Clang does not allow to drop),
 # and the no-FMA audit disassembles every object. log_array's AVX2 and AVX-512 files use
-# FMA: their results are correctly rounded, the same bits as the scalar log.
-#
-# GCC schedules instructions before register allocation only when asked; the vector kernels
-# keep several long chains in flight and gain from it (power_array AVX-512 by about 15 %).
-# Scheduling moves instructions, never changes them.
-set(_mcn_schedule $<$<CXX_COMPILER_ID:GNU>:-fschedule-insns> $<$<CXX_COMPILER_ID:GNU>:-fsched-pressure>)
-set(_mcn_avx512 -mavx512f -mavx512dq -mavx512bw -mavx512vl)
+# FMA: their results are correctly rounded, the same bits as the scalar log. The vector
+# kernels are scheduled as cmake/mcn_flags.cmake says.
 
+# array_dispatch.cpp holds the dispatch state both routines share.
 if(MCN_ARCH STREQUAL "x86_64")
-  set(MCN_LOG_ARRAY_SOURCES log_array.cpp log_array_sse2.cpp log_array_avx2.cpp
-    log_array_avx512.cpp)
+  set(MCN_LOG_ARRAY_SOURCES array_dispatch.cpp log_array.cpp log_array_sse2.cpp
+    log_array_avx2.cpp log_array_avx512.cpp)
   set(MCN_POWER_ARRAY_SOURCES power_array.cpp power_array_sse2.cpp power_array_avx2.cpp
     power_array_avx512.cpp)
 else()
-  set(MCN_LOG_ARRAY_SOURCES log_array.cpp aarch64/log_array_baseline.cpp)
+  set(MCN_LOG_ARRAY_SOURCES array_dispatch.cpp log_array.cpp aarch64/log_array_baseline.cpp)
   set(MCN_POWER_ARRAY_SOURCES power_array.cpp aarch64/power_array_baseline.cpp)
 endif()
 add_library(mcn_log_array STATIC ${MCN_LOG_ARRAY_SOURCES})
@@ -29,9 +25,9 @@ add_library(mcn::log_array ALIAS mcn_log_array)
 target_link_libraries(mcn_log_array PUBLIC mcn_numeric PRIVATE mcn_core_flags)
 target_include_directories(mcn_log_array PUBLIC ${PROJECT_SOURCE_DIR})
 set_source_files_properties(log_array_avx2.cpp PROPERTIES COMPILE_OPTIONS
-  "-mavx2;-mfma;${_mcn_schedule}")
+  "${MCN_ISA_AVX2};-mfma;${MCN_TUNE_SCHEDULE}")
 set_source_files_properties(log_array_avx512.cpp PROPERTIES COMPILE_OPTIONS
-  "${_mcn_avx512};-mfma;${_mcn_schedule}")
+  "${MCN_ISA_AVX512};-mfma;${MCN_TUNE_SCHEDULE}")
 
 # power_array hands its large-exponent lanes to log_array.
 add_library(mcn_power_array STATIC ${MCN_POWER_ARRAY_SOURCES})
@@ -39,16 +35,16 @@ add_library(mcn::power_array ALIAS mcn_power_array)
 target_link_libraries(mcn_power_array PUBLIC mcn_log_array mcn_numeric PRIVATE mcn_core_flags)
 target_include_directories(mcn_power_array PUBLIC ${PROJECT_SOURCE_DIR})
 set_source_files_properties(power_array_avx2.cpp PROPERTIES COMPILE_OPTIONS
-  "-mavx2;-mno-fma;${_mcn_schedule}")
+  "${MCN_ISA_AVX2};-mno-fma;${MCN_TUNE_SCHEDULE}")
 set_source_files_properties(power_array_avx512.cpp PROPERTIES COMPILE_OPTIONS
-  "${_mcn_avx512};${_mcn_schedule}")
+  "${MCN_ISA_AVX512};${MCN_TUNE_SCHEDULE}")
 
 if(MCN_BUILD_TESTS AND NOT MCN_WINDOWS AND NOT CMAKE_CROSSCOMPILING)
   # The files compiled for the build machine's processor too, for the no-FMA audit (the
   # files' own instruction-set options still follow); linked nowhere. log_array's AVX2 and
   # AVX-512 files may use FMA, so of log_array only the baseline files join.
-  add_library(mcn_array_native OBJECT ${MCN_POWER_ARRAY_SOURCES} log_array.cpp
-    log_array_sse2.cpp)
+  add_library(mcn_array_native OBJECT ${MCN_POWER_ARRAY_SOURCES} array_dispatch.cpp
+    log_array.cpp log_array_sse2.cpp)
   target_link_libraries(mcn_array_native PRIVATE mcn_core_flags)
   target_include_directories(mcn_array_native PRIVATE ${PROJECT_SOURCE_DIR}
     ${PROJECT_SOURCE_DIR}/numeric/${MCN_ARCH})

@@ -1,10 +1,7 @@
-// log_array's dispatch to the chosen variant (variant.hpp), and the scalar variant.
+// log_array's variants and its scalar lanes, on the shared dispatch (array_dispatch.hpp).
 #include "numeric/log_array.hpp"
 
-#include <cstdint>
-
-#include "numeric/double_bits.hpp"
-#include "numeric/fp_environment.hpp"
+#include "numeric/array_dispatch.hpp"
 #include "numeric/log.hpp"
 #include "numeric/variant.hpp"
 
@@ -12,20 +9,11 @@ namespace mcn::numeric {
 namespace detail {
 namespace {
 
-// As power_array's (power_array.cpp): the caller's mode bits while a variant runs in the
-// default modes, for the elements the scalar log finishes, whose error reports reach the
-// host in the caller's modes.
-constinit thread_local std::uint32_t array_caller_modes = 0;
+constexpr isa_variants<log_array_variant> LOG_ARRAY_VARIANTS{log_array_sse2, log_array_avx2,
+                                                             log_array_avx512};
 
 log_array_variant chosen_variant() noexcept {
-  switch (chosen_variants().log_array) {
-    case isa::avx512:
-      return log_array_avx512;
-    case isa::avx2:
-      return log_array_avx2;
-    default:
-      return log_array_sse2;
-  }
+  return LOG_ARRAY_VARIANTS.chosen(chosen_variants().log_array);
 }
 
 }  // namespace
@@ -34,31 +22,10 @@ void log_array_scalar(const double* x, double* out, std::size_t n) noexcept {
   for (std::size_t i = 0; i < n; ++i) out[i] = log_lane(x[i]);
 }
 
-// Only zero and negative arguments report: every other element stays in the default modes.
-double log_lane(double x) noexcept {
-  const std::uint32_t modes = array_caller_modes;
-  const std::uint64_t b = bits(x);
-  const bool reports = (b & ~SIGN_MASK) == 0 || (b & SIGN_MASK) != 0;  // a NaN does not
-  if (modes == 0 || !reports || is_nan(x)) [[likely]]
-    return log(x);
-  fpenv::set_modes(modes);
-  double result = log(x);
-  fpenv::pin(result);
-  fpenv::set_modes(0);
-  return result;
-}
+double log_lane(double x) noexcept { return scalar_lane<log, log_reports>(x); }
 
-// The vector kernels compare subnormal arguments, which DAZ reads as zero and which raise
-// the denormal flag without it: the decision reads the control register, once per call.
 void log_array_in_modes(log_array_variant v, const double* x, double* out, std::size_t n) noexcept {
-  const std::uint32_t modes = fpenv::mode_bits();
-  array_caller_modes = 0;
-  if (modes == 0) [[likely]]
-    return v(x, out, n);
-  const fpenv::default_modes scope;
-  array_caller_modes = modes;
-  v(x, out, n);
-  array_caller_modes = 0;
+  run_in_default_modes(v, x, out, n);
 }
 
 void log_array_chosen(const double* x, double* out, std::size_t n) noexcept {
@@ -68,7 +35,7 @@ void log_array_chosen(const double* x, double* out, std::size_t n) noexcept {
 }  // namespace detail
 
 void log_array(const double* x, double* out, std::size_t n) noexcept {
-  detail::log_array_in_modes(detail::chosen_variant(), x, out, n);
+  detail::run_in_default_modes(detail::chosen_variant(), x, out, n);
 }
 
 }  // namespace mcn::numeric

@@ -26,8 +26,10 @@ double power(double x, double y) noexcept;
 // checks are power's own, in its order: a zero x settles everything; beyond ±2147483647
 // the large-exponent path raises for a negative x and when log(x)·y passes T_OVERFLOW (a
 // NaN x, or a NaN product, passes through); a whole-number y never raises; any other y
-// raises for a negative x. Comparisons with NaN are false, as in power. Inline, so the
-// module carries no copy of it.
+// raises for a negative x. Comparisons with NaN are false, as in power. Meant for the
+// default modes (DAZ would read a subnormal x as zero); its comparisons and its product
+// are power's own, so it raises no flag that power does not raise on the same arguments.
+// Inline, so the module carries no copy of it.
 inline bool power_raises(double x, double y) noexcept {
   using namespace constants;
   if (x == 0) return false;

@@ -17,8 +17,8 @@
 #include "numeric/landmark_bits.hpp"
 #include "numeric/log.hpp"
 #include "numeric/power.hpp"
-#include "tests/support/mpfr_reference.hpp"
-#include "tests/support/random.hpp"
+#include "support/mpfr_reference.hpp"
+#include "support/random.hpp"
 
 namespace {
 

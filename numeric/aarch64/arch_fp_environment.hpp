@@ -156,6 +156,8 @@ inline constexpr named_modes CALLER_MODES[] = {
     {"AH|FZ|FIZ|DN", FPCR_AH | FPCR_FZ | FPCR_FIZ | FPCR_DN},
     {"NEP", FPCR_NEP},
 };
+// A directed rounding with every flushing and NaN mode the processor has, set together.
+inline constexpr std::uint32_t DIRECTED_FLUSHING_MODES = FPCR_UPWARD | FPCR_FZ | FPCR_DN;
 // A directed rounding with flushing: a switch that changes every mode at once.
 inline constexpr std::uint32_t SWITCHED_MODES = FPCR_UPWARD | FPCR_FZ;
 

@@ -157,6 +157,8 @@ inline constexpr named_modes CALLER_MODES[] = {
     {"toward zero", MXCSR_TOWARD_ZERO},
     {"upward|FTZ|DAZ", MXCSR_UPWARD | MXCSR_FTZ | MXCSR_DAZ},
 };
+// A directed rounding with every flushing and NaN mode the processor has, set together.
+inline constexpr std::uint32_t DIRECTED_FLUSHING_MODES = MXCSR_UPWARD | MXCSR_FTZ | MXCSR_DAZ;
 // A directed rounding with flushing: a switch that changes every mode at once.
 inline constexpr std::uint32_t SWITCHED_MODES = MXCSR_UPWARD | MXCSR_FTZ;
 

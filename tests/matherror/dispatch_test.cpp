@@ -11,11 +11,11 @@
 #include "matherror/math_error_support.hpp"
 #include "module/thunk.hpp"
 #include "platform/raise.hpp"
+#include "support/bits.hpp"
+#include "support/raise_capture.hpp"
 #include "tests/matherror/no_access_page.hpp"
 #include "tests/matherror/recording_hooks.hpp"
 #include "tests/matherror/test_values.hpp"
-#include "tests/support/bits.hpp"
-#include "tests/support/raise_capture.hpp"
 
 namespace mcn::test {
 namespace {

@@ -23,8 +23,8 @@
 #include "numeric/log.hpp"
 #include "numeric/power.hpp"
 #include "platform/raise.hpp"
-#include "tests/support/bits.hpp"
-#include "tests/support/raise_capture.hpp"
+#include "support/bits.hpp"
+#include "support/raise_capture.hpp"
 #include "tools/host_memory.hpp"
 
 namespace mcn::test {

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "numeric/landmark_bits.hpp"
-#include "tests/support/bits.hpp"
+#include "support/bits.hpp"
 
 namespace mcn::numeric {
 namespace {

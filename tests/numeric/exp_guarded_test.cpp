@@ -11,8 +11,8 @@
 
 #include "numeric/landmark_bits.hpp"
 #include "platform/raise.hpp"
-#include "tests/support/bits.hpp"
-#include "tests/support/raise_capture.hpp"
+#include "support/bits.hpp"
+#include "support/raise_capture.hpp"
 
 namespace mcn::numeric {
 namespace {

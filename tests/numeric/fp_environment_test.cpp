@@ -23,11 +23,11 @@
 #include "numeric/power.hpp"
 #include "numeric/power_array.hpp"
 #include "platform/raise.hpp"
+#include "support/bits.hpp"
+#include "support/raise_capture.hpp"
+#include "support/random.hpp"
 #include "tests/numeric/hard_cases.hpp"
 #include "tests/numeric/log_variants.hpp"
-#include "tests/support/bits.hpp"
-#include "tests/support/raise_capture.hpp"
-#include "tests/support/random.hpp"
 #include "tools/host_memory.hpp"
 
 namespace mcn::numeric {

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "numeric/landmark_bits.hpp"
-#include "tests/support/random.hpp"
+#include "support/random.hpp"
 
 namespace mcn::test {
 

@@ -13,11 +13,11 @@
 #include "numeric/cpu_features.hpp"
 #include "numeric/log.hpp"
 #include "platform/raise.hpp"
+#include "support/bits.hpp"
+#include "support/raise_capture.hpp"
+#include "support/random.hpp"
 #include "tests/numeric/hard_cases.hpp"
 #include "tests/numeric/log_arguments.hpp"
-#include "tests/support/bits.hpp"
-#include "tests/support/raise_capture.hpp"
-#include "tests/support/random.hpp"
 
 namespace mcn::numeric {
 namespace {

@@ -7,9 +7,9 @@
 #include <cstdint>
 
 #include "numeric/landmark_bits.hpp"
+#include "support/bits.hpp"
 #include "tests/numeric/hard_cases.hpp"
 #include "tests/numeric/log_variants.hpp"
-#include "tests/support/bits.hpp"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "support/mpfr_reference.hpp"
 #include "tests/numeric/log_arguments.hpp"
-#include "tests/support/mpfr_reference.hpp"
 
 namespace {
 

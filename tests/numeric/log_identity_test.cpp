@@ -11,8 +11,8 @@
 #include "numeric/landmark_bits.hpp"
 #include "numeric/log_core.hpp"
 #include "numeric/power.hpp"
+#include "support/raise_capture.hpp"
 #include "tests/numeric/log_arguments.hpp"
-#include "tests/support/raise_capture.hpp"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include <thread>
 #include <vector>
 
+#include "support/mpfr_reference.hpp"
 #include "tests/numeric/log_arguments.hpp"
 #include "tests/numeric/log_variants.hpp"
-#include "tests/support/mpfr_reference.hpp"
 
 int main(int argc, char** argv) {
   if (argc < 2) {

@@ -13,8 +13,8 @@
 #include "module/host_context.hpp"
 #include "numeric/landmark_bits.hpp"
 #include "platform/raise.hpp"
-#include "tests/support/bits.hpp"
-#include "tests/support/raise_capture.hpp"
+#include "support/bits.hpp"
+#include "support/raise_capture.hpp"
 #include "tools/host_memory.hpp"
 
 namespace mcn::numeric {

@@ -17,9 +17,9 @@
 #include "numeric/landmark_bits.hpp"
 #include "numeric/power.hpp"
 #include "platform/raise.hpp"
-#include "tests/support/bits.hpp"
-#include "tests/support/raise_capture.hpp"
-#include "tests/support/random.hpp"
+#include "support/bits.hpp"
+#include "support/raise_capture.hpp"
+#include "support/random.hpp"
 
 namespace mcn::numeric {
 namespace {

@@ -16,8 +16,8 @@
 #include <cstdlib>
 
 #include "numeric/power.hpp"
-#include "tests/support/mpfr_reference.hpp"
-#include "tests/support/random.hpp"
+#include "support/mpfr_reference.hpp"
+#include "support/random.hpp"
 
 namespace mcn::numeric {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "tests/support/random.hpp"
+#include "support/random.hpp"
 #include "tools/eval_run.hpp"
 
 namespace {

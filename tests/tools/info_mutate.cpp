@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/random.hpp"
+#include "support/random.hpp"
 #include "tools/info.hpp"
 
 namespace {

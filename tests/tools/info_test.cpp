@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "mcn/build_config.hpp"
-#include "tests/support/random.hpp"
+#include "support/random.hpp"
 #include "tools/file_input.hpp"
 #include "tools/loaded_library.hpp"
 #include "tools/module_image.hpp"

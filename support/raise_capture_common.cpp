@@ -1,4 +1,4 @@
-#include "tests/support/raise_capture.hpp"
+#include "support/raise_capture.hpp"
 
 namespace mcn::test {
 

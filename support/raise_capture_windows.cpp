@@ -4,7 +4,7 @@
 
 #include "numeric/fp_environment.hpp"
 #include "platform/raise.hpp"
-#include "tests/support/raise_capture.hpp"
+#include "support/raise_capture.hpp"
 
 namespace mcn::test {
 namespace {

@@ -1,6 +1,6 @@
 #include "numeric/fp_environment.hpp"
 #include "platform/exception_handler.hpp"
-#include "tests/support/raise_capture.hpp"
+#include "support/raise_capture.hpp"
 
 namespace mcn::test {
 namespace {
