@@ -123,7 +123,7 @@ template <const log_stage& S>
 // The quick stage. It takes the pattern ix of a positive normal x, or of a subnormal x
 // normalised.
 [[MCN_FMA_FUNCTION, gnu::always_inline]] inline double quick_stage(double x,
-                                                                     std::uint64_t ix) noexcept {
+                                                                   std::uint64_t ix) noexcept {
   const auto y = quick_sum(ix);
   if (rounds(y)) return y.yh;
   return precise_stage(x);
