@@ -36,6 +36,11 @@ bool read_module_file(const std::string& path, std::vector<unsigned char>& bytes
   std::vector<unsigned char> chunk(READ_CHUNK);
   for (;;) {
     const long got = file.read(chunk.data(), chunk.size());
+    if (got == detail::READ_IDLE) {
+      error = "the writer of FIFO " + path + " sent nothing for " +
+              std::to_string(detail::FIFO_WAIT_SECONDS) + " seconds";
+      break;
+    }
     if (got < 0) {
       error = path + ": read error";
       break;
