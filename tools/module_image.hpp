@@ -137,7 +137,4 @@ inline constexpr std::size_t IMPORTS_READ = 256;
 bool find_imports(const module_image& im, std::vector<imported>& out, bool& more,
                   std::string& error);
 
-// Recognises the magic of either file kind in the first bytes of a file.
-bool has_module_magic(std::span<const unsigned char> head);
-
 }  // namespace mcn::tools::image

@@ -16,7 +16,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "tools/module_image_core.hpp"
+#include "tools/module_image_decoding.hpp"
 
 namespace mcn::tools::image::detail {
 namespace {
@@ -52,9 +52,8 @@ constexpr std::uint64_t DT_NULL = 0, DT_HASH = 4, DT_STRTAB = 5, DT_SYMTAB = 6, 
                         DT_RELASZ = 8, DT_RELAENT = 9, DT_STRSZ = 10, DT_SYMENT = 11, DT_REL = 17,
                         DT_PLTREL = 20, DT_JMPREL = 23, DT_PLTRELSZ = 2, DT_RELRSZ = 35,
                         DT_INIT = 12, DT_TEXTREL = 22, DT_INIT_ARRAY = 25, DT_INIT_ARRAYSZ = 27,
-                        DT_FLAGS = 30, DT_PREINIT_ARRAY = 32, DT_PREINIT_ARRAYSZ = 33,
-                        DT_RELR = 36, DT_RELRENT = 37,
-                        DT_GNU_HASH = 0x6FFF'FEF5;
+                        DT_FLAGS = 30, DT_PREINIT_ARRAY = 32, DT_PREINIT_ARRAYSZ = 33, DT_RELR = 36,
+                        DT_RELRENT = 37, DT_GNU_HASH = 0x6FFF'FEF5;
 constexpr std::uint64_t DF_TEXTREL = 0x4;  // in DT_FLAGS: the same as DT_TEXTREL
 
 // A dynamic symbol.

@@ -423,8 +423,14 @@ TEST(InfoDecode, TableSaysWhyATextIsUnreadable) {
   r.file = "m.so";
   r.fields.push_back({info::record_id::version_record, 0x08, "build_stream", info::value_kind::text,
                       true, "a/b", 0x2000, "module+0x2000"});
-  r.fields.push_back({info::record_id::version_record, 0x10, "release_text", info::value_kind::text,
-                      false, {}, 0x3000, "holds module+0x3000 without a relocation"});
+  r.fields.push_back({info::record_id::version_record,
+                      0x10,
+                      "release_text",
+                      info::value_kind::text,
+                      false,
+                      {},
+                      0x3000,
+                      "holds module+0x3000 without a relocation"});
   const std::string table = info::format_table(r);
   EXPECT_NE(table.find("build_stream     \"a/b\"  at module+0x2000\n"), std::string::npos) << table;
   EXPECT_NE(table.find("release_text     (unreadable)  address holds module+0x3000 without a "
