@@ -2,7 +2,7 @@
 #
 #   bin/qodx4471.dll bin/mcn.exe (Windows)   lib/qodx4471.so bin/mcn (Linux)
 #   lib/libqodx4471_numeric.a  include/qodx4471.h include/qodx4471_numeric.h
-#   include/qodx4471_version.h  share/doc/qodx4471/{LICENSE,README.md,NOTICE,examples/}
+#   include/qodx4471_version.h  share/doc/qodx4471/{LICENSE,README.md,NOTICE,docs/,examples/}
 #   lib/cmake/qodx4471/ (with the mingw-w64 toolchain file on Windows)  lib/pkgconfig/qodx4471.pc
 #
 # The package gives qodx4471::host, qodx4471::module and qodx4471::numeric; the same names
@@ -40,6 +40,9 @@ string(STRIP "${MCN_LEGAL_NOTICE}" MCN_LEGAL_NOTICE_TEXT)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/NOTICE.in ${PROJECT_BINARY_DIR}/package/NOTICE @ONLY)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md
   ${PROJECT_BINARY_DIR}/package/NOTICE DESTINATION ${MCN_INSTALL_DOCDIR})
+# The pages for host teams, where the README's links find them.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/hosts.md ${PROJECT_SOURCE_DIR}/docs/mcn.md
+  DESTINATION ${MCN_INSTALL_DOCDIR}/docs)
 # The example programs, to build against the installed package as they stand.
 foreach(_example host numeric)
   install(FILES ${PROJECT_SOURCE_DIR}/examples/${_example}/CMakeLists.txt

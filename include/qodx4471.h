@@ -36,6 +36,10 @@
 #define MCN_VXVERCN1_NAME "vxvercn1"
 #define MCN_VXVERCN1_ORDINAL 2
 
+/* What the Windows module imports, blank-separated LIBRARY!FUNCTION entries: nothing but the
+ * exception raise. */
+#define MCN_ALLOWED_IMPORTS "KERNEL32.DLL!RaiseException"
+
 /* Exception codes. Each is raised through RaiseException with no flags (a handler may
  * continue execution, and the raising routine then returns a defined value) and no
  * parameters. Linux has no such dispatch: there the code goes to a process-wide stand-in
@@ -71,6 +75,13 @@
 #define MCN_VERSION_HOTFIX_KEY "QEL_VERSION_HOTFIX_NUMBER="
 #define MCN_VERSION_DESCRIPTION_KEY "VERCON_IMAGE_DESCRIPTION="
 #define MCN_VERSION_KEYED_TEXT_LENGTH 65 /* key and blanks, without the NUL */
+/* The lengths of the version record's fixed-width texts, without the NUL. */
+#define MCN_VERSION_RELEASE_ID_LENGTH 18      /* release_id */
+#define MCN_VERSION_BUILD_STREAM_LENGTH 14    /* build_stream */
+#define MCN_VERSION_BUILD_CODE_LENGTH 8       /* build_code */
+#define MCN_VERSION_BUILD_CODE_LONG_LENGTH 19 /* build_code_long */
+#define MCN_VERSION_PLATFORM_CODE_LENGTH 5    /* platform_code */
+#define MCN_VERSION_BUILD_TIME_TEXT_LENGTH 28 /* build_time_text */
 #define MCN_MODULE_NAME "qodx4471"
 #define MCN_MODULE_U16_00 0
 #define MCN_MODULE_U16_02 0xFFFF
