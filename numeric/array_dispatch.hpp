@@ -16,6 +16,7 @@
 
 #include "numeric/fp_environment.hpp"
 #include "numeric/variant.hpp"
+#include "platform/thread_word.hpp"
 
 namespace mcn::numeric::detail {
 
@@ -23,12 +24,12 @@ namespace mcn::numeric::detail {
 // otherwise. Set on every entry, so a call that a handler ended without continuing leaves
 // nothing behind. One for both routines: power_array's kernels call log_array's only for
 // positive finite arguments, which report nothing. Defined in array_dispatch.cpp.
-extern constinit thread_local std::uint32_t array_caller_modes;
+MCN_EXTERN_THREAD_WORD(array_caller_modes);
 
 // variant(args...) in the default modes, with the caller's modes kept for its scalar lanes.
 template <class Variant, class... Args>
 inline void run_in_default_modes(Variant variant, Args... args) noexcept {
-  const std::uint32_t modes = fpenv::read_mxcsr() & fpenv::MXCSR_MODES;
+  const std::uint32_t modes = fpenv::mode_bits();
   array_caller_modes = 0;
   if (modes == 0) [[likely]]
     return variant(args...);
