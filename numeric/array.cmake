@@ -1,13 +1,13 @@
 # power and log over arrays: libraries of their own for the tools, tests, benchmarks and the
 # installed numeric library, never linked into the module. The AVX2 and AVX-512 files are
 # built for their instruction sets and only called after the run-time check (variant.hpp);
-# the rest is baseline x86-64.
+# the rest is baseline x86-64, or AArch64 with its Advanced SIMD files.
 #
 # No power_array file may fuse a multiply and an add: contraction is off for all of them
 # (mcn_core_flags), -mno-fma keeps the AVX2 file from the VEX encodings as well (AVX-512
 # carries its own FMA, which -mno-fma does not remove and Clang does not allow to drop),
-# and the no-FMA audit disassembles every object. log_array's AVX2 and AVX-512 files use
-# FMA: their results are correctly rounded, the same bits as the scalar log. The vector
+# and the no-FMA audit disassembles every object. log_array's AVX2, AVX-512 and Advanced
+# SIMD files use FMA: their results are correctly rounded, the same bits as the scalar log. The vector
 # kernels are scheduled as cmake/mcn_flags.cmake says.
 
 # array_dispatch.cpp holds the dispatch state both routines share.
@@ -17,8 +17,9 @@ if(MCN_ARCH STREQUAL "x86_64")
   set(MCN_POWER_ARRAY_SOURCES power_array.cpp power_array_sse2.cpp power_array_avx2.cpp
     power_array_avx512.cpp)
 else()
-  set(MCN_LOG_ARRAY_SOURCES array_dispatch.cpp log_array.cpp aarch64/log_array_baseline.cpp)
-  set(MCN_POWER_ARRAY_SOURCES power_array.cpp aarch64/power_array_baseline.cpp)
+  # AArch64: Advanced SIMD is baseline, so the files need no options of their own.
+  set(MCN_LOG_ARRAY_SOURCES array_dispatch.cpp log_array.cpp log_array_neon.cpp)
+  set(MCN_POWER_ARRAY_SOURCES power_array.cpp power_array_neon.cpp)
 endif()
 add_library(mcn_log_array STATIC ${MCN_LOG_ARRAY_SOURCES})
 add_library(mcn::log_array ALIAS mcn_log_array)
