@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "numeric/cpu_features.hpp"
-#include "numeric/log_core.hpp"
+#include "numeric/log_positive.hpp"
 #include "numeric/log_reduction.hpp"
 #include "numeric/log_table.hpp"
 #include "support/random.hpp"
