@@ -36,14 +36,13 @@
 #define MCN_VXVERCN1_NAME "vxvercn1"
 #define MCN_VXVERCN1_ORDINAL 2
 
-/* Exception codes. Each is raised through RaiseException with no flags (a handler may
- * continue execution, and the raising routine then returns a defined value) and no
- * parameters. Linux has no such dispatch: there the code goes to a process-wide stand-in
- * handler, which likewise continues or ends the process. */
-#define MCN_EXC_FLT_DIVIDE_BY_ZERO 0xC000008E /* a pole of a logarithm */
-#define MCN_EXC_FLT_OVERFLOW 0xC0000091       /* overflow, and the poles of atanh */
-#define MCN_EXC_FLT_UNDERFLOW 0xC0000093      /* underflow, and most domain errors */
-#define MCN_EXC_POWER_DOMAIN 0xE0000001       /* power of a negative base */
+/* What the Windows module imports, blank-separated LIBRARY!FUNCTION entries: nothing but the
+ * exception raise. */
+#define MCN_ALLOWED_IMPORTS "KERNEL32.DLL!RaiseException"
+
+/* MCN_EXC_FLT_DIVIDE_BY_ZERO, MCN_EXC_FLT_OVERFLOW, MCN_EXC_FLT_UNDERFLOW and
+ * MCN_EXC_POWER_DOMAIN: the exception codes the module raises. */
+#include "qodx4471_exceptions.h"
 
 /* math_exception_record.type: what went wrong. */
 #define MCN_DOMAIN 1    /* argument outside the function's domain */
@@ -71,6 +70,13 @@
 #define MCN_VERSION_HOTFIX_KEY "QEL_VERSION_HOTFIX_NUMBER="
 #define MCN_VERSION_DESCRIPTION_KEY "VERCON_IMAGE_DESCRIPTION="
 #define MCN_VERSION_KEYED_TEXT_LENGTH 65 /* key and blanks, without the NUL */
+/* The lengths of the version record's fixed-width texts, without the NUL. */
+#define MCN_VERSION_RELEASE_ID_LENGTH 18      /* release_id */
+#define MCN_VERSION_BUILD_STREAM_LENGTH 14    /* build_stream */
+#define MCN_VERSION_BUILD_CODE_LENGTH 8       /* build_code */
+#define MCN_VERSION_BUILD_CODE_LONG_LENGTH 19 /* build_code_long */
+#define MCN_VERSION_PLATFORM_CODE_LENGTH 5    /* platform_code */
+#define MCN_VERSION_BUILD_TIME_TEXT_LENGTH 28 /* build_time_text */
 #define MCN_MODULE_NAME "qodx4471"
 #define MCN_MODULE_U16_00 0
 #define MCN_MODULE_U16_02 0xFFFF

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "mcn/build_config.hpp"
+#include "module/id_forms.hpp"
 
 namespace mcn::module {
 namespace detail {
@@ -49,9 +50,49 @@ consteval std::array<char, 5> make_module_version_text() {
 }
 constexpr auto module_version_text = make_module_version_text();
 
-static_assert(std::string_view(cfg::release_id).size() == 18);
-static_assert(std::string_view(cfg::build_time_text).size() == 28);
-static_assert(std::string_view(cfg::build_date_text).size() == 11);
+// The build fields hold their forms, so a bad field stops the build (cross builds too, which
+// cannot run target code). Instantiated with a field's first fault: when it is not none,
+// the compiler names the fault as holds_its_form's argument, and the assertion that asked
+// names the field's build variable.
+namespace forms = mcn::module::forms;
+using forms::fault_of;
+using forms::text_form;
+template <forms::fault Fault>
+struct holds_its_form {
+  static_assert(Fault == forms::fault::none,
+                "a build field breaks its form (module/id_forms.hpp): the fault is the argument "
+                "of holds_its_form in the instantiation above");
+  static constexpr bool value = Fault == forms::fault::none;
+};
+static_assert(holds_its_form<fault_of(text_form::release_text, cfg::release_text)>::value,
+              "MCN_RELEASE_TEXT breaks its form");
+static_assert(std::string_view(cfg::release_text) == QODX4471_VERSION_STRING,
+              "MCN_RELEASE_TEXT must be the project version, which the headers and the package "
+              "carry");
+static_assert(holds_its_form<fault_of(text_form::release_text, cfg::module_version_text)>::value,
+              "MCN_MODULE_VERSION_TEXT breaks its form");
+static_assert(holds_its_form<fault_of(text_form::release_id, cfg::release_id)>::value,
+              "MCN_RELEASE_ID breaks its form");
+static_assert(holds_its_form<fault_of(text_form::release_id_short, cfg::release_id_short)>::value,
+              "MCN_RELEASE_ID_SHORT breaks its form");
+static_assert(forms::same_release(cfg::release_id_short, cfg::release_id),
+              "MCN_RELEASE_ID_SHORT and MCN_RELEASE_ID do not name the same release: they must "
+              "differ only in the year's first two digits");
+static_assert(holds_its_form<fault_of(text_form::build_stream, cfg::build_stream)>::value,
+              "MCN_BUILD_STREAM breaks its form");
+static_assert(holds_its_form<fault_of(text_form::build_code, cfg::build_code)>::value,
+              "MCN_BUILD_CODE breaks its form");
+static_assert(holds_its_form<fault_of(text_form::build_code_long, cfg::build_code_long)>::value,
+              "MCN_BUILD_CODE_LONG breaks its form");
+static_assert(holds_its_form<fault_of(text_form::platform_code, cfg::platform_code)>::value,
+              "MCN_PLATFORM_CODE breaks its form");
+static_assert(holds_its_form<fault_of(text_form::legal_notice, cfg::legal_notice)>::value,
+              "MCN_LEGAL_NOTICE breaks its form");
+static_assert(holds_its_form<fault_of(text_form::build_date, cfg::build_date_text)>::value,
+              "the build date's text breaks its form");
+static_assert(holds_its_form<fault_of(text_form::build_time_text, cfg::build_time_text)>::value,
+              "the build time's text breaks its form: the local time zone (TZ) needs a "
+              "three-letter abbreviation");
 
 // The block points at its own +0x70 entry and at the module record.
 consteval ::image_information make_block() {

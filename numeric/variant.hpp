@@ -8,7 +8,7 @@
 //
 // The cap comes from variant_cap(), which each linked product defines once: the numeric
 // library reads it from the environment (variant_cap_env.cpp), the module has none and
-// chooses by the processor alone (module/variant_cap.cpp), since it reads no environment.
+// chooses by the processor alone (products/variant_cap.cpp), since it reads no environment.
 #pragma once
 
 #include <atomic>

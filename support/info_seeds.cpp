@@ -1,5 +1,6 @@
 // Writes the generated seeds of the info fuzz target into a folder: the crafted fixtures
-// of both kinds (the ELF one also with RELR relocations), and each module file named on the command
+// of both kinds (the ELF one also with RELR relocations and with a GNU hash table), their
+// hostile variants, and each module file named on the command
 // line with truncated copies of it. They are built with the tree (the real modules are build
 // results), so the committed corpus stays small.
 //
@@ -46,6 +47,14 @@ int main(int argc, char** argv) {
   write_with_cuts(folder, "fixture_relr.so",
                   mcn::tests::build_fixture(fixture_kind::elf_relr).bytes);
   write_with_cuts(folder, "fixture.dll", mcn::tests::build_fixture(fixture_kind::pe).bytes);
+  write_with_cuts(folder, "fixture_gnu_hash.so",
+                  mcn::tests::build_fixture(fixture_kind::elf_gnu_hash).bytes);
+  // The hostile variants whole: a cut would end them before their tables.
+  for (const mcn::tests::crafted_fixture& c : mcn::tests::crafted_fixtures()) {
+    mcn::tests::module_fixture fx = mcn::tests::build_fixture(c.kind);
+    c.patch(fx);
+    write(folder / c.name, fx.bytes.data(), fx.bytes.size());
+  }
   for (int i = 2; i < argc; ++i) {
     std::ifstream in(argv[i], std::ios::binary);
     const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), {}};

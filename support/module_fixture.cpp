@@ -143,11 +143,37 @@ std::vector<std::uint64_t> pack_relr(const std::vector<std::uint64_t>& addresses
   return table;
 }
 
-module_fixture build_elf(bool relr) {
+// The GNU table's hash of a name, as the linker computes it.
+std::uint32_t gnu_hash(std::string_view name) {
+  std::uint32_t h = 5381;
+  for (const char ch : name) h = h * 33 + static_cast<unsigned char>(ch);
+  return h;
+}
+
+// A GNU hash table of one bucket and a one-word bloom filter for symbols 1 and 2 (`names`).
+void write_gnu_hash(writer& w, std::size_t at, const std::string_view (&names)[2]) {
+  constexpr unsigned SHIFT = 6;
+  std::uint64_t bloom = 0;
+  for (std::string_view n : names) {
+    const std::uint32_t h = gnu_hash(n);
+    bloom |= std::uint64_t{1} << (h % 64) | std::uint64_t{1} << ((h >> SHIFT) % 64);
+  }
+  w.at(at, 1, 4);           // nbuckets
+  w.at(at + 4, 1, 4);       // symoffset: the first symbol the table covers
+  w.at(at + 8, 1, 4);       // bloom words
+  w.at(at + 12, SHIFT, 4);  // bloom shift
+  w.at(at + 16, bloom, 8);
+  w.at(at + 24, 1, 4);  // bucket 0: the chain starts at symbol 1
+  w.at(at + 28, gnu_hash(names[0]) & ~1u, 4);
+  w.at(at + 32, gnu_hash(names[1]) | 1u, 4);  // the chain's last entry
+}
+
+module_fixture build_elf(fixture_kind kind) {
   module_fixture fx{};
   writer w{fx.bytes};
+  const bool relr = kind == fixture_kind::elf_relr, gnu = kind == fixture_kind::elf_gnu_hash;
   constexpr std::size_t PHDRS = 0x40, DYNAMIC = 0x120, SYMTAB = 0x1B0, STRTAB = 0x1F8, HASH = 0x210,
-                        RELA = 0x228, CODE = 0x600, DATA = 0x640;
+                        RELA = 0x228, GNU_HASH = 0x580, CODE = 0x600, DATA = 0x640;
   const payload p = make_payload(DATA, CODE);
   // ELF header.
   w.text(0,
@@ -193,16 +219,25 @@ module_fixture build_elf(bool relr) {
   // DT_RELA, DT_RELASZ, DT_RELAENT, or DT_RELR, DT_RELRSZ, DT_RELRENT.
   const std::uint64_t table = relr ? 36 : 7, table_size = relr ? 35 : 8, entry = relr ? 37 : 9;
   const std::uint64_t size = relr ? 8 * packed.size() : 24 * p.slots.size();
-  const std::uint64_t dyn[][2] = {
-      {4, HASH}, {5, STRTAB},   {6, SYMTAB},        {10, 19},
-      {11, 24},  {table, RELA}, {table_size, size}, {entry, relr ? 8u : 24u},
-      {0, 0}};
+  const std::uint64_t hash_tag = gnu ? 0x6FFF'FEF5 : 4;  // DT_GNU_HASH or DT_HASH
+  const std::uint64_t dyn[][2] = {{hash_tag, gnu ? GNU_HASH : HASH},
+                                  {5, STRTAB},
+                                  {6, SYMTAB},
+                                  {10, 19},
+                                  {11, 24},
+                                  {table, RELA},
+                                  {table_size, size},
+                                  {entry, relr ? 8u : 24u},
+                                  {0, 0}};
   for (std::size_t i = 0; i < std::size(dyn); ++i) {
     w.at(DYNAMIC + 16 * i, dyn[i][0], 8);
     w.at(DYNAMIC + 16 * i + 8, dyn[i][1], 8);
   }
   fx.relocation_table_size = DYNAMIC + 16 * 6 + 8;
   fx.relocation_entry_size = DYNAMIC + 16 * 7 + 8;
+  fx.hash_pointer = DYNAMIC + 8;
+  fx.symtab_pointer = DYNAMIC + 16 * 2 + 8;
+  fx.spare_dynamic = DYNAMIC + 16 * 4;
   // Symbols: null, mcn_main, vxvercn1 (global functions in the code segment).
   w.text(STRTAB, "");
   w.text(STRTAB + 1, "mcn_main");
@@ -225,6 +260,8 @@ module_fixture build_elf(bool relr) {
   w.at(HASH + 16, 2, 4);
   w.at(HASH + 20, 0, 4);
   fx.hash_chain = HASH + 16;
+  if (gnu) write_gnu_hash(w, GNU_HASH, {"mcn_main", "vxvercn1"});
+  fx.hash_table = gnu ? GNU_HASH : HASH;
   // R_X86_64_RELATIVE for every address entry, whose own bytes stay zero; or the same
   // packed, with the addends in place.
   const std::size_t stream = find_slot(p, VERSION + offsetof(version_record, build_stream));
@@ -277,6 +314,7 @@ module_fixture build_pe() {
   w.at(OPT + 32, 0x1000, 4);
   w.at(OPT + 36, 0x200, 4);
   w.at(OPT + 56, 0x3000, 4);
+  fx.image_size = OPT + 56;
   w.at(OPT + 60, HEADERS, 4);
   w.at(OPT + 68, 3, 2);  // console subsystem
   w.at(OPT + 108, 16, 4);
@@ -346,7 +384,83 @@ module_fixture build_pe() {
 }  // namespace
 
 module_fixture build_fixture(fixture_kind kind) {
-  return kind == fixture_kind::pe ? build_pe() : build_elf(kind == fixture_kind::elf_relr);
+  return kind == fixture_kind::pe ? build_pe() : build_elf(kind);
+}
+
+namespace {
+
+void put(module_fixture& fx, std::size_t at, std::uint64_t v, std::size_t width) {
+  writer{fx.bytes}.at(at, v, width);
+}
+std::uint64_t get(const module_fixture& fx, std::size_t at, std::size_t width) {
+  std::uint64_t v = 0;
+  for (std::size_t i = width; i-- > 0;) v = v << 8 | fx.bytes[at + i];
+  return v;
+}
+
+// The end of the ELF fixture's data segment's file bytes, which is the file's end.
+std::uint64_t elf_data_file_end(const module_fixture& fx) {
+  return get(fx, fx.data_region_start, 8) + get(fx, fx.data_region_start + 16, 8);
+}
+
+void pe_data_section_of_1792_mib(module_fixture& fx) {
+  put(fx, fx.data_region_start - 4, 0x7000'0000, 4);
+  put(fx, fx.image_size, 0x7000'2000, 4);
+}
+
+}  // namespace
+
+void gnu_chain_into_a_huge_tail(module_fixture& fx) {
+  const std::uint64_t file_end = elf_data_file_end(fx);
+  put(fx, fx.data_region_start + 24, std::uint64_t{1} << 44, 8);  // p_memsz
+  const std::size_t table = static_cast<std::size_t>(file_end - 64);
+  std::fill(fx.bytes.begin() + static_cast<std::ptrdiff_t>(table), fx.bytes.end(), 0);
+  put(fx, table, 1, 4);       // nbuckets
+  put(fx, table + 4, 1, 4);   // symoffset
+  put(fx, table + 8, 1, 4);   // bloom words
+  put(fx, table + 12, 0, 4);  // bloom shift
+  put(fx, table + 16, ~std::uint64_t{0}, 8);
+  put(fx, table + 24, 1, 4);  // bucket 0
+  put(fx, fx.hash_pointer, table, 8);
+}
+
+void symbol_table_in_a_huge_tail(module_fixture& fx) {
+  const std::uint64_t file_end = elf_data_file_end(fx);
+  gnu_chain_into_a_huge_tail(fx);
+  put(fx, fx.symtab_pointer, file_end + 256, 8);
+}
+
+void sysv_chain_loop_of_full_nchain(module_fixture& fx) {
+  put(fx, fx.hash_table + 4, 0xFFFF'FFFF, 4);
+  put(fx, fx.hash_chain, 1, 4);
+}
+
+void pe_export_names_past_the_file(module_fixture& fx) {
+  pe_data_section_of_1792_mib(fx);
+  put(fx, fx.export_names_count, 0x1000'0000, 4);
+  put(fx, fx.export_name_address, 0, 8);  // the names of ours gone: nothing ends the walk
+}
+
+void pe_export_functions_past_the_file(module_fixture& fx) {
+  pe_data_section_of_1792_mib(fx);
+  put(fx, fx.export_names_count - 4, 0x1000'0000, 4);  // NumberOfFunctions, before it
+}
+
+std::span<const crafted_fixture> crafted_fixtures() {
+  static const crafted_fixture all[] = {
+      {"gnu_chain_into_a_huge_tail.so", fixture_kind::elf_gnu_hash, gnu_chain_into_a_huge_tail},
+      {"symbol_table_in_a_huge_tail.so", fixture_kind::elf_gnu_hash, symbol_table_in_a_huge_tail},
+      {"sysv_chain_loop.so", fixture_kind::elf, sysv_chain_loop_of_full_nchain},
+      {"export_names_past_the_file.dll", fixture_kind::pe, pe_export_names_past_the_file},
+      {"export_functions_past_the_file.dll", fixture_kind::pe, pe_export_functions_past_the_file},
+      {"rela_into_code.so", fixture_kind::elf,
+       [](module_fixture& fx) { put(fx, fx.relocation_target, fx.code_offset, 8); }},
+      {"relr_into_header.so", fixture_kind::elf_relr,
+       [](module_fixture& fx) { put(fx, fx.relocation_target, 0x10, 8); }},
+      {"base_relocation_into_headers.dll", fixture_kind::pe,
+       [](module_fixture& fx) { put(fx, fx.relocation_target, 0, 4); }},
+  };
+  return all;
 }
 
 }  // namespace mcn::tests

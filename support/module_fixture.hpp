@@ -9,12 +9,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace mcn::tests {
 
-// elf_relr is the ELF fixture with its relocations packed as RELR instead of RELA.
-enum class fixture_kind { elf, elf_relr, pe };
+// elf_relr is the ELF fixture with its relocations packed as RELR instead of RELA;
+// elf_gnu_hash has a GNU hash table instead of the SysV one.
+enum class fixture_kind { elf, elf_relr, elf_gnu_hash, pe };
 
 struct module_fixture {
   std::vector<unsigned char> bytes;
@@ -36,9 +38,40 @@ struct module_fixture {
   std::size_t export_name_address;    // PE: first AddressOfNames entry / ELF: st_name of mcn_main
   std::size_t export_function;        // PE only: first export address table entry
   std::size_t characteristics;        // PE only: the file header's Characteristics
-  std::size_t hash_chain;             // ELF only: the hash chain entry after mcn_main
+  std::size_t hash_chain;             // ELF only: the SysV hash chain entry after mcn_main
+  std::size_t hash_table;             // ELF only: the hash table in use (address = offset)
+  std::size_t hash_pointer;           // ELF only: the DT_HASH or DT_GNU_HASH value
+  std::size_t symtab_pointer;         // ELF only: the DT_SYMTAB value
+  std::size_t spare_dynamic;          // ELF only: a dynamic entry (DT_SYMENT, 24) that may be
+                                      // overwritten with another tag and value
+  std::size_t image_size;             // PE only: the optional header's SizeOfImage
 };
 
 module_fixture build_fixture(fixture_kind kind);
+
+// Hostile patches of the fixtures: tables that claim more than the file holds, so that a
+// walk bounded only by their own counts would run for hours on a file of a few KiB.
+//
+// The ELF fixture's data segment mapped with a zero-filled tail of 2^44 bytes, and a GNU
+// hash table in its last 64 file bytes (for elf_gnu_hash): one bucket whose chain runs from
+// symbol 1 into the tail, a bloom filter that admits every name.
+void gnu_chain_into_a_huge_tail(module_fixture& fx);
+// The same, with DT_SYMTAB 256 bytes into the tail.
+void symbol_table_in_a_huge_tail(module_fixture& fx);
+// The SysV table (elf) claiming 0xffffffff chain entries, its chain looping.
+void sysv_chain_loop_of_full_nchain(module_fixture& fx);
+// The PE data section mapped 1792 MiB long (its file bytes unchanged), with 2^28 export
+// names (none of them ours), or 2^28 exported functions.
+void pe_export_names_past_the_file(module_fixture& fx);
+void pe_export_functions_past_the_file(module_fixture& fx);
+
+// Every hostile variant by name, for the fuzz seeds: the patches above, and relocations
+// aimed at mcn_main's code and at the file's headers.
+struct crafted_fixture {
+  const char* name;
+  fixture_kind kind;
+  void (*patch)(module_fixture&);
+};
+std::span<const crafted_fixture> crafted_fixtures();
 
 }  // namespace mcn::tests

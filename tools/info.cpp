@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "qodx4471.h"
 #include "tools/file_input.hpp"
 #include "tools/info_code.hpp"
 #include "tools/info_fields.hpp"
@@ -354,7 +355,8 @@ bool block_from_code(const image::module_image& im, const static_source& src, st
   const std::uint64_t room = r->start + r->size - entry;
   const std::size_t n = static_cast<std::size_t>(room < CODE_WINDOW ? room : CODE_WINDOW);
   std::array<unsigned char, CODE_WINDOW> code{};
-  if (!im.bytes(entry, n, code.data())) return false;
+  // Code that a relocation rewrites at load is not the code in the file.
+  if (!im.bytes(entry, n, code.data()) || im.relocated(entry, n) != nullptr) return false;
   const block_pattern pattern = match_block_code(std::span(code.data(), n), entry);
   if (pattern.count == 0) return false;
   for (std::size_t i = 0; i < pattern.count; ++i) {
@@ -603,6 +605,29 @@ bool decode_and_inspect(std::span<const unsigned char> bytes, const std::string&
   return true;
 }
 
+// The imports a module of ours has: MCN_ALLOWED_IMPORTS, blank-separated LIBRARY!FUNCTION
+// entries with the library's name in capitals, since the Windows loader ignores its case.
+bool allowed_import(const image::imported& i) {
+  std::string entry = i.library;
+  for (char& c : entry)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  const std::string_view list = " " MCN_ALLOWED_IMPORTS " ";
+  return list.find(" " + entry + "!" + i.name + " ") != std::string_view::npos;
+}
+
+// The list in words: "KERNEL32's RaiseException".
+std::string allowed_imports_in_words() {
+  std::string words = MCN_ALLOWED_IMPORTS;
+  const auto replace_all = [&](std::string_view from, std::string_view to) {
+    for (std::size_t at = words.find(from); at != std::string::npos;
+         at = words.find(from, at + to.size()))
+      words.replace(at, from.size(), to);
+  };
+  replace_all(" ", " and ");
+  replace_all(".DLL!", "'s ");
+  return words;
+}
+
 // What the user is told before a module's code runs: where it differs from what a module
 // of ours looks like, from its bytes alone.
 void unusual_before_load(const image::module_image& im, const report& r,
@@ -616,18 +641,13 @@ void unusual_before_load(const image::module_image& im, const report& r,
     warn("its imports cannot be read (" + why + "); it runs all the same");
     return;
   }
-  const auto is_ours = [](const image::imported& i) {
-    std::string library = i.library;
-    for (char& c : library)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return library == "KERNEL32.DLL" && i.name == "RaiseException";
-  };
   std::string others;
   for (const image::imported& i : imports)
-    if (!is_ours(i)) others += (others.empty() ? "" : ", ") + i.library + "!" + i.name;
+    if (!allowed_import(i)) others += (others.empty() ? "" : ", ") + i.library + "!" + i.name;
   if (more) others += ", and more";
   if (!others.empty())
-    warn("it imports more than KERNEL32's RaiseException: " + others + "; it runs all the same");
+    warn("it imports more than " + allowed_imports_in_words() + ": " + others +
+         "; it runs all the same");
 }
 
 }  // namespace

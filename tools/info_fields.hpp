@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "module/id_forms.hpp"
 #include "qodx4471.h"
 
 namespace mcn::tools::info {
@@ -73,23 +74,8 @@ enum class field_kind : unsigned char {
   code_address,    // address of the version accessor
 };
 
-// The form a text must have; `exact` compares with the row's text.
-enum class text_form : unsigned char {
-  any,
-  exact,
-  release_text,      // d.dd
-  release_id_short,  // ends in YYMMDD
-  release_id,        // 18 characters ending in YYYYMMDD
-  build_date,        // Mmm dd yyyy
-  legal_notice,      // one line beginning with a blank
-  build_stream,      // two names joined by a slash, 14 characters
-  build_code,        // 8 letters, digits, "/"
-  build_code_long,   // 19 letters, digits, "-", "/"
-  hotfix,            // key and 39 blanks
-  description,       // key and 40 blanks
-  platform_code,     // 5 lower-case letters and digits
-  build_time_text,   // Www Mmm dd hh:mm:ss ZZZ yyyy
-};
+// The form a text must have (module/id_forms.hpp); `exact` compares with the row's text.
+using text_form = mcn::module::forms::text_form;
 
 struct field_row {
   record_id record;

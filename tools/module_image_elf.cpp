@@ -1,6 +1,18 @@
 // The ELF64 decoder: program headers to regions, the dynamic section to the symbol, hash
 // and relocation tables, and the lookup of exports through the hash table as the dynamic
 // loader does it.
+//
+// Work bound: every loop runs over entries that lie in the file's bytes, or is bounded by
+// a count those bytes can hold. The program and section headers (at most 65535 each) and
+// the dynamic, RELA and RELR tables lie in the file; RELR names at most one relocation per
+// word of the file; each hash chain walk steps through at most the symbols that the file's
+// bytes hold after DT_SYMTAB, and the hash tables themselves lie in the file's bytes. A
+// decode therefore costs a few passes over at most 16 MiB (and a sort of the relocations),
+// whatever the counts in the file claim. A table that the file's bytes cannot hold is
+// refused with a reason, never walked in zero-filled memory.
+//
+// Relocations are taken only where the loader may write them: inside one loaded segment,
+// a writable one unless the module declares text relocations (DT_TEXTREL or DF_TEXTREL).
 #include <cstring>
 #include <iterator>
 
@@ -39,7 +51,9 @@ constexpr field D_TAG{0, 8}, D_VAL{8, 8};
 constexpr std::uint64_t DT_NULL = 0, DT_HASH = 4, DT_STRTAB = 5, DT_SYMTAB = 6, DT_RELA = 7,
                         DT_RELASZ = 8, DT_RELAENT = 9, DT_STRSZ = 10, DT_SYMENT = 11, DT_REL = 17,
                         DT_PLTREL = 20, DT_JMPREL = 23, DT_PLTRELSZ = 2, DT_RELRSZ = 35,
-                        DT_RELR = 36, DT_RELRENT = 37, DT_GNU_HASH = 0x6FFF'FEF5;
+                        DT_TEXTREL = 22, DT_FLAGS = 30, DT_RELR = 36, DT_RELRENT = 37,
+                        DT_GNU_HASH = 0x6FFF'FEF5;
+constexpr std::uint64_t DF_TEXTREL = 0x4;  // in DT_FLAGS: the same as DT_TEXTREL
 
 // A dynamic symbol.
 constexpr std::size_t SYM_SIZE = 24;
@@ -93,7 +107,29 @@ struct elf_dynamic {
   std::uint64_t relr = 0, relrsz = 0, relrent = RELR_SIZE;
   bool has_symtab = false, has_strtab = false, has_rela = false, has_jmprel = false,
        has_relr = false;
+  // The module declares relocations in segments that are not writable: the loader makes
+  // them writable while it relocates.
+  bool text_relocations = false;
 };
+
+// Where the relocations of a module may write, as the loader allows it.
+struct write_rule {
+  bool text_relocations;  // DT_TEXTREL or DF_TEXTREL
+};
+
+// Empty when the loader may write the `width` bytes at `at`: they lie in one loaded
+// segment, a writable one unless the module declares text relocations. Else the reason,
+// which names the address.
+std::string write_problem(const module_image& im, const write_rule& rule, std::string_view what,
+                          std::uint64_t at, std::uint64_t width) {
+  const region* r = im.find(at, width);
+  const std::string here = std::string(what) + " at " + im.where(at);
+  if (r == nullptr) return here + " lies outside the image";
+  if (!r->writable && !rule.text_relocations)
+    return here + " writes into " + r->name +
+           ", which is not writable, and the module declares no text relocations";
+  return {};
+}
 
 struct elf_symbol {
   std::uint64_t name, value, size;
@@ -122,10 +158,14 @@ bool elf_symbol_name(const module_image& im, const export_tables& d, const elf_s
          s.name + out.size() < d.strsz;
 }
 
-// The most symbols the symbol table's region can hold: the bound of every chain walk.
-std::uint64_t elf_symbol_room(const module_image& im, const export_tables& d) {
-  const region* r = im.find(d.symtab, 1);
-  return r == nullptr ? 0 : (r->start + r->file_size - d.symtab) / SYM_SIZE;
+// The symbols whose bytes the file holds, from the table's start to the end of its
+// segment's file bytes: the bound of every chain walk and of every symbol index. A table
+// that starts in a segment's zero-filled tail, or outside every segment, has room 0.
+std::uint64_t elf_symbol_room(const module_image& im, std::uint64_t symtab) {
+  const region* r = im.find(symtab, 1);
+  if (r == nullptr) return 0;
+  const std::uint64_t into = symtab - r->start;
+  return into < r->file_size ? (r->file_size - into) / SYM_SIZE : 0;
 }
 
 std::uint32_t sysv_hash(std::string_view name) {
@@ -145,111 +185,183 @@ std::uint32_t gnu_hash(std::string_view name) {
   return h;
 }
 
+// Reads `width` bytes at `address` only where the file holds them: the hash tables are
+// written by the linker, so none of their words lies in zero-filled memory.
+bool file_number(const module_image& im, std::uint64_t address, std::size_t width,
+                 std::uint64_t& v) {
+  return in_file_bytes(im, address, width) && number_at(im, address, width, v);
+}
+
+// One name looked up through one hash table. Every walk is bounded by `room`, the symbols
+// the file's bytes hold, whatever the table's own counts claim.
+struct elf_name_lookup {
+  const module_image& im;
+  const export_tables& d;
+  std::string_view name;
+  std::uint64_t room;
+  elf_symbol& sym;
+  std::string& error;
+
+  enum class outcome { other, match, broken };
+
+  // Compares symbol `index` with the name; `broken` with `error` when its name cannot be
+  // read.
+  outcome compare(std::uint64_t index) {
+    std::string got;
+    if (!elf_symbol_at(im, d, index, sym)) {
+      error = "symbol " + std::to_string(index) + " is not mapped";
+      return outcome::broken;
+    }
+    if (!elf_symbol_name(im, d, sym, got, name.size() + 1)) {
+      error = "symbol " + std::to_string(index) + "'s name lies outside the string table";
+      return outcome::broken;
+    }
+    return got == name ? outcome::match : outcome::other;
+  }
+};
+
+// The GNU table's header, checked: its bloom filter and buckets lie in the file's bytes.
+struct gnu_table {
+  std::uint64_t nbuckets, symoffset, bloom_size, bloom_shift;
+  std::uint64_t bloom, buckets, chains;  // where each part begins
+};
+
+bool read_gnu_table(const module_image& im, std::uint64_t at, gnu_table& t, std::string& error) {
+  if (!file_number(im, at + GNU_NBUCKETS.offset, GNU_NBUCKETS.width, t.nbuckets) ||
+      !file_number(im, at + GNU_SYMOFFSET.offset, GNU_SYMOFFSET.width, t.symoffset) ||
+      !file_number(im, at + GNU_BLOOM_SIZE.offset, GNU_BLOOM_SIZE.width, t.bloom_size) ||
+      !file_number(im, at + GNU_BLOOM_SHIFT.offset, GNU_BLOOM_SHIFT.width, t.bloom_shift)) {
+    error = "GNU hash table header is not in the file's bytes";
+    return false;
+  }
+  if (t.nbuckets == 0 || t.bloom_size == 0 || (t.bloom_size & (t.bloom_size - 1)) != 0) {
+    error = "GNU hash table has " + std::to_string(t.nbuckets) + " buckets and a bloom filter of " +
+            std::to_string(t.bloom_size) + " words";
+    return false;
+  }
+  // Both counts are 32-bit: the sizes below cannot overflow.
+  t.bloom = at + GNU_HEADER_SIZE;
+  t.buckets = t.bloom + WORD * t.bloom_size;
+  t.chains = t.buckets + HASH_WORD * t.nbuckets;
+  if (!in_file_bytes(im, t.bloom, t.chains - t.bloom)) {
+    error = "GNU hash table of " + std::to_string(t.nbuckets) + " buckets and a bloom filter of " +
+            std::to_string(t.bloom_size) + " words does not fit in the file's bytes";
+    return false;
+  }
+  return true;
+}
+
+// True when the bloom filter admits the hash `h`: a name it rejects is not in the table.
+bool gnu_bloom_admits(const module_image& im, const gnu_table& t, std::uint32_t h) {
+  std::uint64_t word = 0;
+  number_at(im, t.bloom + WORD * ((h / 64) & (t.bloom_size - 1)), WORD, word);
+  const std::uint64_t mask =
+      std::uint64_t{1} << (h % 64) | std::uint64_t{1} << ((h >> (t.bloom_shift & 31)) % 64);
+  return (word & mask) == mask;
+}
+
+// The GNU table: the bucket names the first symbol of the chain, and the chain's words
+// (one per symbol from there on, the last with its low bit set) hold the symbols' hashes.
+bool gnu_lookup(elf_name_lookup& l, bool& found) {
+  gnu_table t{};
+  if (!read_gnu_table(l.im, l.d.gnu_hash, t, l.error)) return false;
+  const std::uint32_t h = gnu_hash(l.name);
+  if (!gnu_bloom_admits(l.im, t, h)) return true;
+  std::uint64_t index = 0;
+  number_at(l.im, t.buckets + HASH_WORD * (h % t.nbuckets), HASH_WORD, index);
+  if (index == 0) return true;
+  if (index < t.symoffset) {
+    l.error = "GNU hash bucket names a symbol below the table's first";
+    return false;
+  }
+  // Each step moves to the next symbol: at most `room` steps before the symbols end.
+  for (; index < l.room; ++index) {
+    std::uint64_t link;
+    if (!file_number(l.im, t.chains + HASH_WORD * (index - t.symoffset), HASH_WORD, link)) break;
+    if ((link | 1) == (h | 1u)) switch (l.compare(index)) {
+        case elf_name_lookup::outcome::match:
+          found = true;
+          return true;
+        case elf_name_lookup::outcome::broken:
+          return false;
+        case elf_name_lookup::outcome::other:
+          break;
+      }
+    if ((link & 1) != 0) return true;
+  }
+  l.error = "GNU hash chain does not end inside the symbol table";
+  return false;
+}
+
+// The SysV table: nbucket buckets, then one chain word per symbol (nchain of them), each
+// naming the next symbol of its chain; 0 ends it. The whole table lies in the file's bytes.
+bool sysv_lookup(elf_name_lookup& l, bool& found) {
+  std::uint64_t nbucket, nchain;
+  if (!file_number(l.im, l.d.hash + HASH_NBUCKET.offset, HASH_NBUCKET.width, nbucket) ||
+      !file_number(l.im, l.d.hash + HASH_NCHAIN.offset, HASH_NCHAIN.width, nchain) ||
+      nbucket == 0) {
+    l.error = "hash table header is not in the file's bytes or has no buckets";
+    return false;
+  }
+  const std::uint64_t buckets = l.d.hash + HASH_HEADER_SIZE;
+  const std::uint64_t chains = buckets + HASH_WORD * nbucket;  // 32-bit counts: no overflow
+  if (!in_file_bytes(l.im, buckets, HASH_WORD * (nbucket + nchain))) {
+    l.error = "hash table of " + std::to_string(nbucket) + " buckets and " +
+              std::to_string(nchain) + " chain entries does not fit in the file's bytes";
+    return false;
+  }
+  std::uint64_t index = 0;
+  number_at(l.im, buckets + HASH_WORD * (sysv_hash(l.name) % nbucket), HASH_WORD, index);
+  // Each step names a symbol of the table: more steps than symbols is a loop.
+  const std::uint64_t symbols = nchain < l.room ? nchain : l.room;
+  for (std::uint64_t steps = 0; index != 0; ++steps) {
+    if (steps >= symbols || index >= symbols) {
+      l.error = "hash chain loops or leaves the table";
+      return false;
+    }
+    switch (l.compare(index)) {
+      case elf_name_lookup::outcome::match:
+        found = true;
+        return true;
+      case elf_name_lookup::outcome::broken:
+        return false;
+      case elf_name_lookup::outcome::other:
+        break;
+    }
+    number_at(l.im, chains + HASH_WORD * index, HASH_WORD, index);
+  }
+  return true;
+}
+
+// A symbol the loader binds a name to: a defined function, global or weak, visible outside.
+bool exported_function(const elf_symbol& s) {
+  return s.section != SHN_UNDEF && s.type == STT_FUNC &&
+         (s.bind == STB_GLOBAL || s.bind == STB_WEAK) &&
+         (s.visibility == STV_DEFAULT || s.visibility == STV_PROTECTED);
+}
+
 // Finds a defined, visible function by name through the hash table, as the dynamic loader
-// does. Returns false with `error` for a table that cannot be walked; `found` says whether
-// the name is there.
+// does (the GNU table first). Returns false with `error` for a table that cannot be
+// walked; `found` says whether the name is there.
 bool elf_lookup(const module_image& im, const export_tables& d, std::string_view name,
                 elf_symbol& sym, bool& found, std::string& error) {
   found = false;
-  const std::uint64_t room = elf_symbol_room(im, d);
-  std::string got;
-  bool bad_name = false;
-  const auto matches = [&](std::uint64_t index) {
-    if (!elf_symbol_at(im, d, index, sym)) return false;
-    if (!elf_symbol_name(im, d, sym, got, name.size() + 1)) {
-      bad_name = true;
-      error = "symbol " + std::to_string(index) + "'s name lies outside the string table";
-      return true;
-    }
-    return got == name;
-  };
+  elf_name_lookup l{im, d, name, elf_symbol_room(im, d.symtab), sym, error};
+  bool named = false;
   if (d.gnu_hash != 0) {
-    std::uint64_t nbuckets, symoffset, bloom_size, bloom_shift;
-    const std::uint64_t g = d.gnu_hash;
-    if (!number_at(im, g + GNU_NBUCKETS.offset, GNU_NBUCKETS.width, nbuckets) ||
-        !number_at(im, g + GNU_SYMOFFSET.offset, GNU_SYMOFFSET.width, symoffset) ||
-        !number_at(im, g + GNU_BLOOM_SIZE.offset, GNU_BLOOM_SIZE.width, bloom_size) ||
-        !number_at(im, g + GNU_BLOOM_SHIFT.offset, GNU_BLOOM_SHIFT.width, bloom_shift)) {
-      error = "GNU hash table header is not mapped";
-      return false;
-    }
-    if (nbuckets == 0 || bloom_size == 0 || (bloom_size & (bloom_size - 1)) != 0) {
-      error = "GNU hash table has " + std::to_string(nbuckets) + " buckets and a bloom filter of " +
-              std::to_string(bloom_size) + " words";
-      return false;
-    }
-    const std::uint32_t h = gnu_hash(name);
-    const std::uint64_t bloom = g + GNU_HEADER_SIZE;
-    std::uint64_t word;
-    if (!number_at(im, bloom + WORD * ((h / 64) & (bloom_size - 1)), WORD, word)) {
-      error = "GNU hash bloom filter is not mapped";
-      return false;
-    }
-    const std::uint64_t mask =
-        std::uint64_t{1} << (h % 64) | std::uint64_t{1} << ((h >> (bloom_shift & 31)) % 64);
-    if ((word & mask) != mask) return true;
-    const std::uint64_t buckets = bloom + WORD * bloom_size;
-    std::uint64_t index;
-    if (!number_at(im, buckets + HASH_WORD * (h % nbuckets), HASH_WORD, index)) {
-      error = "GNU hash buckets are not mapped";
-      return false;
-    }
-    if (index == 0) return true;
-    if (index < symoffset) {
-      error = "GNU hash bucket names a symbol below the table's first";
-      return false;
-    }
-    const std::uint64_t chains = buckets + HASH_WORD * nbuckets;
-    for (std::uint64_t steps = 0;; ++steps, ++index) {
-      std::uint64_t link;
-      if (steps > room ||
-          !number_at(im, chains + HASH_WORD * (index - symoffset), HASH_WORD, link)) {
-        error = "GNU hash chain does not end inside the symbol table";
-        return false;
-      }
-      if ((link | 1) == (h | 1u) && matches(index)) break;
-      if ((link & 1) != 0) return true;
-    }
+    if (!gnu_lookup(l, named)) return false;
   } else if (d.hash != 0) {
-    std::uint64_t nbucket, nchain;
-    if (!number_at(im, d.hash + HASH_NBUCKET.offset, HASH_NBUCKET.width, nbucket) ||
-        !number_at(im, d.hash + HASH_NCHAIN.offset, HASH_NCHAIN.width, nchain) || nbucket == 0) {
-      error = "hash table header is not mapped or has no buckets";
-      return false;
-    }
-    const std::uint64_t buckets = d.hash + HASH_HEADER_SIZE;
-    std::uint64_t index;
-    if (!number_at(im, buckets + HASH_WORD * (sysv_hash(name) % nbucket), HASH_WORD, index)) {
-      error = "hash table buckets are not mapped";
-      return false;
-    }
-    const std::uint64_t chains = buckets + HASH_WORD * nbucket;
-    for (std::uint64_t steps = 0; index != 0; ++steps) {
-      // Each step names a symbol of the table: more steps than symbols is a loop.
-      if (steps > nchain || steps > room || index >= nchain) {
-        error = "hash chain loops or leaves the table";
-        return false;
-      }
-      if (matches(index)) break;
-      if (!number_at(im, chains + HASH_WORD * index, HASH_WORD, index)) {
-        error = "hash table chains are not mapped";
-        return false;
-      }
-    }
-    if (index == 0) return true;
+    if (!sysv_lookup(l, named)) return false;
   } else {
     error = "no symbol hash table (DT_HASH or DT_GNU_HASH)";
     return false;
   }
-  if (bad_name) return false;
-  found = sym.section != SHN_UNDEF && sym.type == STT_FUNC &&
-          (sym.bind == STB_GLOBAL || sym.bind == STB_WEAK) &&
-          (sym.visibility == STV_DEFAULT || sym.visibility == STV_PROTECTED);
+  found = named && exported_function(sym);
   return true;
 }
 
-bool elf_relocations(module_image& im, std::uint64_t table, std::uint64_t size,
-                     std::string& error) {
+bool elf_relocations(module_image& im, const write_rule& rule, std::uint64_t table,
+                     std::uint64_t size, std::string& error) {
   if (size % RELA_SIZE != 0) {
     error = "relocation table size " + std::to_string(size) + " is no multiple of 24";
     return false;
@@ -268,9 +380,9 @@ bool elf_relocations(module_image& im, std::uint64_t table, std::uint64_t size,
     if (width == 0 && type != R_X86_64_COPY) continue;
     // Where the bytes written lie; a copy's size comes from its symbol, below.
     const auto outside = [&](std::uint64_t bytes) {
-      if (bytes == 0 || im.find(offset, bytes) != nullptr) return false;
-      error = "relocation at " + im.where(offset) + " lies outside the image";
-      return true;
+      if (bytes == 0) return false;
+      error = write_problem(im, rule, "relocation", offset, bytes);
+      return !error.empty();
     };
     if (outside(width)) return false;
     relocation rel{offset, addend, width};
@@ -284,7 +396,7 @@ bool elf_relocations(module_image& im, std::uint64_t table, std::uint64_t size,
       case R_X86_64_COPY: {
         elf_symbol s{};
         std::string name;
-        if (symbol >= elf_symbol_room(im, im.exports) ||
+        if (symbol >= elf_symbol_room(im, im.exports.symtab) ||
             !elf_symbol_at(im, im.exports, symbol, s) ||
             !elf_symbol_name(im, im.exports, s, name, NAME_SHOWN)) {
           error = "relocation at " + im.where(offset) + " names symbol " + std::to_string(symbol) +
@@ -319,7 +431,8 @@ bool elf_relocations(module_image& im, std::uint64_t table, std::uint64_t size,
 
 // The packed relative relocations of the table at `table`: each writes the module's base
 // plus the word it finds in place (ELF images count from 0).
-bool elf_relr(module_image& im, std::uint64_t table, std::uint64_t size, std::string& error) {
+bool elf_relr(module_image& im, const write_rule& rule, std::uint64_t table, std::uint64_t size,
+              std::string& error) {
   if (size % RELR_SIZE != 0) {
     error = "RELR table size " + std::to_string(size) + " is no multiple of 8";
     return false;
@@ -342,6 +455,8 @@ bool elf_relr(module_image& im, std::uint64_t table, std::uint64_t size, std::st
       error = "RELR relocation at " + im.where(at) + " lies outside the file's mapped bytes";
       return false;
     }
+    error = write_problem(im, rule, "RELR relocation", at, WORD);
+    if (!error.empty()) return false;
     im.relocations.push_back({at, im.base + value, WORD});
     return true;
   };
@@ -431,6 +546,12 @@ bool read_dynamic(const module_image& im, std::uint64_t dynamic, std::uint64_t d
         break;
       case DT_RELRENT:
         d.relrent = value;
+        break;
+      case DT_TEXTREL:
+        d.text_relocations = true;
+        break;
+      case DT_FLAGS:
+        d.text_relocations = d.text_relocations || (value & DF_TEXTREL) != 0;
         break;
       default:
         break;
@@ -528,6 +649,10 @@ bool decode_elf(std::span<const unsigned char> f, module_image& im, std::string&
     error = "dynamic symbol or string table missing or not mapped";
     return false;
   }
+  if (elf_symbol_room(im, d.symtab) == 0) {
+    error = "dynamic symbol table at " + im.where(d.symtab) + " is not in the file's bytes";
+    return false;
+  }
   if (d.relaent != RELA_SIZE || (d.has_jmprel && d.pltrel != DT_RELA)) {
     error = "relocation entries are not RELA entries of 24 bytes";
     return false;
@@ -537,9 +662,10 @@ bool decode_elf(std::span<const unsigned char> f, module_image& im, std::string&
     return false;
   }
   im.exports = {d.symtab, d.strtab, d.strsz, d.hash, d.gnu_hash, 0, 0};
-  if (d.has_rela && !elf_relocations(im, d.rela, d.relasz, error)) return false;
-  if (d.has_jmprel && !elf_relocations(im, d.jmprel, d.pltrelsz, error)) return false;
-  if (d.has_relr && !elf_relr(im, d.relr, d.relrsz, error)) return false;
+  const write_rule rule{d.text_relocations};
+  if (d.has_rela && !elf_relocations(im, rule, d.rela, d.relasz, error)) return false;
+  if (d.has_jmprel && !elf_relocations(im, rule, d.jmprel, d.pltrelsz, error)) return false;
+  if (d.has_relr && !elf_relr(im, rule, d.relr, d.relrsz, error)) return false;
   return sort_relocations(im.relocations, im.unresolved, error);
 }
 

@@ -1,5 +1,16 @@
 // The PE32+ decoder: the section table to regions, base relocations at the image base, and
 // the lookup of exports by name and by ordinal in the export directory.
+//
+// Work bound: the section table (at most 65535 entries) and the base relocation table lie
+// in the file; the export directory's three tables lie in the file's bytes of their
+// sections, so a walk over the names takes at most one step per 4 bytes of the file; the
+// import directory is read up to at most one descriptor per 20 bytes of the file and
+// IMPORTS_READ functions. Names are read no further than NAME_SHOWN or the longest name
+// looked up.
+//
+// Base relocations must write 8 bytes inside one section (read-only ones included: the
+// loader makes them writable while it relocates), never into the headers or outside the
+// sections.
 #include <algorithm>
 
 #include "tools/module_image_core.hpp"
@@ -95,12 +106,22 @@ bool read_export_directory(const module_image& im, export_view& v, std::string& 
   v.function_table = im.base + get(d, ED_FUNCTION_TABLE);
   v.name_table = im.base + get(d, ED_NAME_TABLE);
   v.ordinal_table = im.base + get(d, ED_ORDINAL_TABLE);
-  if ((v.functions != 0 &&
-       im.find(v.function_table, EXPORT_FUNCTION.width * v.functions) == nullptr) ||
-      (v.names != 0 && (im.find(v.name_table, EXPORT_NAME.width * v.names) == nullptr ||
-                        im.find(v.ordinal_table, EXPORT_ORDINAL.width * v.names) == nullptr))) {
+  // The counts are 32-bit: the sizes cannot overflow. Each table lies in a section, and in
+  // the bytes the file holds for it, which bounds every walk over it by the file's size.
+  const auto table_fits = [&](std::uint64_t table, std::uint64_t count, std::uint64_t width,
+                              bool& in_section) {
+    in_section = in_section && (count == 0 || im.find(table, width * count) != nullptr);
+    return count == 0 || in_file_bytes(im, table, width * count);
+  };
+  bool in_section = true;
+  const bool functions_fit =
+      table_fits(v.function_table, v.functions, EXPORT_FUNCTION.width, in_section);
+  const bool names_fit = table_fits(v.name_table, v.names, EXPORT_NAME.width, in_section);
+  const bool ordinals_fit = table_fits(v.ordinal_table, v.names, EXPORT_ORDINAL.width, in_section);
+  if (!functions_fit || !names_fit || !ordinals_fit) {
     error = "export table of " + std::to_string(v.functions) + " functions and " +
-            std::to_string(v.names) + " names runs outside its section";
+            std::to_string(v.names) + " names " +
+            (in_section ? "claims more than the file's bytes hold" : "runs outside its section");
     return false;
   }
   return true;
@@ -158,6 +179,12 @@ bool pe_base_relocations(module_image& im, const pe_directory& dir, std::string&
       std::uint64_t value = 0;
       if (!number_at(im, target, WORD, value)) {
         error = "base relocation at " + im.where(target) + " lies outside the image";
+        return false;
+      }
+      // Read-only sections are relocated too: the loader makes them writable meanwhile.
+      // The headers are no section, and no linker relocates them.
+      if (target - im.base < im.regions.front().size) {
+        error = "base relocation at " + im.where(target) + " writes into the headers";
         return false;
       }
       im.relocations.push_back({target, value, WORD});
@@ -331,8 +358,15 @@ bool find_pe_ordinal(const module_image& im, std::uint32_t ordinal, exported& ou
 bool find_pe_imports(const module_image& im, std::vector<imported>& out, bool& more,
                      std::string& error) {
   if (im.import_directory_size == 0) return true;
-  for (std::uint64_t d = im.base + im.import_directory_rva;; d += IMPORT_DESCRIPTOR_SIZE) {
+  // Descriptors up to the all-zero one, at most as many as the file's bytes could hold.
+  const std::uint64_t most = im.file.size() / IMPORT_DESCRIPTOR_SIZE;
+  std::uint64_t d = im.base + im.import_directory_rva;
+  for (std::uint64_t n = 0;; ++n, d += IMPORT_DESCRIPTOR_SIZE) {
     unsigned char desc[IMPORT_DESCRIPTOR_SIZE];
+    if (n > most) {
+      error = "import directory has more descriptors than the file could hold";
+      return false;
+    }
     if (!im.bytes(d, sizeof desc, desc)) {
       error = "import descriptor at " + im.where(d) + " is not inside a section";
       return false;

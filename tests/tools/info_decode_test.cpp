@@ -43,14 +43,42 @@ std::string all_violations(const info::report& r) {
   return all;
 }
 
-constexpr fixture_kind KINDS[] = {fixture_kind::elf, fixture_kind::pe};
+constexpr fixture_kind KINDS[] = {fixture_kind::elf, fixture_kind::elf_gnu_hash, fixture_kind::pe};
 const char* name_of(fixture_kind k) {
-  return k == fixture_kind::elf ? "ELF" : k == fixture_kind::elf_relr ? "ELF with RELR" : "PE";
+  switch (k) {
+    case fixture_kind::elf:
+      return "ELF";
+    case fixture_kind::elf_relr:
+      return "ELF with RELR";
+    case fixture_kind::elf_gnu_hash:
+      return "ELF with a GNU hash table";
+    case fixture_kind::pe:
+      return "PE";
+  }
+  return "?";
 }
 
 // The end of the ELF fixture's data segment: its p_vaddr plus its p_memsz.
 std::uint64_t elf_data_end(const module_fixture& fx) {
   return get(fx, fx.data_region_start, 8) + get(fx, fx.data_region_start + 24, 8);
+}
+
+// One more relocation after the ELF fixture's RELA table: R_X86_64_RELATIVE at `at`.
+void add_relative(module_fixture& fx, std::uint64_t at) {
+  const std::uint64_t size = get(fx, fx.relocation_table_size, 8);
+  const std::size_t e = fx.relocation_target + size;
+  put(fx, e, at, 8);
+  put(fx, e + 8, 8, 8);
+  put(fx, e + 16, 0, 8);
+  put(fx, fx.relocation_table_size, size + 24, 8);
+}
+
+// The ELF fixture's RELA table as the PLT's (DT_JMPREL, DT_PLTRELSZ), its first entry
+// aimed at `at`.
+void plt_relocation_at(module_fixture& fx, std::uint64_t at) {
+  put(fx, fx.relocation_table_size - 24, 23, 8);
+  put(fx, fx.relocation_table_size - 8, 2, 8);
+  put(fx, fx.relocation_target, at, 8);
 }
 
 TEST(InfoDecode, CleanFixturesHaveEveryField) {
@@ -124,6 +152,51 @@ const refusal refusals[] = {
      "section 0 (.text) is empty"},
     {"a hash chain that loops", fixture_kind::elf,
      [](module_fixture& fx) { put(fx, fx.hash_chain, 1, 4); }, "hash chain loops"},
+    // Tables that claim more than the file holds: each walk over them is bounded by the
+    // file's bytes, and the table is refused before a walk could run long.
+    {"a symbol table in a segment's zero-filled tail", fixture_kind::elf_gnu_hash,
+     mcn::tests::symbol_table_in_a_huge_tail, "dynamic symbol table at module+0x"},
+    {"a GNU hash chain into a segment's zero-filled tail", fixture_kind::elf_gnu_hash,
+     mcn::tests::gnu_chain_into_a_huge_tail, "GNU hash chain does not end inside the symbol table"},
+    {"a GNU hash table larger than the file", fixture_kind::elf_gnu_hash,
+     [](module_fixture& fx) { put(fx, fx.hash_table, 0x4000'0000, 4); },
+     "GNU hash table of 1073741824 buckets and a bloom filter of 1 words does not fit in the "
+     "file's bytes"},
+    {"a SysV hash chain that loops, with nchain 0xffffffff", fixture_kind::elf,
+     mcn::tests::sysv_chain_loop_of_full_nchain,
+     "hash table of 1 buckets and 4294967295 chain entries does not fit in the file's bytes"},
+    {"an export name table larger than the file", fixture_kind::pe,
+     mcn::tests::pe_export_names_past_the_file,
+     "export table of 2 functions and 268435456 names claims more than the file's bytes hold"},
+    {"an export address table larger than the file", fixture_kind::pe,
+     mcn::tests::pe_export_functions_past_the_file,
+     "export table of 268435456 functions and 2 names claims more than the file's bytes hold"},
+    // Relocations write only where the loader may: in a writable segment (ELF), inside a
+    // section (PE, whose loader relocates read-only sections too).
+    {"RELA into mcn_main's code", fixture_kind::elf,
+     [](module_fixture& fx) { put(fx, fx.relocation_target, fx.code_offset, 8); },
+     "relocation at module+0x600 writes into segment 1, which is not writable, and the module "
+     "declares no text relocations"},
+    {"RELA into the ELF header", fixture_kind::elf,
+     [](module_fixture& fx) { put(fx, fx.relocation_target, 0x10, 8); },
+     "relocation at module+0x10 writes into segment 0, which is not writable"},
+    {"RELR into mcn_main's code", fixture_kind::elf_relr,
+     [](module_fixture& fx) { put(fx, fx.relocation_target, fx.code_offset, 8); },
+     "RELR relocation at module+0x600 writes into segment 1, which is not writable"},
+    {"RELR into the ELF header", fixture_kind::elf_relr,
+     [](module_fixture& fx) { put(fx, fx.relocation_target, 0x10, 8); },
+     "RELR relocation at module+0x10 writes into segment 0, which is not writable"},
+    {"PLT relocation into mcn_main's code", fixture_kind::elf,
+     [](module_fixture& fx) { plt_relocation_at(fx, fx.code_offset); },
+     "relocation at module+0x600 writes into segment 1, which is not writable"},
+    {"PLT relocation into the ELF header", fixture_kind::elf,
+     [](module_fixture& fx) { plt_relocation_at(fx, 0); },
+     "relocation at module+0x0 writes into segment 0, which is not writable"},
+    {"PLT relocation outside every segment", fixture_kind::elf,
+     [](module_fixture& fx) { plt_relocation_at(fx, 0x90'0000); },
+     "relocation at module+0x900000 lies outside the image"},
+    {"base relocation into the PE headers", fixture_kind::pe,
+     [](module_fixture& fx) { put(fx, fx.relocation_target, 0, 4); }, "writes into the headers"},
     {"a relocation block that never ends", fixture_kind::pe,
      [](module_fixture& fx) { put(fx, fx.relocation_block_size, 0, 4); },
      "base relocation block of 0 bytes"},
@@ -166,6 +239,67 @@ TEST(InfoDecode, RefusesDamagedFiles) {
     EXPECT_FALSE(info::inspect_bytes(fx.bytes, "fixture", r, error));
     EXPECT_NE(error.find(c.error_part), std::string::npos) << error;
   }
+}
+
+// --load decodes first: a file the decoder refuses never reaches the platform loader.
+TEST(InfoDecode, LoadsNoFileItRefuses) {
+  const struct {
+    fixture_kind kind;
+    void (*patch)(module_fixture&);
+    const char* error_part;
+  } cases[] = {
+      {fixture_kind::elf,
+       [](module_fixture& fx) { put(fx, fx.relocation_target, fx.code_offset, 8); },
+       "relocation at module+0x600 writes into segment 1"},
+      {fixture_kind::pe, [](module_fixture& fx) { put(fx, fx.relocation_target, 0, 4); },
+       "writes into the headers"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(name_of(c.kind));
+    module_fixture fx = build_fixture(c.kind);
+    c.patch(fx);
+    const char* name =
+        c.kind == fixture_kind::pe ? "info_test_refused.dll" : "info_test_refused.so";
+    std::ofstream(name, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(fx.bytes.data()),
+               static_cast<std::streamsize>(fx.bytes.size()));
+    info::report r;
+    std::string error;
+    bool warned = false;
+    EXPECT_FALSE(info::inspect(name, r, error, true, [&](const std::string&) { warned = true; }));
+    EXPECT_NE(error.find(c.error_part), std::string::npos) << error;
+    EXPECT_FALSE(warned);
+    std::remove(name);
+  }
+}
+
+// Relocations in segments that are not writable, where the module declares them (the
+// loader then makes the segments writable while it relocates): accepted, and code that a
+// relocation rewrites is not taken for mcn_main's pattern; the block is found by its
+// self-reference instead.
+TEST(InfoDecode, TakesDeclaredTextRelocationsButNotTheirCode) {
+  const struct {
+    std::uint64_t tag, value;
+  } declarations[] = {{22, 0}, {30, 0x4}};  // DT_TEXTREL; DT_FLAGS with DF_TEXTREL
+  for (const auto& d : declarations) {
+    SCOPED_TRACE("dynamic tag " + std::to_string(d.tag));
+    module_fixture fx = build_fixture(fixture_kind::elf);
+    add_relative(fx, fx.code_offset + 8);  // inside the code mcn_main's pattern is read from
+    put(fx, fx.spare_dynamic, d.tag, 8);
+    put(fx, fx.spare_dynamic + 8, d.value, 8);
+    info::report r;
+    std::string error;
+    ASSERT_TRUE(info::inspect_bytes(fx.bytes, "fixture", r, error)) << error;
+    EXPECT_EQ(r.block_found_by, "self_reference");
+    EXPECT_EQ(all_violations(r), "");
+  }
+  module_fixture undeclared = build_fixture(fixture_kind::elf);
+  add_relative(undeclared, undeclared.code_offset + 8);
+  info::report r;
+  std::string error;
+  EXPECT_FALSE(info::inspect_bytes(undeclared.bytes, "fixture", r, error));
+  EXPECT_NE(error.find("relocation at module+0x608 writes into segment 1"), std::string::npos)
+      << error;
 }
 
 // Address entries the decoder cannot follow, because the file does not fix their value or
@@ -268,9 +402,11 @@ TEST(InfoDecode, RelocationsTakeTheWidthOfTheirType) {
                  " bytes");
     module_fixture fx = build_fixture(fixture_kind::elf);
     put(fx, fx.export_name_address + 16, c.object_size, 8);  // mcn_main's st_size
-    // Two more entries after the table, for words in the headers' segment that nothing reads.
+    // Two more entries after the table, for words that nothing reads: 16 zero-filled bytes
+    // added to the end of the data segment.
     const std::uint64_t size = get(fx, fx.relocation_table_size, 8);
-    const std::uint64_t at = fx.code_offset - 16;
+    const std::uint64_t at = elf_data_end(fx);
+    put(fx, fx.data_region_start + 24, get(fx, fx.data_region_start + 24, 8) + 16, 8);
     for (std::size_t i = 0; i < 2; ++i) {
       const std::size_t e = fx.relocation_target + size + 24 * i;
       put(fx, e, at + 4 * i, 8);
@@ -283,7 +419,10 @@ TEST(InfoDecode, RelocationsTakeTheWidthOfTheirType) {
     const bool decoded = info::inspect_bytes(fx.bytes, "fixture", r, error);
     if (c.overlap) {
       EXPECT_FALSE(decoded);
-      EXPECT_NE(error.find("relocations at 0x5f0 and 0x5f4 overlap"), std::string::npos) << error;
+      char both[64];
+      std::snprintf(both, sizeof both, "relocations at 0x%llx and 0x%llx overlap",
+                    static_cast<unsigned long long>(at), static_cast<unsigned long long>(at + 4));
+      EXPECT_NE(error.find(both), std::string::npos) << error;
     } else {
       EXPECT_TRUE(decoded) << error;
       EXPECT_EQ(all_violations(r), "");
