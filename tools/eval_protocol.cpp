@@ -1,8 +1,6 @@
 // Parsing and formatting of eval lines: std::from_chars in, hand-written hex out.
 #include "tools/eval_protocol.hpp"
 
-#include <emmintrin.h>
-
 #include <bit>
 #include <charconv>
 #include <cstring>
@@ -10,6 +8,7 @@
 
 #include "matherror/error_table.hpp"
 #include "qodx4471.h"
+#include "tools/eval_bytes.hpp"
 
 namespace mcn::tools::eval {
 namespace {
@@ -21,24 +20,10 @@ constexpr std::size_t LONG_DOUBLE_DIGITS = 20;
 constexpr std::size_t SIGN_EXPONENT_DIGITS = 4;
 constexpr std::uint64_t DOUBLE_SIGN_BIT = 0x8000'0000'0000'0000;
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
+using bytes::is_blank;
 
-// Hex digit values by byte, 0x10 for every byte that is no hex digit: a table lookup
-// instead of branches, since random digits defeat branch prediction.
-constexpr std::uint8_t NOT_HEX = 0x10;
-constexpr std::array<std::uint8_t, 256> HEX_VALUE = [] {
-  std::array<std::uint8_t, 256> t{};
-  for (auto& v : t) v = NOT_HEX;
-  for (int c = '0'; c <= '9'; ++c)
-    t[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c - '0');
-  for (int c = 'a'; c <= 'f'; ++c)
-    t[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c - 'a' + 10);
-  for (int c = 'A'; c <= 'F'; ++c)
-    t[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c - 'A' + 10);
-  return t;
-}();
-
-unsigned hex_value(char c) { return HEX_VALUE[static_cast<unsigned char>(c)]; }
+using bytes::hex_value;
+using bytes::NOT_HEX;
 
 bool has_hex_prefix(std::string_view t) {
   return t.size() >= 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X');
@@ -68,28 +53,6 @@ std::size_t digits_of(precision p) {
   return 0;
 }
 
-// Exactly 16 hex digits at `p` as their value, in one pass with SSE2; false when one of
-// them is no hex digit, which the byte loop below then names.
-bool hex16(const char* p, std::uint64_t& out) {
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i lower = _mm_or_si128(v, _mm_set1_epi8(0x20));
-  const __m128i is_digit = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)),
-                                         _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1)));
-  const __m128i is_letter = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)),
-                                          _mm_cmplt_epi8(lower, _mm_set1_epi8('f' + 1)));
-  if (_mm_movemask_epi8(_mm_or_si128(is_digit, is_letter)) != 0xFFFF) return false;
-  const __m128i nibbles =
-      _mm_or_si128(_mm_and_si128(is_digit, _mm_sub_epi8(v, _mm_set1_epi8('0'))),
-                   _mm_and_si128(is_letter, _mm_sub_epi8(lower, _mm_set1_epi8('a' - 10))));
-  // Each 16-bit lane holds two digits, the more significant one in its low byte; join them
-  // into one byte, pack the eight bytes and put the first digit's byte on top.
-  const __m128i pairs = _mm_or_si128(
-      _mm_and_si128(_mm_slli_epi16(nibbles, 4), _mm_set1_epi16(0xF0)), _mm_srli_epi16(nibbles, 8));
-  const __m128i packed = _mm_packus_epi16(pairs, pairs);
-  out = __builtin_bswap64(static_cast<std::uint64_t>(_mm_cvtsi128_si64(packed)));
-  return true;
-}
-
 // A bit pattern 0x<digits> of precision `p`. Digits are counted first, so a pattern of any
 // other width is refused rather than read as a different number.
 failure parse_bits(std::string_view t, precision p, value& out) {
@@ -97,7 +60,8 @@ failure parse_bits(std::string_view t, precision p, value& out) {
     return {"a bit pattern takes no sign"};
   if (!has_hex_prefix(t)) return {"expected a bit pattern 0x..."};
   const std::string_view digits = t.substr(2);
-  if (p == precision::d && digits.size() == DOUBLE_DIGITS && hex16(digits.data(), out.bits)) {
+  if (p == precision::d && digits.size() == DOUBLE_DIGITS &&
+      bytes::read_hex16(digits.data(), out.bits)) {
     out.p = p;
     out.sign_exponent = 0;
     return {};
@@ -138,7 +102,8 @@ failure parse_bits(std::string_view t, precision p, value& out) {
 // decimal literal (inf and nan included).
 failure parse_double(std::string_view t, value& out) {
   // The common form first: a plain 16-digit pattern, with no sign and no 'p' to look for.
-  if (t.size() == 2 + DOUBLE_DIGITS && has_hex_prefix(t) && hex16(t.data() + 2, out.bits)) {
+  if (t.size() == 2 + DOUBLE_DIGITS && has_hex_prefix(t) &&
+      bytes::read_hex16(t.data() + 2, out.bits)) {
     out.p = precision::d;
     out.sign_exponent = 0;
     return {};
@@ -202,77 +167,48 @@ failure parse_int(std::string_view t, Int& out, std::string_view range_reason) {
   return {};
 }
 
-// Which bytes of a line are blanks, as bits, and whether any byte is neither printable
-// ASCII nor a tab; found 16 bytes at a time with SSE2, which every x86-64 processor has.
-// Fields are then cut at the bits, without a branch per byte whose outcome changes at
-// every field's end.
-constexpr std::size_t MASK_BITS = 64;
-constexpr std::size_t BLOCK = 16;
-using blank_bits = std::array<std::uint64_t, MAX_LINE / MASK_BITS + 1>;
+// Where each field of a line starts and how long it is, cut at the blank mask: a field is
+// a run of clear bits, its first byte where a run starts and its last where one ends, a
+// run crossing from one word into the next included. Views are made only for the fields
+// a request reads (clearing views of all eight cost more than the parse).
+struct fields {
+  std::uint16_t at[MAX_TOKENS], size[MAX_TOKENS];
+  std::size_t count = 0;
+  bool too_many = false;  // more than MAX_TOKENS: `at` and `size` hold the first ones
+  std::string_view field(std::string_view line, std::size_t k) const {
+    return line.substr(at[k], size[k]);
+  }
+};
+static_assert(MAX_LINE <= UINT16_MAX);
 
-// Fills one word of `blank` per 64 bytes of `line` (at most MAX_LINE bytes); bits beyond
-// the end are set, as if the line went on in blanks. Returns true when a byte is not
-// printable.
-bool scan_line(std::string_view line, blank_bits& blank) {
-  const std::size_t n = line.size();
-  if (n < BLOCK) {
-    // Too short for one block: byte by byte, without branches.
-    std::uint64_t bits = ~std::uint64_t{0} << n;
-    bool unprintable = false;
-    for (std::size_t i = 0; i < n; ++i) {
-      const char c = line[i];
-      bits |= std::uint64_t{is_blank(c)} << i;
-      unprintable |= !(c >= ' ' && c <= '~') & (c != '\t');
-    }
-    blank[0] = bits;
-    return unprintable;
-  }
-  const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t');
-  const __m128i below = _mm_set1_epi8(' ' - 1), above = _mm_set1_epi8('~' + 1);
-  __m128i printable_all = _mm_set1_epi8(-1);
-  for (std::size_t w = 0; w * MASK_BITS < n; ++w) {
-    std::uint64_t bits = 0;
-    for (std::size_t k = 0; k < MASK_BITS / BLOCK; ++k) {
-      const std::size_t i = w * MASK_BITS + k * BLOCK;
-      if (i >= n) {
-        bits |= ~std::uint64_t{0} << (k * BLOCK);
-        break;
-      }
-      // The last block ends at the line's end and overlaps the one before; the bytes
-      // seen twice are dropped from the blank mask.
-      const std::size_t start = n - i >= BLOCK ? i : n - BLOCK;
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + start));
-      const __m128i is_tab = _mm_cmpeq_epi8(v, tab);
-      const __m128i is_blank_byte = _mm_or_si128(_mm_cmpeq_epi8(v, space), is_tab);
-      // Signed compares: bytes from 0x80 up are negative, so they fail the first.
-      const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(v, below), _mm_cmplt_epi8(v, above));
-      printable_all = _mm_and_si128(printable_all, _mm_or_si128(printable, is_tab));
-      const auto mask = static_cast<unsigned>(_mm_movemask_epi8(is_blank_byte)) >> (i - start);
-      bits |= std::uint64_t{mask} << (k * BLOCK);
-      if (start != i) {
-        bits |= ~std::uint64_t{0} << (k * BLOCK + (n - i));
-        break;
-      }
-    }
-    blank[w] = bits;
-  }
-  return _mm_movemask_epi8(printable_all) != 0xFFFF;
-}
+// One bit per byte of the longest line, set for a blank (eval_bytes.hpp).
+using blank_bits = std::array<std::uint64_t, MAX_LINE / bytes::MASK_BITS + 1>;
 
-// The first byte at or after `from` that is a blank (`want_blank`) or is none; n if none.
-std::size_t next_byte(const blank_bits& blank, std::size_t from, std::size_t n, bool want_blank) {
-  while (from < n) {
-    std::uint64_t w = blank[from / MASK_BITS];
-    if (!want_blank) w = ~w;
-    w &= ~std::uint64_t{0} << (from % MASK_BITS);
-    if (w != 0) {
-      const std::size_t at =
-          from / MASK_BITS * MASK_BITS + static_cast<std::size_t>(std::countr_zero(w));
-      return at < n ? at : n;
+fields cut_fields(const blank_bits& blank, std::size_t n) {
+  fields f;
+  std::size_t lasts = 0;
+  std::uint64_t carry = 0;  // whether the byte before this word is inside a field
+  const std::size_t words = bytes::mask_words(n);
+  for (std::size_t w = 0; w < words; ++w) {
+    const std::uint64_t inside = ~blank[w];
+    const std::uint64_t next = w + 1 < words ? ~blank[w + 1] : 0;
+    std::uint64_t starts = inside & ~(inside << 1 | carry);
+    std::uint64_t ends = inside & ~(inside >> 1 | next << (bytes::MASK_BITS - 1));
+    carry = inside >> (bytes::MASK_BITS - 1);
+    const std::size_t base = w * bytes::MASK_BITS;
+    for (; starts != 0; starts &= starts - 1) {
+      if (f.count == MAX_TOKENS) {
+        f.too_many = true;
+        return f;
+      }
+      f.at[f.count++] = static_cast<std::uint16_t>(base + std::countr_zero(starts));
     }
-    from = from / MASK_BITS * MASK_BITS + MASK_BITS;
+    for (; ends != 0; ends &= ends - 1, ++lasts) {
+      const std::size_t last = base + static_cast<std::size_t>(std::countr_zero(ends));
+      f.size[lasts] = static_cast<std::uint16_t>(last - f.at[lasts] + 1);
+    }
   }
-  return n;
+  return f;
 }
 
 parsed malformed(std::string_view field, std::string_view reason) {
@@ -283,139 +219,117 @@ parsed malformed(std::string_view field, std::string_view reason) {
   return p;
 }
 
+// A line too long to read: a blank line or a comment still, or one malformed line.
+parsed overlong(std::string_view line) {
+  std::size_t first = 0;
+  while (first < line.size() && is_blank(line[first])) ++first;
+  if (first == line.size() || line[first] == '#') return {};
+  return malformed({}, "line too long");
+}
+
+const command_info* find_command(std::string_view name) {
+  for (const auto& c : commands)
+    if (c.name == name) return &c;
+  return nullptr;
+}
+
+// P: the precision of the bit patterns. The tag fixes the type behind the pointers;
+// another width would be read as something else, so a mismatch is refused. Untyped and
+// ignored tags read nothing.
+failure parse_precision(std::string_view t, std::uint32_t tag, precision& out) {
+  if (t == "f") {
+    out = precision::f;
+  } else if (t == "d") {
+    out = precision::d;
+  } else if (t == "l") {
+    out = precision::l;
+  } else {
+    return {"precision is not f, d or l"};
+  }
+  if (tag >= matherror::TAG_COUNT) return {};
+  switch (matherror::error_rows[tag].prec) {
+    case matherror::precision::untyped:
+      return {};
+    case matherror::precision::f32:
+      return {out == precision::f ? "" : "the tag's values are float: P is f"};
+    case matherror::precision::f64:
+      return {out == precision::d ? "" : "the tag's values are double: P is d"};
+    case matherror::precision::f80:
+      return {out == precision::l ? "" : "the tag's values are long double: P is l"};
+  }
+  return {};
+}
+
+value& value_slot(request& q, arg_slot to) {
+  switch (to) {
+    case arg_slot::y:
+      return q.y;
+    case arg_slot::r:
+      return q.r;
+    case arg_slot::v:
+      q.has_v = true;
+      return q.v;
+    default:
+      return q.x;
+  }
+}
+
+// One argument's field into its slot of the request.
+failure parse_argument(const argument& a, std::string_view t, request& q) {
+  constexpr std::string_view INT32_RANGE = "outside the signed 32-bit range";
+  switch (a.kind) {
+    case arg_kind::int32:
+      return parse_int(t, a.to == arg_slot::n ? q.n : q.mode, INT32_RANGE);
+    case arg_kind::uint32:
+      return parse_int(t, q.tag, "outside the unsigned 32-bit range");
+    case arg_kind::precision:
+      return parse_precision(t, q.tag, q.p);
+    case arg_kind::number:
+      return parse_double(t, value_slot(q, a.to));
+    case arg_kind::bits:
+      return parse_bits(t, q.p, value_slot(q, a.to));
+  }
+  return {};
+}
+
+// The request of a line whose fields are cut: its command, then each argument in turn.
+parsed parse_request(std::string_view line, const fields& f) {
+  const command_info* info = find_command(f.field(line, 0));
+  if (info == nullptr) {
+    parsed p = malformed({}, "unknown command");
+    p.word = f.field(line, 0);
+    return p;
+  }
+  const std::size_t given = f.count - 1;
+  if (given < info->min_fields() || given > info->max_fields()) {
+    parsed p = malformed({}, "wrong number of fields");
+    p.usage = usage_of(*info);
+    return p;
+  }
+  parsed out;
+  out.status = line_status::request;
+  out.req.cmd = info->cmd;
+  for (std::size_t k = 0; k < given; ++k) {
+    const argument& a = info->args[k];
+    if (const failure bad = parse_argument(a, f.field(line, k + 1), out.req); !bad.reason.empty())
+      return malformed(a.name, bad.reason);
+  }
+  return out;
+}
+
 }  // namespace
 
 parsed parse_line(std::string_view line) noexcept {
   // A file from Windows ends its lines in CR LF; the CR is not part of the request.
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  const std::size_t n = line.size();
-  if (n > MAX_LINE) {
-    // Only a blank line or a comment may be this long.
-    std::size_t first = 0;
-    while (first < n && is_blank(line[first])) ++first;
-    if (first == n || line[first] == '#') return {};
-    return malformed({}, "line too long");
-  }
+  if (line.size() > MAX_LINE) return overlong(line);
   blank_bits blank;
-  const bool unprintable = scan_line(line, blank);
-  const std::size_t first = next_byte(blank, 0, n, false);
-  if (first == n || line[first] == '#') return {};
+  const bool unprintable = bytes::scan_line(line, blank);
+  const fields f = cut_fields(blank, line.size());
+  if (f.count == 0 || line[f.at[0]] == '#') return {};
   if (unprintable) return malformed({}, "line holds bytes that are not printable ASCII");
-
-  // Where each field starts and how long it is; left uninitialised past `count`, which
-  // every use is below (clearing views of all eight fields cost more than the parse).
-  std::uint16_t field_at[MAX_TOKENS], field_size[MAX_TOKENS];
-  static_assert(MAX_LINE <= UINT16_MAX);
-  std::size_t count = 0;
-  if (n <= MASK_BITS) {
-    // One word holds the line: each field is a run of clear bits, its first and last byte
-    // found by the run's edges, and the number of runs is known before any is cut.
-    const std::uint64_t inside = ~blank[0];
-    std::uint64_t starts = inside & ~(inside << 1), lasts = inside & ~(inside >> 1);
-    count = static_cast<std::size_t>(std::popcount(starts));
-    if (count > MAX_TOKENS) return malformed({}, "too many fields");
-    for (std::size_t k = 0; k < count; ++k) {
-      const int at = std::countr_zero(starts), last = std::countr_zero(lasts);
-      field_at[k] = static_cast<std::uint16_t>(at);
-      field_size[k] = static_cast<std::uint16_t>(last - at + 1);
-      starts &= starts - 1;
-      lasts &= lasts - 1;
-    }
-  } else {
-    for (std::size_t i = first; i < n;) {
-      const std::size_t end = next_byte(blank, i, n, true);
-      if (count == MAX_TOKENS) return malformed({}, "too many fields");
-      field_at[count] = static_cast<std::uint16_t>(i);
-      field_size[count++] = static_cast<std::uint16_t>(end - i);
-      i = next_byte(blank, end, n, false);
-    }
-  }
-  const auto tok = [&](std::size_t k) { return line.substr(field_at[k], field_size[k]); };
-
-  const command_info* info = nullptr;
-  for (const auto& c : commands)
-    if (c.name == tok(0)) info = &c;
-  if (info == nullptr) {
-    parsed p = malformed({}, "unknown command");
-    p.word = tok(0);
-    return p;
-  }
-  const std::size_t fields = count - 1;
-  if (fields < info->min_fields || fields > info->max_fields) {
-    parsed p = malformed({}, "wrong number of fields");
-    p.usage = info->usage;
-    return p;
-  }
-
-  parsed out;
-  out.status = line_status::request;
-  request& q = out.req;
-  q.cmd = info->cmd;
-  failure f;
-  const auto fail = [&](std::string_view field) { return malformed(field, f.reason); };
-  switch (info->cmd) {
-    case command::mode:
-      if (f = parse_int(tok(1), q.mode, "outside the signed 32-bit range"); !f.reason.empty())
-        return fail("M");
-      break;
-    case command::power:
-      if (f = parse_double(tok(1), q.x); !f.reason.empty()) return fail("X");
-      if (f = parse_double(tok(2), q.y); !f.reason.empty()) return fail("Y");
-      break;
-    case command::exp_guarded:
-      if (f = parse_double(tok(1), q.x); !f.reason.empty()) return fail("X");
-      break;
-    case command::scale_by_pow2:
-      if (f = parse_double(tok(1), q.x); !f.reason.empty()) return fail("X");
-      if (f = parse_int(tok(2), q.n, "outside the signed 32-bit range"); !f.reason.empty())
-        return fail("N");
-      break;
-    case command::log:
-      if (f = parse_double(tok(1), q.x); !f.reason.empty()) return fail("X");
-      q.has_v = fields == 2;
-      if (q.has_v)
-        if (f = parse_double(tok(2), q.v); !f.reason.empty()) return fail("V");
-      break;
-    case command::error: {
-      if (f = parse_int(tok(1), q.tag, "outside the unsigned 32-bit range"); !f.reason.empty())
-        return fail("TAG");
-      if (tok(2) == "f") {
-        q.p = precision::f;
-      } else if (tok(2) == "d") {
-        q.p = precision::d;
-      } else if (tok(2) == "l") {
-        q.p = precision::l;
-      } else {
-        return malformed("P", "precision is not f, d or l");
-      }
-      // The tag fixes the type behind the pointers; another width would be read as
-      // something else, so a mismatch is refused. Untyped and ignored tags read nothing.
-      if (q.tag < matherror::TAG_COUNT) {
-        switch (matherror::error_rows[q.tag].prec) {
-          case matherror::precision::untyped:
-            break;
-          case matherror::precision::f32:
-            if (q.p != precision::f) return malformed("P", "the tag's values are float: P is f");
-            break;
-          case matherror::precision::f64:
-            if (q.p != precision::d) return malformed("P", "the tag's values are double: P is d");
-            break;
-          case matherror::precision::f80:
-            if (q.p != precision::l)
-              return malformed("P", "the tag's values are long double: P is l");
-            break;
-        }
-      }
-      if (f = parse_bits(tok(3), q.p, q.x); !f.reason.empty()) return fail("A1");
-      if (f = parse_bits(tok(4), q.p, q.y); !f.reason.empty()) return fail("A2");
-      if (f = parse_bits(tok(5), q.p, q.r); !f.reason.empty()) return fail("R");
-      q.has_v = fields == 6;
-      if (q.has_v)
-        if (f = parse_bits(tok(6), q.p, q.v); !f.reason.empty()) return fail("V");
-      break;
-    }
-  }
-  return out;
+  if (f.too_many) return malformed({}, "too many fields");
+  return parse_request(line, f);
 }
 
 namespace {
@@ -427,23 +341,8 @@ char* put(char* out, std::string_view s) {
   return out + s.size();
 }
 
-// All 16 digits of v at once with SSE2: the bytes most significant first, each split
-// into its two nibbles, and each nibble turned into '0'-'9' or 'a'-'f'.
-char* put_hex16(char* out, std::uint64_t v) {
-  const __m128i bytes = _mm_cvtsi64_si128(static_cast<long long>(__builtin_bswap64(v)));
-  const __m128i low_nibble = _mm_set1_epi8(0x0F);
-  const __m128i high = _mm_and_si128(_mm_srli_epi16(bytes, 4), low_nibble);
-  const __m128i low = _mm_and_si128(bytes, low_nibble);
-  const __m128i nibbles = _mm_unpacklo_epi8(high, low);
-  const __m128i letter = _mm_cmpgt_epi8(nibbles, _mm_set1_epi8(9));
-  const __m128i ascii = _mm_add_epi8(_mm_add_epi8(nibbles, _mm_set1_epi8('0')),
-                                     _mm_and_si128(letter, _mm_set1_epi8('a' - '0' - 10)));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), ascii);
-  return out + DOUBLE_DIGITS;
-}
-
 char* put_hex(char* out, std::uint64_t v, std::size_t digits) {
-  if (digits == DOUBLE_DIGITS) return put_hex16(out, v);
+  if (digits == DOUBLE_DIGITS) return bytes::write_hex16(out, v);
   for (std::size_t i = digits; i-- > 0;) {
     out[i] = HEX[v & 0xF];
     v >>= 4;
