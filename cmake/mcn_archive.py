@@ -5,7 +5,9 @@
 
 Packs every file and folder under ROOT into OUTPUT (.zip, or .tar.gz) under the folder TOP:
 entries in name order, each dated EPOCH (seconds since 1970, UTC), owned by 0:0 (root),
-with mode 755 for folders and programs and 644 for other files.
+with mode 755 for folders and programs and 644 for other files. A symbolic link (the
+development link and soname link of a shared library) stays a link in a .tar.gz; a .zip
+holds none, since Windows would not make it one.
 """
 import gzip
 import os
@@ -25,7 +27,7 @@ def entries(root):
         for name in subfolders + files:
             path = os.path.join(folder, name)
             relative = os.path.relpath(path, root).replace(os.sep, "/")
-            found.append((relative, path, os.path.isdir(path)))
+            found.append((relative, path, os.path.isdir(path) and not os.path.islink(path)))
     return sorted(found)
 
 
@@ -50,6 +52,11 @@ def write_tar_gz(output, top, items, epoch):
                     if is_folder:
                         info.type = tarfile.DIRTYPE
                         tar.addfile(info)
+                    elif os.path.islink(path):
+                        info.type = tarfile.SYMTYPE
+                        info.linkname = os.readlink(path)
+                        info.mode = 0o777
+                        tar.addfile(info)
                     else:
                         info.size = os.path.getsize(path)
                         with open(path, "rb") as data:
@@ -61,6 +68,8 @@ def write_zip(output, top, items, epoch):
     with zipfile.ZipFile(output, "w", compression=zipfile.ZIP_DEFLATED, compresslevel=9) as zf:
         for name, path, is_folder in [("", None, True)] + items:
             entry = top + "/" + name
+            if path and os.path.islink(path):
+                sys.exit(f"mcn_archive.py: {name} is a symbolic link, which a .zip cannot hold")
             if is_folder and not entry.endswith("/"):
                 entry += "/"
             info = zipfile.ZipInfo(entry, date_time=stamp)

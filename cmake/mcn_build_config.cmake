@@ -25,7 +25,7 @@ set(MCN_BUILD_CODE_LONG "x64-release/4471-01" CACHE STRING
   "Second build code (version_record.build_code_long)")
 set(MCN_PLATFORM_CODE "${_mcn_platform_default}" CACHE STRING
   "Platform code (version_record.platform_code)")
-set(MCN_LEGAL_NOTICE " Copyright (c) 2026 The mcn developers. All rights reserved." CACHE STRING
+set(MCN_LEGAL_NOTICE " Copyright (c) 2026 The mcn developers. Licensed under the MIT License." CACHE STRING
   "Legal notice (image_information.legal_notice)")
 # The values become C++ string literals.
 foreach(_var MCN_RELEASE_TEXT MCN_MODULE_VERSION_TEXT MCN_RELEASE_ID MCN_RELEASE_ID_SHORT

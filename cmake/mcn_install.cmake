@@ -1,13 +1,18 @@
 # What `cmake --install` lays out, and the CMake package that finds it again:
 #
 #   bin/qodx4471.dll bin/mcn.exe (Windows)   lib/qodx4471.so bin/mcn (Linux)
-#   lib/libqodx4471_numeric.a  include/qodx4471.h include/qodx4471_numeric.h
-#   include/qodx4471_version.h  share/doc/qodx4471/{LICENSE,README.md,NOTICE,docs/,examples/}
+#   lib/libqodx4471_numeric.a, and the shared library:
+#     lib/libqodx4471_numeric.so -> .so.4 -> .so.4.71 (Linux)
+#     bin/qodx4471_numeric.dll, lib/libqodx4471_numeric.dll.a, lib/qodx4471_numeric.lib and
+#     lib/qodx4471_numeric.def (Windows)
+#   include/qodx4471.h include/qodx4471_numeric.h include/qodx4471_exceptions.h
+#   include/qodx4471_version.h
+#   share/doc/qodx4471/{LICENSE,README.md,NOTICE,CHANGELOG.md,docs/,examples/}
 #   lib/cmake/qodx4471/ (with the mingw-w64 toolchain file on Windows)  lib/pkgconfig/qodx4471.pc
 #
-# The package gives qodx4471::host, qodx4471::module and qodx4471::numeric; the same names
-# are aliases in this build, so a project that adds this tree as a subdirectory writes the
-# same lines as one that finds the installed package.
+# The package gives qodx4471::host, qodx4471::module, qodx4471::numeric (static) and
+# qodx4471::numeric_shared; the same names are aliases in this build, so a project that adds
+# this tree as a subdirectory writes the same lines as one that finds the installed package.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -24,22 +29,32 @@ endif()
 target_include_directories(qodx4471_host INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 set_target_properties(qodx4471_host PROPERTIES EXPORT_NAME host)
 set_target_properties(qodx4471_numeric PROPERTIES EXPORT_NAME numeric)
+set_target_properties(qodx4471_numeric_shared PROPERTIES EXPORT_NAME numeric_shared)
 set_target_properties(qodx4471 PROPERTIES EXPORT_NAME module)
 
-install(TARGETS qodx4471_host qodx4471_numeric qodx4471 EXPORT qodx4471-targets
+# A DLL is a program's runtime file, beside the programs; its import library and an ELF
+# shared library go to the library folder, as the module does on Linux.
+install(TARGETS qodx4471_host qodx4471_numeric qodx4471_numeric_shared qodx4471
+  EXPORT qodx4471-targets
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   LIBRARY DESTINATION ${MCN_INSTALL_MODULEDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+if(MCN_WINDOWS)
+  install(FILES ${MCN_NUMERIC_MSVC_IMPLIB} ${MCN_NUMERIC_DEF} DESTINATION ${CMAKE_INSTALL_LIBDIR})
+endif()
 if(TARGET mcn)
   install(TARGETS mcn RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/include/qodx4471.h ${PROJECT_SOURCE_DIR}/include/qodx4471_numeric.h
+  ${PROJECT_SOURCE_DIR}/include/qodx4471_exceptions.h
   ${PROJECT_BINARY_DIR}/generated/include/qodx4471_version.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
 # The notice carries the legal line of the records, without the blank they begin with.
 string(STRIP "${MCN_LEGAL_NOTICE}" MCN_LEGAL_NOTICE_TEXT)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/NOTICE.in ${PROJECT_BINARY_DIR}/package/NOTICE @ONLY)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md
-  ${PROJECT_BINARY_DIR}/package/NOTICE DESTINATION ${MCN_INSTALL_DOCDIR})
+  ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_BINARY_DIR}/package/NOTICE
+  DESTINATION ${MCN_INSTALL_DOCDIR})
 # The pages for host teams, where the README's links find them.
 install(FILES ${PROJECT_SOURCE_DIR}/docs/hosts.md ${PROJECT_SOURCE_DIR}/docs/mcn.md
   DESTINATION ${MCN_INSTALL_DOCDIR}/docs)
@@ -56,10 +71,12 @@ install(FILES ${PROJECT_SOURCE_DIR}/examples/walkthrough.mcn DESTINATION ${MCN_I
 # unpacked archive works wherever it lies.
 file(RELATIVE_PATH MCN_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
 string(REGEX REPLACE "/$" "" MCN_PC_TO_PREFIX "${MCN_PC_TO_PREFIX}")
+# What linking the static library needs besides it (RaiseException and the thread-local
+# slots on Windows); the shared one brings its own.
 if(MCN_WINDOWS)
-  set(MCN_PC_EXTRA_LIBS " -lkernel32")
+  set(MCN_PC_PRIVATE_LIBS "-lkernel32")
 else()
-  set(MCN_PC_EXTRA_LIBS "")
+  set(MCN_PC_PRIVATE_LIBS "")
 endif()
 # The module's installed path, for `pkg-config --variable=module qodx4471`.
 get_target_property(_module_name qodx4471 OUTPUT_NAME)

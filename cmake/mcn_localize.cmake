@@ -6,7 +6,12 @@
 #
 #   cmake -DCOMPILER=<cc> -DOBJCOPY=<objcopy> -DNM=<nm> -DINCLUDE_DIR=<dir>
 #         -DGENERATED_INCLUDE_DIR=<dir> -DINPUT=<archive> -DOUTPUT=<object> [-DELF=ON]
-#         -P mcn_localize.cmake
+#         -DEXPORTS=<file> -DSHARED_NAME=<name> -P mcn_localize.cmake
+#
+# The shared library is linked from the same object and exports the same names, listed in
+# EXPORTS: on ELF a version script that gives each the version node SHARED_NAME (and makes
+# every other symbol local), on Windows the module definition file of the DLL SHARED_NAME,
+# which also makes its import libraries.
 #
 # The partial link resolves every reference between our objects inside the one object, so
 # localising a name cannot leave a reference to it open. On ELF it also dissolves the
@@ -35,4 +40,14 @@ file(REMOVE "${_merged}")
 # What is left global must be the declared functions, each of them defined. Only a checked
 # object takes the output's name, so a failed check never leaves a file that looks built.
 mcn_check_globals("${NM}" "${OUTPUT}.localised" ${_api})
+
+list(SORT _api)
+if(ELF)
+  list(JOIN _api ";\n    " _names)
+  set(_exports "${SHARED_NAME} {\n  global:\n    ${_names};\n  local:\n    *;\n};\n")
+else()
+  list(JOIN _api "\n    " _names)
+  set(_exports "LIBRARY ${SHARED_NAME}\nEXPORTS\n    ${_names}\n")
+endif()
+file(WRITE "${EXPORTS}" "${_exports}")
 file(RENAME "${OUTPUT}.localised" "${OUTPUT}")

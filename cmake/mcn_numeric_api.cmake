@@ -17,13 +17,16 @@ function(mcn_numeric_api compiler header out_var)
   # One declaration starts a line: a return type, then the name and its parameter list.
   # Typedefs of function types name no symbol.
   string(REPLACE ";" "," _text "${_text}")
+  # The export attribute (default visibility on ELF) goes before the return type.
+  string(REGEX REPLACE "__attribute__ *\\(\\(__visibility__ *\\(\"default\"\\)\\)\\) *" "" _text
+    "${_text}")
   string(REPLACE "\n" ";" _lines "${_text}")
   set(_names "")
   foreach(_line IN LISTS _lines)
     if(_line MATCHES "^typedef ")
       continue()
     endif()
-    if(_line MATCHES "^[A-Za-z_][A-Za-z0-9_ ]*[ *]+(mcn_[A-Za-z0-9_]+) *\\(")
+    if(_line MATCHES "^ *[A-Za-z_][A-Za-z0-9_ ]*[ *]+(mcn_[A-Za-z0-9_]+) *\\(")
       list(APPEND _names ${CMAKE_MATCH_1})
     endif()
   endforeach()

@@ -20,14 +20,18 @@ find_program(MCN_WINE NAMES wine wine64)
 if(MCN_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${MCN_WINE})
 endif()
-# Programs carry the mingw runtime (libgcc, libstdc++, winpthread) inside them, so they run
-# under Wine and on Windows with nothing beside them but the module; linked against the
-# runtime's DLLs instead, a program that does not find them beside itself exits with code
-# 53 before main. A host that ships those DLLs itself turns this off with
+# Programs and a host's own DLLs carry the mingw runtime (libgcc, libstdc++, winpthread)
+# inside them, so they run under Wine and on Windows with nothing beside them but what
+# they load themselves; linked against the runtime's DLLs instead, a program that does not
+# find them beside itself, or that loads a DLL which does not, exits with code 53 before
+# main or fails to load it. A host that ships those DLLs itself turns this off with
 # -DQODX4471_STATIC_RUNTIME=OFF. No link time in the header, so equal inputs give
-# byte-identical programs (mcn.exe ships).
+# byte-identical files (mcn.exe ships).
 if(NOT DEFINED QODX4471_STATIC_RUNTIME OR QODX4471_STATIC_RUNTIME)
-  set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
+  set(_mcn_runtime_link "-static")
 else()
-  set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,--no-insert-timestamp")
+  set(_mcn_runtime_link "")
 endif()
+foreach(_kind EXE SHARED MODULE)
+  set(CMAKE_${_kind}_LINKER_FLAGS_INIT "${_mcn_runtime_link} -Wl,--no-insert-timestamp")
+endforeach()

@@ -40,14 +40,9 @@
  * exception raise. */
 #define MCN_ALLOWED_IMPORTS "KERNEL32.DLL!RaiseException"
 
-/* Exception codes. Each is raised through RaiseException with no flags (a handler may
- * continue execution, and the raising routine then returns a defined value) and no
- * parameters. Linux has no such dispatch: there the code goes to a process-wide stand-in
- * handler, which likewise continues or ends the process. */
-#define MCN_EXC_FLT_DIVIDE_BY_ZERO 0xC000008E /* a pole of a logarithm */
-#define MCN_EXC_FLT_OVERFLOW 0xC0000091       /* overflow, and the poles of atanh */
-#define MCN_EXC_FLT_UNDERFLOW 0xC0000093      /* underflow, and most domain errors */
-#define MCN_EXC_POWER_DOMAIN 0xE0000001       /* power of a negative base */
+/* MCN_EXC_FLT_DIVIDE_BY_ZERO, MCN_EXC_FLT_OVERFLOW, MCN_EXC_FLT_UNDERFLOW and
+ * MCN_EXC_POWER_DOMAIN: the exception codes the module raises. */
+#include "qodx4471_exceptions.h"
 
 /* math_exception_record.type: what went wrong. */
 #define MCN_DOMAIN 1    /* argument outside the function's domain */

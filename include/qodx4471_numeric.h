@@ -1,6 +1,9 @@
-/* qodx4471_numeric.h: the numeric routines of the qodx4471 module as a static library.
+/* qodx4471_numeric.h: the numeric routines of the qodx4471 module as a library.
  *
- * Link qodx4471::numeric (libqodx4471_numeric.a) and nothing else. Each routine gives the
+ * Link one of them and nothing else: the static library qodx4471::numeric
+ * (libqodx4471_numeric.a), or the shared one, qodx4471::numeric_shared
+ * (libqodx4471_numeric.so.4; qodx4471_numeric.dll through libqodx4471_numeric.dll.a or
+ * qodx4471_numeric.lib). Each routine gives the
  * same bits on every x86-64 processor, on Windows and on Linux: the formulas are evaluated
  * as written, each operation rounded once, with no fused multiply-add. The logarithm is
  * correctly rounded, so its variants for processors with FMA give the same bits too.
@@ -21,15 +24,39 @@
  * with a message naming the code. When a handler continues, the routine returns the value
  * given below.
  *
- * Plain C11, also valid C++11 or later; every routine may be called from any thread.
+ * Plain C11, also valid C++11 or later; every routine may be called from any thread. Every
+ * name this header defines or brings in begins with mcn_, MCN_ or QODX4471_, so it meets no
+ * name of the includer's own; the module's records are in qodx4471.h.
  */
 #ifndef QODX4471_NUMERIC_H
 #define QODX4471_NUMERIC_H
 
-#include <stddef.h>
-#include <stdint.h>
+#include "qodx4471_exceptions.h" /* MCN_EXC_*: the codes the routines raise */
+#include "qodx4471_version.h"    /* QODX4471_VERSION_*: the release of these headers */
 
-#include "qodx4471.h" /* the exception codes */
+/* The integer types of the declarations, from the compiler itself rather than <stddef.h>
+ * and <stdint.h>, which would bring their names along: mcn_size_t is size_t,
+ * mcn_int32_t int32_t and mcn_uint32_t uint32_t, the same types, so either spelling
+ * passes. */
+#if defined(__SIZE_TYPE__) && defined(__INT32_TYPE__) && defined(__UINT32_TYPE__)
+typedef __SIZE_TYPE__ mcn_size_t;
+typedef __INT32_TYPE__ mcn_int32_t;
+typedef __UINT32_TYPE__ mcn_uint32_t;
+#elif defined(_MSC_VER) && defined(_WIN64)
+typedef unsigned __int64 mcn_size_t;
+typedef int mcn_int32_t;
+typedef unsigned int mcn_uint32_t;
+#else
+#error "qodx4471_numeric.h: the library is built for 64-bit GCC, Clang or MSVC hosts"
+#endif
+
+/* Declared for export from the shared library: an ELF shared object exports only what has
+ * default visibility; a DLL exports what its module definition file lists. */
+#if defined(__GNUC__) && !defined(_WIN32)
+#define MCN_NUMERIC_API __attribute__((__visibility__("default")))
+#else
+#define MCN_NUMERIC_API
+#endif
 
 #ifdef __cplusplus
 #define MCN_NUMERIC_NOEXCEPT noexcept
@@ -42,36 +69,38 @@ extern "C" {
  * +-2147483647 raises MCN_EXC_POWER_DOMAIN, an overflow for a |y| beyond that range
  * MCN_EXC_FLT_OVERFLOW; after either the result is 1.7976931348623157e308 (DBL_MAX). An
  * overflow of the general path gives the NaN 0xFFFFD10000000000 in place of infinity. */
-double mcn_power(double x, double y) MCN_NUMERIC_NOEXCEPT;
+MCN_NUMERIC_API double mcn_power(double /* x */, double /* y */) MCN_NUMERIC_NOEXCEPT;
 
 /* The natural logarithm, correctly rounded. +-0 raises MCN_EXC_FLT_DIVIDE_BY_ZERO and then
  * gives -infinity; a negative x, -infinity included, raises MCN_EXC_FLT_UNDERFLOW and then
  * gives the default NaN 0xFFF8000000000000. */
-double mcn_log(double x) MCN_NUMERIC_NOEXCEPT;
+MCN_NUMERIC_API double mcn_log(double /* x */) MCN_NUMERIC_NOEXCEPT;
 
 /* e^x as power's large-exponent path computes it: above 709.78271289339 it raises
  * MCN_EXC_FLT_OVERFLOW and then gives +infinity; below -708.3964185 it gives +0.0. */
-double mcn_exp_guarded(double x) MCN_NUMERIC_NOEXCEPT;
+MCN_NUMERIC_API double mcn_exp_guarded(double /* x */) MCN_NUMERIC_NOEXCEPT;
 
 /* x * 2^n by rewriting the exponent field: +infinity once the result's exponent would
  * overflow, +0.0 once it would reach the subnormals (the sign is dropped in both cases). */
-double mcn_scale_by_pow2(double x, int32_t n) MCN_NUMERIC_NOEXCEPT;
+MCN_NUMERIC_API double mcn_scale_by_pow2(double /* x */, mcn_int32_t /* n */) MCN_NUMERIC_NOEXCEPT;
 
 /* out[i] = mcn_power(x[i], y[i]) for i < n, bit for bit and with the same exceptions in
  * element order, using the widest vector unit the processor has. out may be x or y
  * itself; no other overlap is allowed. */
-void mcn_power_array(const double* x, const double* y, double* out, size_t n) MCN_NUMERIC_NOEXCEPT;
+MCN_NUMERIC_API void mcn_power_array(const double* /* x */, const double* /* y */,
+                                     double* /* out */, mcn_size_t /* n */) MCN_NUMERIC_NOEXCEPT;
 
 /* out[i] = mcn_log(x[i]) for i < n, bit for bit, using the widest vector unit the processor
  * has. The elements that raise go through mcn_log itself in element order, so the
  * exceptions come in the order a loop over mcn_log raises them. out may be x itself; no
  * other overlap is allowed. */
-void mcn_log_array(const double* x, double* out, size_t n) MCN_NUMERIC_NOEXCEPT;
+MCN_NUMERIC_API void mcn_log_array(const double* /* x */, double* /* out */,
+                                   mcn_size_t /* n */) MCN_NUMERIC_NOEXCEPT;
 
 /* The release identifier of the build this library comes from (the release_id of the
  * module's records, such as "V4471.0.1.20261222"): a static text, never NULL. Its release
  * is QODX4471_VERSION_STRING of the headers built with it. */
-const char* mcn_numeric_version(void) MCN_NUMERIC_NOEXCEPT;
+MCN_NUMERIC_API const char* mcn_numeric_version(void) MCN_NUMERIC_NOEXCEPT;
 
 /* The instruction set of the vector variants in use: "sse2", "avx2" or "avx512", the widest
  * that both the processor and the cap admit. The routines choose their variants once, on the
@@ -83,7 +112,7 @@ const char* mcn_numeric_version(void) MCN_NUMERIC_NOEXCEPT;
  * the same bits, so the cap changes speed only. mcn_log_array and the FMA variant of mcn_log
  * also need FMA. The module itself reads no environment and chooses by the processor. The
  * text is static; never NULL. */
-const char* mcn_numeric_isa(void) MCN_NUMERIC_NOEXCEPT;
+MCN_NUMERIC_API const char* mcn_numeric_isa(void) MCN_NUMERIC_NOEXCEPT;
 
 #ifndef _WIN32
 /* The stand-in for vectored exception handling where the system has none: one process-wide
@@ -94,12 +123,12 @@ typedef enum mcn_exception_disposition {
   MCN_CONTINUE_SEARCH = 1     /* not handled: the process ends */
 } mcn_exception_disposition;
 
-typedef mcn_exception_disposition mcn_exception_handler(uint32_t code);
+typedef mcn_exception_disposition mcn_exception_handler(mcn_uint32_t /* code */);
 
 /* Installs `handler` (NULL removes it) and returns the one it replaces. Safe from any
  * thread; a raise on another thread sees either the old or the new handler. */
-mcn_exception_handler* mcn_set_exception_handler(mcn_exception_handler* handler)
-    MCN_NUMERIC_NOEXCEPT;
+MCN_NUMERIC_API mcn_exception_handler* mcn_set_exception_handler(
+    mcn_exception_handler* /* handler */) MCN_NUMERIC_NOEXCEPT;
 #endif
 
 #ifdef __cplusplus

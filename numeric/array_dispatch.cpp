@@ -3,6 +3,6 @@
 
 namespace mcn::numeric::detail {
 
-constinit thread_local std::uint32_t array_caller_modes = 0;
+MCN_THREAD_WORD(array_caller_modes);
 
 }  // namespace mcn::numeric::detail

@@ -16,6 +16,7 @@
 
 #include "numeric/fp_environment.hpp"
 #include "numeric/variant.hpp"
+#include "platform/thread_word.hpp"
 
 namespace mcn::numeric::detail {
 
@@ -23,7 +24,7 @@ namespace mcn::numeric::detail {
 // otherwise. Set on every entry, so a call that a handler ended without continuing leaves
 // nothing behind. One for both routines: power_array's kernels call log_array's only for
 // positive finite arguments, which report nothing. Defined in array_dispatch.cpp.
-extern constinit thread_local std::uint32_t array_caller_modes;
+MCN_EXTERN_THREAD_WORD(array_caller_modes);
 
 // The variant of each instruction set, for chosen().
 template <class Variant>

@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "numeric/double_bits.hpp"
 #include "numeric/landmark_bits.hpp"
@@ -82,12 +83,16 @@ inline void row_addresses(const double* x, const double* (&p)[W]) noexcept {
 template <class V>
 inline constexpr bool TEST_PER_LANE = V::MASKED_STEPS;
 
-template <class V>
-inline typename V::vd quick_test(typename V::vd k, double test) noexcept {
+// The stage is the scalar quick stage the lanes run, nonzero_k its bound where k != 0.
+template <class V, const detail::log_stage& STAGE, const detail::log_stage& NONZERO_K>
+inline typename V::vd quick_test(typename V::vd k) noexcept {
+  static_assert(detail::log_rounding_test_covers(STAGE.test, STAGE.error) &&
+                detail::log_rounding_test_covers(NONZERO_K.test, NONZERO_K.error) &&
+                std::string_view(STAGE.model) == NONZERO_K.model);
   if constexpr (TEST_PER_LANE<V>)
-    return V::select(V::cmp_eq(k, V::set1(0.0)), V::set1(test), V::set1(detail::LOG_ROUNDING_TEST));
+    return V::select(V::cmp_eq(k, V::set1(0.0)), V::set1(STAGE.test), V::set1(NONZERO_K.test));
   else
-    return V::set1(test);
+    return V::set1(STAGE.test);
 }
 
 // The fast evaluation on V::WIDTH lanes: the results, and a mask of the lanes that hold
@@ -140,7 +145,9 @@ inline typename V::vd log_lanes(typename V::vd x, unsigned& done, typename V::vd
     const vd lo = V::fma(z2, w, V::add(c, e1));
     yh = V::add(s, lo);
     const vd yl = V::sub(lo, V::sub(yh, s));
-    decided = V::cmp_eq(V::fma(yl, quick_test<V>(k, detail::LOG_QUICK_ROUNDING_TEST), yh), yh);
+    decided = V::cmp_eq(
+        V::fma(yl, quick_test<V, detail::LOG_FMA_QUICK, detail::LOG_FMA_QUICK_NONZERO_K>(k), yh),
+        yh);
     yl_out = yl;
   } else {
     // m = mh + ml with mh its top 21 bits: mh*r (21 + 14 bits) and ml*r (32 + 14) are
@@ -163,8 +170,9 @@ inline typename V::vd log_lanes(typename V::vd x, unsigned& done, typename V::vd
     const vd lo = V::add(V::add(V::add(c, e1), hz), V::mul(z3, q));
     yh = V::add(s, lo);
     const vd yl = V::sub(lo, V::sub(yh, s));
-    decided = V::cmp_eq(
-        V::add(yh, V::mul(yl, quick_test<V>(k, detail::LOG_PORTABLE_QUICK_ROUNDING_TEST))), yh);
+    decided = V::cmp_eq(V::add(yh, V::mul(yl, quick_test<V, detail::LOG_PORTABLE_QUICK,
+                                                         detail::LOG_PORTABLE_QUICK_NONZERO_K>(k))),
+                        yh);
     yl_out = yl;
   }
   // Positive normal numbers only: the ordered compares are false for NaNs.
@@ -184,12 +192,12 @@ inline unsigned second_test(typename V::vd x, typename V::vd yh, typename V::vd 
     return 0;
   } else {
     using vd = typename V::vd;
-    const vd test = V::set1(detail::LOG_ROUNDING_TEST);
     typename V::mask decided;
     if constexpr (requires(vd a) { V::fma(a, a, a); })
-      decided = V::cmp_eq(V::fma(yl, test, yh), yh);
+      decided = V::cmp_eq(V::fma(yl, V::set1(detail::LOG_FMA_QUICK_NONZERO_K.test), yh), yh);
     else
-      decided = V::cmp_eq(V::add(yh, V::mul(yl, test)), yh);
+      decided =
+          V::cmp_eq(V::add(yh, V::mul(yl, V::set1(detail::LOG_PORTABLE_QUICK_NONZERO_K.test))), yh);
     const auto normal =
         V::mask_and(V::cmp_ge(x, V::set1(MIN_NORMAL)), V::cmp_lt(x, V::set1(POSITIVE_INFINITY)));
     return V::lane_bits(V::mask_and(V::mask_andnot(V::cmp_eq(k, V::set1(0.0)), decided), normal));

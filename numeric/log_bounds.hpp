@@ -24,17 +24,6 @@ inline constexpr double LOG_ACCURATE_TABLE_ERROR = 0x1p-151;
 inline constexpr double LOG_LN2_FAST_ERROR = 0x1p-102;
 inline constexpr double LOG_LN2_ERROR = 0x1p-140;
 
-// Relative errors of each stage's exact sum yh + yl against log x, for every positive
-// double x (subnormals included) with round to nearest and no flush to zero.
-inline constexpr double LOG_FMA_QUICK_ERROR = 0x1.51p-62;         // 2^-61.60
-inline constexpr double LOG_FMA_PRECISE_ERROR = 0x1p-69;          // 2^-69
-inline constexpr double LOG_PORTABLE_QUICK_ERROR = 0x1.86p-62;    // 2^-61.39
-inline constexpr double LOG_PORTABLE_PRECISE_ERROR = 0x1.ddp-70;  // 2^-69.10
-// The quick stages for the arguments outside [0.708, 1.416), where k != 0: |log x| >= 0.34
-// there, and the absolute error, which follows |z| <= 2^-9, is small against it.
-inline constexpr double LOG_FMA_QUICK_NONZERO_K_ERROR = 0x1p-69;
-inline constexpr double LOG_PORTABLE_QUICK_NONZERO_K_ERROR = 0x1p-69;
-
 // The accurate stage: its triple h + m + l against log x, relative. Its expansion steps are
 // exact up to the truncation of a compressed expansion to its three largest components,
 // taken as a relative error below LOG_EXPANSION_TRUNCATION; that one figure rests on the
@@ -55,5 +44,56 @@ constexpr bool log_rounding_test_covers(double test, double error) {
 // The condition is tight to within its margin: a test 1 + 2^-14 covers 2^-68.006, not 2^-68.
 static_assert(log_rounding_test_covers(1.0 + 0x1p-14, 0x1.fep-69));
 static_assert(!log_rounding_test_covers(1.0 + 0x1p-14, 0x1p-68));
+
+// A fast stage as its rounding test sees it: the relative error of the stage's exact sum yh
+// + yl against log x, for every positive double x (subnormals included) with round to
+// nearest and no flush to zero, and the constant of its rounding test. The Gappa script
+// `model` proves the error (log_proofs fails when one of its cases proves more), and the
+// constructor refuses a test that does not cover it, so a stage object cannot be built
+// whose test the proof does not support. Where `where` is nonzero_k, the bound holds for
+// the arguments outside [0.708, 1.416) only (k != 0, so |log x| >= 0.34 and the absolute
+// error, which follows |z| <= 2^-9, is small against it), and so do the tests made with it.
+enum class log_stage_domain { every_k, nonzero_k };
+// Not constexpr, and never defined: a stage object whose constructor reaches it is not a
+// constant, and the build stops there with its name.
+void the_rounding_test_does_not_cover_the_bound() noexcept;
+struct log_stage {
+  const char* model;
+  double error;
+  double test;
+  log_stage_domain where = log_stage_domain::every_k;
+
+  consteval log_stage(const char* model_, double error_, double test_,
+                      log_stage_domain where_ = log_stage_domain::every_k)
+      : model(model_), error(error_), test(test_), where(where_) {
+    if (!log_rounding_test_covers(test, error)) the_rounding_test_does_not_cover_the_bound();
+  }
+};
+
+// The stages, each used at the site of its rounding test (log_fma.cpp, log_portable.cpp,
+// log_array_kernel.hpp). The FMA tests round once, fused(yl, test, yh); the portable ones
+// twice, yh + RN(yl * test). Both are covered by log_rounding_test_covers.
+inline constexpr log_stage LOG_FMA_QUICK{"fma_quick.g", 0x1.51p-62,
+                                         0x1.02p0};  // 2^-61.60; 1 + 2^-7
+inline constexpr log_stage LOG_FMA_PRECISE{"fma_precise.g", 0x1p-69,
+                                           0x1.0004p0};  // 2^-69; 1 + 2^-14
+inline constexpr log_stage LOG_PORTABLE_QUICK{"portable_quick.g", 0x1.86p-62,
+                                              0x1.04p0};  // 2^-61.39; 1 + 2^-6
+inline constexpr log_stage LOG_PORTABLE_PRECISE{"portable_precise.g", 0x1.ddp-70,
+                                                0x1.0004p0};  // 2^-69.10; 1 + 2^-14
+// The quick stages where k != 0, which log_array's lanes test with the precise stages'
+// constant: almost none of them then takes the precise stage.
+inline constexpr log_stage LOG_FMA_QUICK_NONZERO_K{"fma_quick.g", 0x1p-69, 0x1.0004p0,
+                                                   log_stage_domain::nonzero_k};
+inline constexpr log_stage LOG_PORTABLE_QUICK_NONZERO_K{"portable_quick.g", 0x1p-69, 0x1.0004p0,
+                                                        log_stage_domain::nonzero_k};
+
+// yh + yl, the exact sum a fast stage S ends with. The stage names itself in the type, and
+// the rounding test takes its constant from the type, so a stage's sum can be tested with
+// no other stage's constant.
+template <const log_stage& S>
+struct log_fast_sum {
+  double yh, yl;
+};
 
 }  // namespace mcn::numeric::detail

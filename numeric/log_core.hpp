@@ -66,28 +66,12 @@ double log_rounded_accurate(double x) noexcept;
 // then holds; +infinity gives +infinity, a NaN comes back quieted, without a report.
 double log_special(double x) noexcept;
 
-// The rounding test of every fast evaluation: the fast result yh + yl is accepted when
-// yh + yl * LOG_ROUNDING_TEST rounds to yh (see the precise stages for the bound behind it).
-inline constexpr double LOG_ROUNDING_TEST = 0x1.0004p0;  // 1 + 2^-14 = 1.00006103515625
-static_assert(LOG_ROUNDING_TEST == 1.0 + 0x1p-14);
-// The test of the FMA variant's quick first stage, whose error bound is looser (see
-// log_fma.cpp): the arguments it leaves undecided take the precise stage.
-inline constexpr double LOG_QUICK_ROUNDING_TEST = 0x1.02p0;  // 1 + 2^-7 = 1.0078125
-static_assert(LOG_QUICK_ROUNDING_TEST == 1.0 + 0x1p-7);
-// The same for the portable variant's quick stage, whose separate roundings add error.
-inline constexpr double LOG_PORTABLE_QUICK_ROUNDING_TEST = 0x1.04p0;  // 1 + 2^-6 = 1.015625
-static_assert(LOG_PORTABLE_QUICK_ROUNDING_TEST == 1.0 + 0x1p-6);
-// Each test proves correct rounding for its stage's error bound: the bounds are in
-// log_bounds.hpp, proved by the scripts of proofs/log (the derivations beside the stages
-// in log_core.cpp and log_core_fma.cpp are the same arguments by hand).
-static_assert(log_rounding_test_covers(LOG_ROUNDING_TEST, LOG_FMA_PRECISE_ERROR));
-static_assert(log_rounding_test_covers(LOG_ROUNDING_TEST, LOG_PORTABLE_PRECISE_ERROR));
-static_assert(log_rounding_test_covers(LOG_QUICK_ROUNDING_TEST, LOG_FMA_QUICK_ERROR));
-static_assert(log_rounding_test_covers(LOG_PORTABLE_QUICK_ROUNDING_TEST, LOG_PORTABLE_QUICK_ERROR));
-// Where k != 0 the quick stages are as accurate as the precise ones, and the precise test
-// covers them: log_array's lanes test with it there, so that almost none of them takes the
-// precise stage (the scalar quick stages keep one test for every argument).
-static_assert(log_rounding_test_covers(LOG_ROUNDING_TEST, LOG_FMA_QUICK_NONZERO_K_ERROR));
-static_assert(log_rounding_test_covers(LOG_ROUNDING_TEST, LOG_PORTABLE_QUICK_NONZERO_K_ERROR));
+// Each fast stage's exact sum yh + yl for a positive finite x, as the stage ends with it
+// before its rounding test: for the tests that check the stages against their models
+// (proofs/log). The FMA ones need a processor with FMA.
+log_fast_sum<LOG_FMA_QUICK> log_fma_quick_sum(double x) noexcept;
+log_fast_sum<LOG_FMA_PRECISE> log_fma_precise_sum(double x) noexcept;
+log_fast_sum<LOG_PORTABLE_QUICK> log_portable_quick_sum(double x) noexcept;
+log_fast_sum<LOG_PORTABLE_PRECISE> log_portable_precise_sum(double x) noexcept;
 
 }  // namespace mcn::numeric::detail

@@ -34,52 +34,39 @@ inline double top_26_bits(double x) noexcept {
   return _mm_cvtsd_f64(_mm_and_pd(_mm_set_sd(x), _mm_set_sd(from_bits(TOP_26_MASK))));
 }
 
-// The precise stage. With zi = z * 2^66 split as zhi + zli (zhi its top 26 bits, so that
-// |zhi| <= |zi| and |zli| < 2^-25 |zi|), zh = zhi * 2^-66 and zl = zli * 2^-66:
-//   a = k*LN2_HI + t_hi exactly (42-bit constant times an 11-bit integer, then a sum of
-//   multiples of 2^-42 below 2^10); s + e1 = a + z exactly (Fast2Sum: a = 0, or |a| >= |z|,
-//   checked by the generator); hz = -zh^2/2 exactly (26-bit factors, no subnormal); s2 + e2
-//   = s + hz exactly (Fast2Sum: |hz| <= z^2/2 <= 2^-10 |z|, and |s| = |z| when a = 0; the
-//   generator checks |s| >= |hz| in the other buckets); lz = -zl (z + zh)/2, the rest of
-//   -z^2/2. The polynomial runs on zi with coefficients scaled by powers of two, which gives
-//   the bits of the unscaled evaluation times a power of two (nothing is subnormal).
-// Then log x = s2 + e2 + e1 + lz + P + c + (errors), c = k*LN2_FAST_LO + t_mid,
-// P = z^3 q(z) (FAST_Q). Absolute errors, for |z| <= 2^-9 and |k| <= 1075:
-//   c against k*(ln2 - LN2_HI) - log(r) - t_hi: below 2^-84.5, and 0 when k = 0 and r = 1;
-//   lz: two roundings of a term below 2^-34 |z|: below 2^-86 |z|;
-//   q against (log1p(z) - z + z^2/2)/z^3 (the generator's bound): below 2^-71.1 |z|;
-//   P: its roundings (the z^5 part is below 2^-18.7 |P|), 5.3 * 2^-53 |P| <= 2^-70.1 |z|;
-//   the five additions that form lo (partial sums below 2^-19.4 |z| + 2^-33 + 2^-51 |y|):
-//   below 2^-71.4 |z| + 2^-83 |y|.
-// In all below 2^-69.15 |z| + 2^-82 |y|, with |z| <= 1.0015 |y| (r = 1: |log1p(z)| >= |z| -
-// z^2/2), |z| <= |y| (k = 0, r != 1: the generator) and |z| <= 2^-7.4 |y| (k != 0): the
-// exact sum yh + yl of the result is within eps = 2^-69.1 |y| of y.
-//
-// Rounding test: yh = RN(yh + yl) gives |yl| <= half the gap to yh's neighbour on yl's
-// side, and that half gap is at least 2^-54 |yh|. If RN(yh + RN(yl * E)) == yh with
-// E = 1 + 2^-14, then |yl| * E * (1 - 2^-53) is at most that half gap g, so |y - yh| <=
-// |yl| + eps |y| <= g (1 - 2^-14.0001) + 2^-69.1 |y| < g: y lies inside yh's rounding
-// interval, and yh = RN(y). Otherwise (about one call in 2^14) the accurate evaluation
-// decides.
-//
-// The quick stage below runs first and falls back to this one.
-[[gnu::noinline]] double precise_stage(double x) noexcept {
-  std::uint64_t ix = bits(x);
-  if (!log_is_positive_normal(ix)) [[unlikely]] {
-    if (log_is_special(ix)) return log_special(x);
-    ix = log_normalize_subnormal(ix);
-  }
+// The reduction both stages start from: x = 2^k * m, m in [0.708, 1.416), the bucket from
+// bits 43..51 of x, r = FAST_T[i].r, zi = z * 2^66 from the integer product (z = m*r - 1 is
+// exactly a double, |z| <= 2^-9), -log(r) = t_hi + t_mid; then a = k*LN2_HI + t_hi (exact)
+// and s + e1 = a + z (Fast2Sum). ix is the pattern of a positive normal x, or of a
+// subnormal x normalised.
+struct reduced {
+  double k, zi, z, s, e1;
+  const t::fast_log_r* row;
+};
+[[gnu::always_inline]] inline reduced reduce(std::uint64_t ix) noexcept {
   const double k = static_cast<double>(log_exponent(ix));
   const t::fast_log_r& row = t::FAST_T[fast_bucket(ix)];
   const double zi = fast_z_scaled(ix);
-  const double z = zi * TWO_M66;
-  // zi = zhi + zli with zhi its top 26 bits (so zhi^2 is exact) and |zli| < 2^-25 |zi|.
-  const double zhi = top_26_bits(zi);
-  const double zli = zi - zhi;
+  const double z = zi * TWO_M66;  // m*r - 1 exactly
 
   const double a = k * t::LN2_HI + row.t_hi;
   const double s = a + z;
   const double e1 = z - (s - a);
+  return {k, zi, z, s, e1, &row};
+}
+
+// The precise stage's sum. With zi split as zhi + zli (zhi its top 26 bits, so that zhi^2
+// is exact, and |zli| < 2^-25 |zi|), zh = zhi * 2^-66 and zl = zli * 2^-66: hz = -zh^2/2
+// exactly, s2 + e2 = s + hz (Fast2Sum), lz = -zl (z + zh)/2 the rest of -z^2/2, P = z^3
+// q(z) (FAST_Q), c = k*LN2_FAST_LO + t_mid, and yh + yl = s2 + lo exactly (Fast2Sum). The
+// polynomial runs on zi with the coefficients scaled by powers of two (FAST_P), which gives
+// the bits of the unscaled evaluation times a power of two (nothing is subnormal).
+// portable_precise.g models these operations and proves the error of LOG_PORTABLE_PRECISE.
+[[gnu::always_inline]] inline log_fast_sum<LOG_PORTABLE_PRECISE> precise_sum(
+    std::uint64_t ix) noexcept {
+  const auto [k, zi, z, s, e1, row] = reduce(ix);
+  const double zhi = top_26_bits(zi);
+  const double zli = zi - zhi;
   const double hz = (zhi * NEG_TWO_M133) * zhi;
   const double s2 = s + hz;
   const double e2 = hz - (s2 - s);
@@ -95,46 +82,59 @@ inline double top_26_bits(double x) noexcept {
   const double p = zi3 * q01 + zi5 * q24;
 
   // The small terms, in the order they become ready.
-  const double rest = (((k * t::LN2_FAST_LO + row.t_mid) + lz) + e1) + p;
+  const double rest = (((k * t::LN2_FAST_LO + row->t_mid) + lz) + e1) + p;
   const double lo = rest + e2;
   const double yh = s2 + lo;
-  const double yl = lo - (yh - s2);
-  if (yh + yl * LOG_ROUNDING_TEST == yh) return yh;
-  return log_rounded_accurate(x);
+  return {yh, lo - (yh - s2)};
 }
 
-// The quick stage, the FMA variant's quick stage without FMA (see log_fma.cpp) and
-// with -z^2/2 apart, for a shorter dependency chain: the same reduction with z from the
-// integer product, s + e1 = a + z exactly, z2 = RN(z^2), hz = -z2/2 exactly, z3 = RN(z2 z),
-// q = FAST_Q by Estrin's scheme, c = RN(RN(k*LN2_FAST_LO) + t_mid), lo = RN(RN(RN(c + e1) +
-// hz) + RN(z3 q)), yh + yl = s + lo exactly. Absolute errors, for |z| <= 2^-9: z2 (relative
-// 2^-53) halved: below 1.003 * 2^-63 |z|; RN(c + e1 + hz) and RN(lo), each below 2^-53 of
-// at most z^2/2 * 1.003 + 2^-33.9: below 2 * (1.003 * 2^-63 |z| + 2^-86.9); z3 q with its
-// roundings and q's error (as in the FMA stage): below 2^-70 |z|; c, c + e1: below 2^-84.
-// In all below 3.03 * 2^-63 |z| + 2^-83.5 <= 2^-61.39 |y|. Rounding test with E = 1 + 2^-6:
-// g (1 - 1/E) >= 2^-54 * 2^-6.03 |yh| = 2^-60.03 |yh| exceeds the error, so a passing yh is
-// RN(y). About one call in 2^6 takes the precise stage.
-//
-// quick_stage takes the pattern ix of a positive normal x, or of a subnormal x normalised.
-[[gnu::always_inline]] inline double quick_stage(double x, std::uint64_t ix) noexcept {
-  const double k = static_cast<double>(log_exponent(ix));
-  const t::fast_log_r& row = t::FAST_T[fast_bucket(ix)];
-  const double z = fast_z_scaled(ix) * TWO_M66;  // m*r - 1 exactly
-
-  const double a = k * t::LN2_HI + row.t_hi;
-  const double s = a + z;
-  const double e1 = z - (s - a);
+// The quick stage's sum, the FMA variant's quick stage without FMA and with -z^2/2 apart,
+// for a shorter dependency chain: z2 = RN(z^2), hz = -z2/2 exactly, z3 = RN(z2 z), q =
+// FAST_Q by Estrin's scheme, c = RN(RN(k*LN2_FAST_LO) + t_mid), lo = RN(RN(RN(c + e1) + hz)
+// + RN(z3 q)), yh + yl = s + lo exactly (Fast2Sum). portable_quick.g models these
+// operations (and the SSE2 lanes of log_array, which run the same ones) and proves the
+// errors of LOG_PORTABLE_QUICK and LOG_PORTABLE_QUICK_NONZERO_K.
+[[gnu::always_inline]] inline log_fast_sum<LOG_PORTABLE_QUICK> quick_sum(
+    std::uint64_t ix) noexcept {
+  const auto [k, zi, z, s, e1, row] = reduce(ix);
   const double z2 = z * z;
   const double q01 = t::FAST_Q[0] + t::FAST_Q[1] * z;
   const double q24 = (t::FAST_Q[2] + t::FAST_Q[3] * z) + t::FAST_Q[4] * z2;
   const double q = q01 + q24 * z2;
   const double z3 = z2 * z;
   const double hz = z2 * NEG_HALF;  // exact
-  const double c = k * t::LN2_FAST_LO + row.t_mid;
+  const double c = k * t::LN2_FAST_LO + row->t_mid;
   const double lo = ((c + e1) + hz) + z3 * q;
   const double yh = s + lo;
-  const double yl = lo - (yh - s);
-  if (yh + yl * LOG_PORTABLE_QUICK_ROUNDING_TEST == yh) return yh;
+  return {yh, lo - (yh - s)};
+}
+
+// The rounding test of a stage, two roundings: whether yh is the correctly rounded log x
+// (log_rounding_test_covers). Otherwise the next stage decides.
+template <const log_stage& S>
+[[gnu::always_inline]] inline bool rounds(log_fast_sum<S> y) noexcept {
+  static_assert(log_rounding_test_covers(S.test, S.error) && S.where == log_stage_domain::every_k);
+  return y.yh + y.yl * S.test == y.yh;
+}
+
+// The precise stage, for the arguments the quick stage leaves (about one in 2^6); about one
+// call in 2^14 overall goes on to the accurate evaluation.
+[[gnu::noinline]] double precise_stage(double x) noexcept {
+  std::uint64_t ix = bits(x);
+  if (!log_is_positive_normal(ix)) [[unlikely]] {
+    if (log_is_special(ix)) return log_special(x);
+    ix = log_normalize_subnormal(ix);
+  }
+  const auto y = precise_sum(ix);
+  if (rounds(y)) return y.yh;
+  return log_rounded_accurate(x);
+}
+
+// The quick stage. It takes the pattern ix of a positive normal x, or of a subnormal x
+// normalised.
+[[gnu::always_inline]] inline double quick_stage(double x, std::uint64_t ix) noexcept {
+  const auto y = quick_sum(ix);
+  if (rounds(y)) return y.yh;
   return precise_stage(x);
 }
 
@@ -168,6 +168,13 @@ double log_positive_portable_nearest(double x) noexcept {
 }
 
 double log_precise_portable(double x) noexcept { return precise_stage(x); }
+
+log_fast_sum<LOG_PORTABLE_QUICK> log_portable_quick_sum(double x) noexcept {
+  return quick_sum(log_normalized_pattern(x));
+}
+log_fast_sum<LOG_PORTABLE_PRECISE> log_portable_precise_sum(double x) noexcept {
+  return precise_sum(log_normalized_pattern(x));
+}
 
 double log_positive_portable(double x) noexcept {
   const std::uint64_t ix = bits(x);

@@ -84,4 +84,11 @@ inline std::uint64_t log_normalize_subnormal(std::uint64_t ix) noexcept {
   return (ix << shift) - (static_cast<std::uint64_t>(shift) << EXP_SHIFT);
 }
 
+// The pattern the fast stages take for a positive finite x: its own, or a subnormal one's
+// normalised.
+inline std::uint64_t log_normalized_pattern(double x) noexcept {
+  const std::uint64_t ix = bits(x);
+  return log_is_positive_normal(ix) ? ix : log_normalize_subnormal(ix);
+}
+
 }  // namespace mcn::numeric::detail

@@ -9,6 +9,7 @@
 #include "matherror/error_table.hpp"
 #include "qodx4471.h"
 #include "tools/eval_bytes.hpp"
+#include "tools/eval_decimal.hpp"
 
 namespace mcn::tools::eval {
 namespace {
@@ -360,12 +361,9 @@ char* put_number(char* out, const value& v) {
           .ptr;
     case precision::d:
       return std::to_chars(out, out + 64, std::bit_cast<double>(v.bits)).ptr;
-    case precision::l: {
-      // x86 long double is the x87 format in a 16-byte slot on every platform we build for.
-      static_assert(sizeof(long double) == 16);
-      std::array<std::uint64_t, 2> slot{v.bits, v.sign_exponent};
-      return std::to_chars(out, out + 96, std::bit_cast<long double>(slot)).ptr;
-    }
+    case precision::l:
+      // From the 80-bit fields themselves: the platform's long double may be another format.
+      return put_extended_decimal(out, v.sign_exponent, v.bits);
   }
   return out;
 }

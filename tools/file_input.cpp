@@ -3,13 +3,12 @@
 #include "tools/file_input.hpp"
 
 #include "tools/file_input_platform.hpp"
-#include "tools/module_image.hpp"
+#include "tools/module_magic.hpp"
 
 namespace mcn::tools {
 namespace {
 
 constexpr std::size_t READ_CHUNK = std::size_t{1} << 16;
-constexpr std::size_t MAGIC_BYTES = 4;  // enough to tell either file kind
 
 }  // namespace
 
@@ -20,7 +19,7 @@ bool read_module_file(const std::string& path, std::vector<unsigned char>& bytes
   if (!file.open(path, error)) return false;
   // The magic first, then the size, then the rest, never more than a module can be.
   const auto head_is_sound = [&] {
-    if (!image::has_module_magic(bytes)) {
+    if (!has_module_magic(bytes)) {
       error = path + ": not an ELF or PE file";
       return false;
     }
@@ -36,6 +35,11 @@ bool read_module_file(const std::string& path, std::vector<unsigned char>& bytes
   std::vector<unsigned char> chunk(READ_CHUNK);
   for (;;) {
     const long got = file.read(chunk.data(), chunk.size());
+    if (got == detail::READ_IDLE) {
+      error = "the writer of FIFO " + path + " sent nothing for " +
+              std::to_string(detail::FIFO_WAIT_SECONDS) + " seconds";
+      break;
+    }
     if (got < 0) {
       error = path + ": read error";
       break;
@@ -45,7 +49,7 @@ bool read_module_file(const std::string& path, std::vector<unsigned char>& bytes
       break;
     }
     bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got);
-    if (!head_checked && bytes.size() >= MAGIC_BYTES) {
+    if (!head_checked && bytes.size() >= MODULE_MAGIC_BYTES) {
       if (!head_is_sound()) break;
       head_checked = true;
     }

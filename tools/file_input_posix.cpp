@@ -1,6 +1,6 @@
 // Reading a module file on POSIX systems: the file is opened without blocking, so that a
 // FIFO without a writer cannot hold open() for ever; a FIFO then gets a bounded wait for
-// its writer, and is read like any other file once the writer came.
+// its writer's first bytes, and for each next byte after those.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -17,7 +17,7 @@ namespace {
 
 // Waits for the FIFO `fd` to have bytes, or to be closed by a writer that came; false when
 // neither happens within FIFO_WAIT_SECONDS.
-bool wait_for_writer(int fd) {
+bool wait_for_bytes(int fd) {
   using clock = std::chrono::steady_clock;
   const auto deadline = clock::now() + std::chrono::seconds(FIFO_WAIT_SECONDS);
   for (;;) {
@@ -61,10 +61,14 @@ bool input_file::open(const std::string& path, std::string& error) {
   }
   if (S_ISREG(st.st_mode)) regular_size_ = static_cast<std::int64_t>(st.st_size);
   if (!owned_) return true;  // standard input as the caller set it up
-  if (S_ISFIFO(st.st_mode) && !wait_for_writer(fd)) {
-    error = path + ": a FIFO that no writer wrote to within " + std::to_string(FIFO_WAIT_SECONDS) +
-            " seconds";
-    return false;
+  if (S_ISFIFO(st.st_mode)) {
+    if (!wait_for_bytes(fd)) {
+      error = path + ": a FIFO that no writer wrote to within " +
+              std::to_string(FIFO_WAIT_SECONDS) + " seconds";
+      return false;
+    }
+    fifo_ = true;  // it stays non-blocking: read() waits a bounded time for each byte
+    return true;
   }
   // From here the reads wait for data, as for any file.
   const int flags = ::fcntl(fd, F_GETFL);
@@ -76,9 +80,14 @@ bool input_file::open(const std::string& path, std::string& error) {
 }
 
 long input_file::read(unsigned char* buffer, std::size_t size) {
+  const int fd = static_cast<int>(handle_);
   for (;;) {
-    const ssize_t n = ::read(static_cast<int>(handle_), buffer, size);
-    if (n >= 0 || errno != EINTR) return static_cast<long>(n);
+    const ssize_t n = ::read(fd, buffer, size);
+    if (n >= 0) return static_cast<long>(n);
+    if (errno == EINTR) continue;
+    // A FIFO with its writer still there but nothing sent yet.
+    if (!fifo_ || (errno != EAGAIN && errno != EWOULDBLOCK)) return -1;
+    if (!wait_for_bytes(fd)) return READ_IDLE;
   }
 }
 

@@ -634,6 +634,15 @@ void unusual_before_load(const image::module_image& im, const report& r,
                          const std::function<void(const std::string&)>& warn) {
   if (r.block_found_by != "mcn_main_code")
     warn("mcn_main's code is not the known instruction pattern; it runs all the same");
+  if (!im.initialisers.empty()) {
+    std::string kinds;
+    for (std::string_view k : im.initialisers) {
+      if (!kinds.empty()) kinds += ", ";
+      kinds += k;
+    }
+    warn("it has initialisers that the loader runs before the handshake (" + kinds +
+         "); it runs all the same");
+  }
   std::vector<image::imported> imports;
   bool more = false;
   std::string why;

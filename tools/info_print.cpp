@@ -159,7 +159,10 @@ std::string format_table(const report& r) {
       else
         std::snprintf(head, sizeof head, "  +0x%02x  %-16s ", f.offset, f.key.c_str());
       out += head + value_text(f);
-      if (f.kind == value_kind::text && f.number != 0) out += "  at " + f.note;
+      // Where a text lies, or, when its address could not be followed, why not (the note
+      // is then no address: "holds module+0x... without a relocation").
+      if (f.kind == value_kind::text && f.number != 0)
+        out += (f.present || f.note.starts_with("module") ? "  at " : "  address ") + f.note;
       if (f.kind == value_kind::decimal && !f.note.empty()) out += "  (" + f.note + ")";
       out += "\n";
     }

@@ -2,6 +2,7 @@
 //
 // Exit status: 0 success; 1 info found layout violations, or eval met malformed lines;
 // 2 usage error, a module file that cannot be loaded as such, or unreadable input.
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -73,6 +74,7 @@ std::string main_help() {
   return h;
 }
 
+// Its first line is the usage line, which a usage error repeats.
 constexpr std::string_view INFO_HELP =
     "usage: mcn info [--json] [--load] [--] MODULE\n"
     "\n"
@@ -80,15 +82,17 @@ constexpr std::string_view INFO_HELP =
     "as readelf or objdump would: the records are found and followed through the file's\n"
     "own relocated addresses, every identification field is printed as the file carries\n"
     "it, and each is checked against its layout and form. The file is only read: none of\n"
-    "its code runs, and the version accessor is not called. MODULE '-' is standard input;\n"
-    "a FIFO that no writer writes to is refused after a few seconds.\n"
+    "its code runs, and the version accessor is not called. MODULE '-' is standard input,\n"
+    "waited on as the caller set it up; a FIFO is refused when its writer sends nothing\n"
+    "for a few seconds.\n"
     "\n"
     "  --json    print the fields and violations as one JSON object\n"
     "  --load    also load MODULE and RUN ITS CODE: the handshake, vxvercn1 and the version\n"
     "            accessor, from a private copy of the bytes decoded; every field of the\n"
     "            loaded module is compared with the file's. Only for a module you trust;\n"
     "            refused when the file does not decode. Warns first when mcn_main is not\n"
-    "            the known pattern or a DLL imports more than RaiseException.\n"
+    "            the known pattern, the module has initialisers (DT_INIT, DT_INIT_ARRAY,\n"
+    "            DT_PREINIT_ARRAY) or a DLL imports more than RaiseException.\n"
     "  --        ends the options: a MODULE that begins with '-' follows\n"
     "  MODULE '-' is read from standard input, within the same size limit as a file.\n"
     "\n"
@@ -162,7 +166,8 @@ int run_info(const std::vector<std::string_view>& args) {
     }
   }
   if (!have_path) {
-    message("mcn info: no MODULE given\nusage: mcn info [--json] [--load] MODULE\n");
+    message("mcn info: no MODULE given\n" +
+            std::string(INFO_HELP.substr(0, INFO_HELP.find('\n') + 1)));
     return EXIT_USAGE;
   }
   mcn::tools::info::report report;
@@ -239,7 +244,9 @@ int run_eval(const std::vector<std::string_view>& args) {
     for (;;) {
       const long n = read_some(fd, chunk.data(), chunk.size());
       if (n < 0) {
-        message("mcn eval: " + plain(file) + ": read error\n");
+        // Standard input redirected from a directory opens, and fails at the first read.
+        const bool directory = errno == EISDIR;
+        message("mcn eval: " + plain(file) + (directory ? ": is a directory\n" : ": read error\n"));
         io_failed = true;
       }
       if (n <= 0) break;

@@ -1,17 +1,16 @@
-// The shared core of the decoders: reads of the mapped image and its relocations, the
-// checks every container shares, and the choice of decoder by the file's magic.
+// The module image's queries (regions, relocations, bytes as mapped) and the choice of
+// decoder by the file's magic; the decoders themselves are module_image_elf.cpp and
+// module_image_pe.cpp, with what they share in module_image_decoding.cpp.
 //
-// Every number read from the file is a claim to check: offsets and sizes against the file,
-// addresses against the mapped regions, counts against the bytes that would hold them.
 // Loops run over entries that are already known to lie inside the file, or are bounded by
 // a count that was checked that way, so no file makes the decoder read outside its bytes
-// or run for longer than a pass over them.
+// or run for longer than a few passes over them.
 #include "tools/module_image.hpp"
 
 #include <algorithm>
-#include <cstdio>
 
-#include "tools/module_image_core.hpp"
+#include "tools/module_image_decoding.hpp"
+#include "tools/module_magic.hpp"
 
 namespace mcn::tools::image {
 std::uint64_t le(const unsigned char* p, std::size_t width) {
@@ -19,74 +18,6 @@ std::uint64_t le(const unsigned char* p, std::size_t width) {
   for (std::size_t i = width; i-- > 0;) v = v << 8 | p[i];
   return v;
 }
-
-namespace detail {
-
-std::string hex(std::uint64_t v) {
-  char buf[24];
-  std::snprintf(buf, sizeof buf, "0x%llx", static_cast<unsigned long long>(v));
-  return buf;
-}
-
-bool check_regions(std::vector<region>& regions, std::string& error) {
-  if (regions.empty()) {
-    error = "no mapped segments or sections";
-    return false;
-  }
-  for (const region& r : regions)
-    if (r.size == 0) {
-      error = r.name + " is empty";
-      return false;
-    }
-  std::sort(regions.begin(), regions.end(),
-            [](const region& a, const region& b) { return a.start < b.start; });
-  for (std::size_t i = 1; i < regions.size(); ++i)
-    if (regions[i].start - regions[i - 1].start < regions[i - 1].size) {
-      error = regions[i - 1].name + " and " + regions[i].name + " overlap";
-      return false;
-    }
-  return true;
-}
-
-bool sort_relocations(std::vector<relocation>& rel, std::vector<unresolved_relocation>& open,
-                      std::string& error) {
-  std::sort(
-      open.begin(), open.end(),
-      [](const unresolved_relocation& a, const unresolved_relocation& b) { return a.at < b.at; });
-  std::sort(rel.begin(), rel.end(),
-            [](const relocation& a, const relocation& b) { return a.at < b.at; });
-  for (std::size_t i = 1; i < rel.size(); ++i)
-    if (rel[i].at - rel[i - 1].at < rel[i - 1].width) {
-      error = "relocations at " + hex(rel[i - 1].at) + " and " + hex(rel[i].at) + " overlap";
-      return false;
-    }
-  return true;
-}
-
-bool name_at(const module_image& im, std::uint64_t address, std::string& out, std::size_t limit) {
-  out.clear();
-  for (std::uint64_t a = address; a - address < limit; ++a) {
-    unsigned char c;
-    if (!im.bytes(a, 1, &c)) return false;
-    if (c == 0) return true;
-    out.push_back(static_cast<char>(c));
-  }
-  return true;
-}
-
-bool number_at(const module_image& im, std::uint64_t address, std::size_t width, std::uint64_t& v) {
-  unsigned char b[WORD];
-  if (width > WORD || !im.bytes(address, width, b)) return false;
-  v = le(b, width);
-  return true;
-}
-
-bool in_file_bytes(const module_image& im, std::uint64_t start, std::uint64_t size) {
-  const region* r = im.find(start, size);
-  return r != nullptr && start + size - r->start <= r->file_size;
-}
-
-}  // namespace detail
 
 using namespace detail;
 
@@ -134,12 +65,6 @@ bool module_image::bytes(std::uint64_t address, std::uint64_t size, unsigned cha
   for (std::uint64_t i = 0; i < size; ++i)
     out[i] = into + i < r->file_size ? file[r->file_offset + into + i] : 0;
   return true;
-}
-
-bool has_module_magic(std::span<const unsigned char> head) {
-  return (head.size() >= 4 && head[0] == 0x7F && head[1] == 'E' && head[2] == 'L' &&
-          head[3] == 'F') ||
-         (head.size() >= 2 && head[0] == 'M' && head[1] == 'Z');
 }
 
 std::string check_container(std::span<const unsigned char> file, file_kind kind) {

@@ -72,6 +72,10 @@ struct module_image {
   export_tables exports;
   // PE: the import directory, relative to the base (a size of 0 when there is none).
   std::uint64_t import_directory_rva = 0, import_directory_size = 0;
+  // ELF: the kinds of initialiser the loader runs when it loads the module, before any
+  // export is called, by their dynamic tags ("DT_INIT", "DT_INIT_ARRAY",
+  // "DT_PREINIT_ARRAY"); an array of no entries is none.
+  std::vector<std::string_view> initialisers;
 
   std::string_view kind_text() const;
   // "module+0x2000", or "module-0x10" below the base: never an absolute address.
@@ -132,8 +136,5 @@ inline constexpr std::size_t IMPORTS_READ = 256;
 // `error` when a table on the way is not mapped.
 bool find_imports(const module_image& im, std::vector<imported>& out, bool& more,
                   std::string& error);
-
-// Recognises the magic of either file kind in the first bytes of a file.
-bool has_module_magic(std::span<const unsigned char> head);
 
 }  // namespace mcn::tools::image

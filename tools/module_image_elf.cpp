@@ -16,7 +16,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "tools/module_image_core.hpp"
+#include "tools/module_image_decoding.hpp"
 
 namespace mcn::tools::image::detail {
 namespace {
@@ -51,8 +51,9 @@ constexpr field D_TAG{0, 8}, D_VAL{8, 8};
 constexpr std::uint64_t DT_NULL = 0, DT_HASH = 4, DT_STRTAB = 5, DT_SYMTAB = 6, DT_RELA = 7,
                         DT_RELASZ = 8, DT_RELAENT = 9, DT_STRSZ = 10, DT_SYMENT = 11, DT_REL = 17,
                         DT_PLTREL = 20, DT_JMPREL = 23, DT_PLTRELSZ = 2, DT_RELRSZ = 35,
-                        DT_TEXTREL = 22, DT_FLAGS = 30, DT_RELR = 36, DT_RELRENT = 37,
-                        DT_GNU_HASH = 0x6FFF'FEF5;
+                        DT_INIT = 12, DT_TEXTREL = 22, DT_INIT_ARRAY = 25, DT_INIT_ARRAYSZ = 27,
+                        DT_FLAGS = 30, DT_PREINIT_ARRAY = 32, DT_PREINIT_ARRAYSZ = 33, DT_RELR = 36,
+                        DT_RELRENT = 37, DT_GNU_HASH = 0x6FFF'FEF5;
 constexpr std::uint64_t DF_TEXTREL = 0x4;  // in DT_FLAGS: the same as DT_TEXTREL
 
 // A dynamic symbol.
@@ -110,6 +111,10 @@ struct elf_dynamic {
   // The module declares relocations in segments that are not writable: the loader makes
   // them writable while it relocates.
   bool text_relocations = false;
+  // Code the loader runs at load: DT_INIT, and the arrays with their sizes in bytes (an
+  // array whose size is not given is taken to hold entries).
+  bool has_init = false, has_init_array = false, has_preinit_array = false;
+  std::uint64_t init_arraysz = ~std::uint64_t{0}, preinit_arraysz = ~std::uint64_t{0};
 };
 
 // Where the relocations of a module may write, as the loader allows it.
@@ -550,6 +555,21 @@ bool read_dynamic(const module_image& im, std::uint64_t dynamic, std::uint64_t d
       case DT_TEXTREL:
         d.text_relocations = true;
         break;
+      case DT_INIT:
+        d.has_init = true;
+        break;
+      case DT_INIT_ARRAY:
+        d.has_init_array = true;
+        break;
+      case DT_INIT_ARRAYSZ:
+        d.init_arraysz = value;
+        break;
+      case DT_PREINIT_ARRAY:
+        d.has_preinit_array = true;
+        break;
+      case DT_PREINIT_ARRAYSZ:
+        d.preinit_arraysz = value;
+        break;
       case DT_FLAGS:
         d.text_relocations = d.text_relocations || (value & DF_TEXTREL) != 0;
         break;
@@ -662,6 +682,9 @@ bool decode_elf(std::span<const unsigned char> f, module_image& im, std::string&
     return false;
   }
   im.exports = {d.symtab, d.strtab, d.strsz, d.hash, d.gnu_hash, 0, 0};
+  if (d.has_preinit_array && d.preinit_arraysz != 0) im.initialisers.push_back("DT_PREINIT_ARRAY");
+  if (d.has_init) im.initialisers.push_back("DT_INIT");
+  if (d.has_init_array && d.init_arraysz != 0) im.initialisers.push_back("DT_INIT_ARRAY");
   const write_rule rule{d.text_relocations};
   if (d.has_rela && !elf_relocations(im, rule, d.rela, d.relasz, error)) return false;
   if (d.has_jmprel && !elf_relocations(im, rule, d.jmprel, d.pltrelsz, error)) return false;

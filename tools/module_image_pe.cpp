@@ -13,7 +13,7 @@
 // sections.
 #include <algorithm>
 
-#include "tools/module_image_core.hpp"
+#include "tools/module_image_decoding.hpp"
 
 namespace mcn::tools::image::detail {
 namespace {

@@ -84,13 +84,43 @@ class Table:
             sys.exit("run_proofs: cannot read the tables of log_table.hpp")
 
 
+HEX = r"(0x[0-9a-fA-F.]+p[-+]?\d+)"
+
+
 def read_bounds(text):
-    """The bounds of numeric/log_bounds.hpp: NAME -> exact value."""
+    """The bounds of numeric/log_bounds.hpp: NAME -> exact value, the error of each stage
+    object under the object's name."""
     out = {}
-    for name, value in re.findall(
-            r"inline constexpr double (LOG_\w+) = (0x[0-9a-fA-F.]+p[-+]?\d+);", text):
+    for name, value in re.findall(r"inline constexpr double (LOG_\w+) = %s;" % HEX, text):
         out[name] = F(float.fromhex(value))
+    for stage in read_stages(text):
+        out[stage.name] = stage.error
     return out
+
+
+class Stage:
+    """A log_stage object of numeric/log_bounds.hpp: the model that proves its error, the
+    error and the constant of its rounding test; nonzero_k when the bound holds for k != 0
+    only."""
+
+    def __init__(self, name, model, error, test, domain):
+        self.name, self.model, self.error, self.test = name, model, error, test
+        self.nonzero_k = domain == "nonzero_k"
+
+
+def read_stages(text):
+    out = []
+    for name, model, error, test, domain in re.findall(
+            r"inline constexpr log_stage (LOG_\w+)\{\s*\"([\w.]+)\",\s*%s,\s*%s"
+            r"(?:,\s*log_stage_domain::(\w+))?\s*\};" % (HEX, HEX), text):
+        out.append(Stage(name, model, F(float.fromhex(error)), F(float.fromhex(test)), domain))
+    return out
+
+
+def test_covers(test, error):
+    """log_rounding_test_covers of log_bounds.hpp in exact arithmetic: the proof run asserts
+    it for every stage itself, beside the build's check."""
+    return error < F(1, 2 ** 54) * ((test - 1) / test - F(1, 2 ** 51))
 
 
 def value(bits):
@@ -398,22 +428,10 @@ def sollya_prelude(table, z_fast, z_acc):
 # Each Sollya result is checked against the constant of log_bounds.hpp of the same name.
 SOLLYA_SCRIPTS = ("polynomials.sollya", "tables.sollya")
 
-# Each Gappa script proves one stage over the buckets of its table; its cases must stay
-# below the named bound.
-STAGES = (
-    ("fma_quick.g", "LOG_FMA_QUICK_ERROR", False),
-    ("fma_precise.g", "LOG_FMA_PRECISE_ERROR", False),
-    ("portable_quick.g", "LOG_PORTABLE_QUICK_ERROR", False),
-    ("portable_precise.g", "LOG_PORTABLE_PRECISE_ERROR", False),
-    ("accurate.g", "LOG_ACCURATE_ERROR", True),
-    ("accurate_one.g", "LOG_ACCURATE_ERROR", True),
-)
-# The quick stages' cases with k != 0 must also stay below a bound of their own, which
-# log_array's lanes rely on there.
-NONZERO_K_BOUNDS = {
-    "fma_quick.g": "LOG_FMA_QUICK_NONZERO_K_ERROR",
-    "portable_quick.g": "LOG_PORTABLE_QUICK_NONZERO_K_ERROR",
-}
+# The fast stages' scripts and bounds come from the stage objects of log_bounds.hpp (each
+# names its model); the accurate stage's two scripts prove LOG_ACCURATE_ERROR.
+FAST_SCRIPTS = ("fma_quick.g", "fma_precise.g", "portable_quick.g", "portable_precise.g")
+ACCURATE_SCRIPTS = ("accurate.g", "accurate_one.g")
 
 
 def main():
@@ -431,18 +449,33 @@ def main():
     args = ap.parse_args()
 
     table = Table(read(os.path.join(args.source, "numeric", "log_table.hpp")))
-    bounds = read_bounds(read(os.path.join(args.source, "numeric", "log_bounds.hpp")))
+    bounds_text = read(os.path.join(args.source, "numeric", "log_bounds.hpp"))
+    bounds = read_bounds(bounds_text)
+    stages = read_stages(bounds_text)
     for item in args.bound:
         name, _, text = item.partition("=")
         if name not in bounds:
             sys.exit("run_proofs: no bound %s in log_bounds.hpp" % name)
         bounds[name] = F(float.fromhex(text))
+    for stage in stages:
+        stage.error = bounds[stage.name]
     wanted = lambda script: not args.only or script in args.only
     for tool in (args.gappa, args.sollya):
         if not shutil.which(tool):
             sys.exit("run_proofs: %s not found (scripts/setup-debian installs it)" % tool)
     failures = []
     report = []
+    # Every fast model proves the bound of at least one stage that covers the whole range of
+    # k, and every stage's test covers its bound.
+    for script in FAST_SCRIPTS:
+        if not any(st.model == script and not st.nonzero_k for st in stages):
+            failures.append("%s: no stage object of log_bounds.hpp names it" % script)
+    for stage in stages:
+        if stage.model not in FAST_SCRIPTS:
+            failures.append("%s names %s, which is not a fast stage's model" % (stage.name, stage.model))
+        if not test_covers(stage.test, stage.error):
+            failures.append("%s: the test %s does not cover the bound %s" % (
+                stage.name, stage.test, log2_text(stage.error)))
 
     fast_cases, z_fast = stage_cases(fast_buckets(table), True)
     accurate_cases, z_acc = stage_cases(accurate_buckets(table), False)
@@ -472,19 +505,25 @@ def main():
     # Gappa: every case of every stage.
     constants = gappa_constants(table)
     jobs = []
-    for script, bound_name, accurate in filter(lambda s: wanted(s[0]), STAGES):
+    for script in filter(wanted, FAST_SCRIPTS + ACCURATE_SCRIPTS):
+        accurate = script in ACCURATE_SCRIPTS
         template = read(os.path.join(HERE, script))
         for case in accurate_cases if accurate else fast_cases:
             # The accurate stage's bucket of 1.0 has a script of its own.
             if accurate and case.exact_table != script.endswith("_one.g"):
                 continue
-            jobs.append((script, bound_name, case,
-                         gappa_case_text(template, constants, case, bounds, accurate)))
+            jobs.append((script, case, gappa_case_text(template, constants, case, bounds, accurate)))
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
-        outcomes = list(pool.map(lambda job: run([args.gappa], job[3]), jobs))
+        outcomes = list(pool.map(lambda job: run([args.gappa], job[2]), jobs))
+    # What each case must stay below: every stage object its script proves, the k != 0 ones
+    # in the cases away from k = 0 only.
+    def claims(script, case):
+        if script in ACCURATE_SCRIPTS:
+            return [("LOG_ACCURATE_ERROR", bounds.get("LOG_ACCURATE_ERROR"))]
+        return [(st.name, st.error) for st in stages if st.model == script and
+                (not st.nonzero_k or not case.k[0] <= 0 <= case.k[1])]
     worst = {}
-    worst_nonzero_k = {}
-    for (script, bound_name, case, text), (rc, out, err) in zip(jobs, outcomes):
+    for (script, case, text), (rc, out, err) in zip(jobs, outcomes):
         case_name = case.name
         enclosure = parse_gappa(out + err) if rc == 0 else None
         # A hint whose two sides differ would make the proof unsound: refuse it.
@@ -496,29 +535,18 @@ def main():
                 sys.stderr.write(text)
             continue
         proved = max(abs(enclosure[0]), abs(enclosure[1]))
-        bound = bounds.get(bound_name)
-        if bound is None or proved > bound:
-            failures.append("%s, case %s: proves %s, above %s = %s" % (
-                script, case_name, log2_text(proved), bound_name,
-                log2_text(bound) if bound else "missing"))
-        if script in NONZERO_K_BOUNDS and not case.k[0] <= 0 <= case.k[1]:
-            name = NONZERO_K_BOUNDS[script]
-            if bounds.get(name) is None or proved > bounds[name]:
+        for bound_name, bound in claims(script, case):
+            if bound is None or proved > bound:
                 failures.append("%s, case %s: proves %s, above %s = %s" % (
-                    script, case_name, log2_text(proved), name,
-                    log2_text(bounds[name]) if bounds.get(name) else "missing"))
-            worst_nonzero_k[script] = max(worst_nonzero_k.get(script, F(0)), proved)
+                    script, case_name, log2_text(proved), bound_name,
+                    log2_text(bound) if bound else "missing"))
+            key = (script, bound_name)
+            worst[key] = max(worst.get(key, F(0)), proved)
         if args.verbose:
             report.append("%-20s %-44s %s" % (script, case_name, log2_text(proved)))
-        worst[script] = max(worst.get(script, F(0)), proved)
-    for script, bound_name, _ in STAGES:
-        if script in worst:
-            report.append("%-20s %-28s proved    %s  bound %s" % (
-                script, bound_name, log2_text(worst[script]), log2_text(bounds[bound_name])))
-        if script in worst_nonzero_k:
-            name = NONZERO_K_BOUNDS[script]
-            report.append("%-20s %-28s proved    %s  bound %s" % (
-                script, name, log2_text(worst_nonzero_k[script]), log2_text(bounds[name])))
+    for (script, bound_name), proved in worst.items():
+        report.append("%-20s %-28s proved    %s  bound %s" % (
+            script, bound_name, log2_text(proved), log2_text(bounds[bound_name])))
 
     print("\n".join(report))
     if failures:

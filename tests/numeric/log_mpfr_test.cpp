@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cinttypes>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "support/mpfr_reference.hpp"
 #include "tests/numeric/hard_cases.hpp"
 #include "tests/numeric/log_arguments.hpp"
+#include "tests/numeric/log_every_variant.hpp"
+#include "tests/numeric/log_published_hard_cases.hpp"
 #include "tests/numeric/log_variants.hpp"
 
 namespace {
@@ -108,6 +111,42 @@ TEST(LogMpfr, MixedPatterns) {
   EXPECT_EQ(wrong_roundings(100000, [&](int) { return mcn::test::mixed_argument(g); }), 0);
 }
 
+// MPFR's correctly rounded log x, and for a NaN the NaN quieted.
+double log_reference(double x) {
+  if (std::isnan(x))
+    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) | 0x0008'0000'0000'0000);
+  return mcn::test::mpfr_log_rn(x);
+}
+
+// Counts the wrong roundings of every variant, scalar and array, over the arguments x.
+int wrong_roundings_everywhere(const std::vector<double>& x) {
+  std::vector<double> want(x.size());
+  for (std::size_t i = 0; i < x.size(); ++i) want[i] = log_reference(x[i]);
+  int wrong = 0;
+  for (const auto& run : mcn::test::every_log_variant(x))
+    for (std::size_t i = 0; i < x.size(); ++i)
+      if (std::bit_cast<std::uint64_t>(run.out[i]) != std::bit_cast<std::uint64_t>(want[i]) &&
+          ++wrong <= 5)
+        std::printf("%s log(%a): got %a, want %a\n", run.name, x[i], run.out[i], want[i]);
+  return wrong;
+}
+
+TEST(LogMpfr, QuickStagesWhereTheirBoundIsTight) {
+  // The buckets next to 1 (r = 1, z = x - 1) in their outer halves, |z| from 2^-11 to 2^-9:
+  // there the quick
+  // stages' error comes closest to their bounds, relative to |log x| ~ |z|, and a quick
+  // stage tested with a tighter constant than its bound admits misrounds about one argument
+  // in 40,000.
+  splitmix64 g{17};
+  std::vector<double> x;
+  for (int i = 0; i < 300000; ++i) {
+    const double u = 1.0 + static_cast<double>(g.next() >> 11) * 0x1p-53;  // [1, 2)
+    x.push_back(1.0 + u * 0x1p-10);  // the bucket [1, 1 + 2^-9)
+    x.push_back(1.0 - u * 0x1p-11);  // the bucket [1 - 2^-10, 1)
+  }
+  EXPECT_EQ(wrong_roundings_everywhere(x), 0);
+}
+
 TEST(LogMpfr, HardCasesMatchMpfr) {
   // The committed table against MPFR itself, so a wrong row cannot hide a wrong result.
   for (const auto& c : mcn::test::log_hard_cases) {
@@ -115,6 +154,59 @@ TEST(LogMpfr, HardCasesMatchMpfr) {
     EXPECT_EQ(std::bit_cast<std::uint64_t>(mcn::test::mpfr_log_rn(x)), c.log_x) << std::hex << c.x;
     EXPECT_LT(mcn::test::log2_midpoint_distance(x), -15.0) << std::hex << c.x;
   }
+}
+
+// The stage of each variant that decides x: the first whose rounding test passes (1 quick,
+// 2 precise), else 3, the accurate evaluation.
+template <const mcn::numeric::detail::log_stage& QUICK,
+          const mcn::numeric::detail::log_stage& PRECISE>
+int deciding_stage(mcn::numeric::detail::log_fast_sum<QUICK> quick,
+                   mcn::numeric::detail::log_fast_sum<PRECISE> precise, bool fused) {
+  const auto passes = [&](double yh, double yl, double test) {
+    return (fused ? std::fma(yl, test, yh) : yh + yl * test) == yh;
+  };
+  if (passes(quick.yh, quick.yl, QUICK.test)) return 1;
+  if (passes(precise.yh, precise.yl, PRECISE.test)) return 2;
+  return 3;
+}
+
+TEST(LogMpfr, PublishedHardCases) {
+  // Every published hard case correctly rounded by every variant, scalar and array; the
+  // digest that log_hard_cases_test checks on every platform is that of these results.
+  namespace d = mcn::numeric::detail;
+  const std::vector<double>& x = mcn::test::published_hard_cases();
+  std::vector<double> want(x.size());
+  for (std::size_t i = 0; i < x.size(); ++i) want[i] = log_reference(x[i]);
+  EXPECT_EQ(mcn::test::results_digest(want), mcn::test::PUBLISHED_HARD_CASES_DIGEST)
+      << "0x" << std::hex << mcn::test::results_digest(want);
+  EXPECT_EQ(wrong_roundings_everywhere(x), 0);
+
+  // How close to a midpoint they come, and which stage decides them in each variant.
+  const bool fma = mcn::numeric::read_cpu_features().fma;
+  int stages[2][4] = {};
+  int near = 0, near_accurate = 0;  // closer than 2^-40 ulp; of those, left to the accurate
+  double closest = 0;
+  std::size_t closest_i = 0;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    if (!(x[i] > 0 && x[i] < mcn::test::POSITIVE_INFINITY) || x[i] == 1.0) continue;
+    const double distance = mcn::test::log2_midpoint_distance(x[i]);
+    if (distance < closest) closest = distance, closest_i = i;
+    const int portable =
+        deciding_stage(d::log_portable_quick_sum(x[i]), d::log_portable_precise_sum(x[i]), false);
+    const int fused =
+        fma ? deciding_stage(d::log_fma_quick_sum(x[i]), d::log_fma_precise_sum(x[i]), true) : 3;
+    ++stages[0][portable];
+    ++stages[1][fused];
+    near += distance < -40;
+    near_accurate += distance < -40 && portable == 3 && fused == 3;
+  }
+  std::printf(
+      "closest to a midpoint: log(%a), 2^%.2f ulp from it; %d closer than 2^-40 ulp, "
+      "%d of them decided by the accurate stage\n",
+      x[closest_i], closest, near, near_accurate);
+  EXPECT_EQ(near, near_accurate);
+  std::printf("decided by quick / precise / accurate: portable %d / %d / %d, fma %d / %d / %d\n",
+              stages[0][1], stages[0][2], stages[0][3], stages[1][1], stages[1][2], stages[1][3]);
 }
 
 TEST(LogMpfr, AccurateEvaluationError) {

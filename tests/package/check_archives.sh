@@ -17,8 +17,10 @@ cmp "$work/first/$archive" "$work/second/$archive"
 [ "$(wc -l <"$work/first/$archive.sha256")" -eq 1 ] \
   || { echo "FAIL: $archive.sha256 lists more than the archive"; exit 1; }
 
-# Entry by entry, in archive order: mode, owner, group, name.
-cmake -E tar tvf "$work/first/$archive" | awk '{print $1, $3, $4, $NF}' >"$work/entries"
+# Entry by entry, in archive order: mode, owner, group, name (and a link's target).
+cmake -E tar tvf "$work/first/$archive" \
+  | awk '{ name = $(NF - 1) == "->" ? $(NF - 2) " -> " $NF : $NF; print $1, $3, $4, name }' \
+    >"$work/entries"
 if ! diff -u "$expected" "$work/entries"; then
   echo "FAIL: $archive does not hold the expected entries"
   exit 1

@@ -1,21 +1,31 @@
 #!/usr/bin/env bash
 # Installs the build into a fresh prefix and checks it as a host team receives it: the
-# numeric library's global symbols are exactly the API of its header; both examples and a
-# host whose globals carry our internal names configure and build out of tree against that
-# prefix alone (for Windows with the toolchain file the package ships), run (under Wine for
-# Windows) and print what they must; natively the numeric example is also built through the
-# package's pkg-config file. The versions of the headers, the library and mcn agree.
+# numeric libraries' global symbols are exactly the API of its header (check_symbols.cmake);
+# both examples, a host whose globals carry our internal names and the parts of one process
+# that share the shared library (parts/, on Windows also a host DLL linking the static one)
+# configure and build out of tree against that prefix alone (for Windows with the toolchain
+# file the package ships), run (under Wine for Windows) and print what they must; natively
+# the numeric example is also built through the package's pkg-config file, shared and
+# static. The versions of the headers, the library and mcn agree.
 #
-#   check_examples.sh linux|windows SOURCE BUILD WORK GENERATOR C_COMPILER NM [RUN]
+#   check_examples.sh linux|windows SOURCE BUILD WORK GENERATOR C_COMPILER NM OBJDUMP VERSION [RUN]
 set -euo pipefail
-platform=$1 src=$2 build=$3 work=$4 generator=$5 cc=$6 nm=$7 run=${8:-}
+platform=$1 src=$2 build=$3 work=$4 generator=$5 cc=$6 nm=$7 objdump=$8 version=$9 run=${10:-}
 here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$work" && mkdir -p "$work"
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 \
   || { cat "$work/install.log"; echo "FAIL: cmake --install"; exit 1; }
 
-cmake -DCOMPILER="$cc" -DNM="$nm" -DPREFIX="$prefix" -P "$here/check_symbols.cmake"
+# The notices agree with the MIT licence beside them.
+if grep -i 'all rights reserved' "$prefix/share/doc/qodx4471/NOTICE" \
+  || ! grep -q 'MIT License' "$prefix/share/doc/qodx4471/NOTICE"; then
+  echo "FAIL: the NOTICE does not state the MIT licence alone"
+  exit 1
+fi
+
+cmake -DCOMPILER="$cc" -DNM="$nm" -DOBJDUMP="$objdump" -DPREFIX="$prefix" -DPLATFORM="$platform" \
+  -DVERSION="$version" -P "$here/check_symbols.cmake"
 
 if [ "$platform" = windows ]; then
   consumer=(-DCMAKE_TOOLCHAIN_FILE="$prefix/lib/cmake/qodx4471/mingw-w64-x86_64.cmake")
@@ -26,7 +36,7 @@ else
 fi
 
 # Only the prefix: no package registry, nothing from the environment's search paths.
-for project in "$src/examples/host" "$src/examples/numeric" "$here/names"; do
+for project in "$src/examples/host" "$src/examples/numeric" "$here/names" "$here/parts"; do
   name=$(basename "$project")
   if ! cmake -S "$project" -B "$work/$name" -G "$generator" "${consumer[@]}" \
       -Dqodx4471_DIR="$prefix/lib/cmake/qodx4471" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF \
@@ -69,14 +79,39 @@ if [ "$mcn_version" != "$want" ] \
   exit 1
 fi
 
-# A build without CMake takes the same library through pkg-config.
+# One exception handler serves the program and its part through the shared library.
+run_program "$work/parts" parts_host >"$work/parts.out" || { cat "$work/parts.out"; exit 1; }
+if [ "$platform" = windows ]; then
+  # The host DLL runs with the compiler's runtime inside it: it imports none of its DLLs.
+  if "$objdump" -p "$work/parts/static_part.dll" | grep -Ei 'DLL Name: .*(gcc|stdc|pthread)'; then
+    echo "FAIL: a host DLL built with the shipped toolchain file needs the mingw runtime's DLLs"
+    exit 1
+  fi
+  run_program "$work/parts" static_part_loader >>"$work/parts.out" \
+    || { cat "$work/parts.out"; exit 1; }
+fi
+cat "$work/parts.out"
+
+# A build without CMake takes the same library through pkg-config: the shared one, or the
+# static one when the program links statically.
 if [ "$platform" = linux ]; then
   pc() { PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config "$@" qodx4471; }
+  example=$src/examples/numeric/numeric_example.c
   # shellcheck disable=SC2046  # pkg-config answers with a list of options
-  cc -std=c11 -Wall -Wextra -Werror "$src/examples/numeric/numeric_example.c" -o "$work/numeric_pc" \
-    $(pc --cflags --libs)
-  "$work/numeric_pc" | diff -u "$here/numeric_example.expected" - \
+  cc -std=c11 -Wall -Wextra -Werror "$example" -o "$work/numeric_pc" $(pc --cflags --libs)
+  # shellcheck disable=SC2046
+  cc -std=c11 -Wall -Wextra -Werror -static "$example" -o "$work/numeric_pc_static" \
+    $(pc --static --cflags --libs)
+  readelf -d "$work/numeric_pc" | grep -q 'NEEDED.*\[libqodx4471_numeric\.so\.4\]' \
+    || { echo "FAIL: pkg-config --libs does not give the shared library"; exit 1; }
+  if readelf -d "$work/numeric_pc_static" | grep -q NEEDED; then
+    echo "FAIL: pkg-config --static with -static leaves a dynamic dependency"
+    exit 1
+  fi
+  LD_LIBRARY_PATH=$prefix/lib "$work/numeric_pc" | diff -u "$here/numeric_example.expected" - \
     || { echo "FAIL: numeric_example built through pkg-config"; exit 1; }
+  "$work/numeric_pc_static" | diff -u "$here/numeric_example.expected" - \
+    || { echo "FAIL: numeric_example built through pkg-config --static"; exit 1; }
   [ "$(pc --variable=module)" -ef "$prefix/lib/qodx4471.so" ] \
     || { echo "FAIL: pkg-config's module variable is $(pc --variable=module)"; exit 1; }
 fi

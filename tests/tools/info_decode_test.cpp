@@ -13,6 +13,8 @@
 #include "tools/file_input.hpp"
 #include "tools/info.hpp"
 #include "tools/info_code.hpp"
+#include "tools/loaded_library.hpp"
+#include "tools/module_image.hpp"
 
 namespace {
 
@@ -351,6 +353,90 @@ TEST(InfoDecode, ReportsEntriesItCannotFollow) {
     EXPECT_EQ(r.violations.size(), 1u) << all;
     EXPECT_FALSE(find(r, info::record_id::version_record, "build_stream")->present);
   }
+}
+
+// The ELF fixture with two dynamic entries of its own: `tag` and `value` in place of its
+// DT_SYMENT, `size_tag` and `size` in place of its DT_RELAENT (both hold the defaults).
+module_fixture with_dynamic(std::uint64_t tag, std::uint64_t value, std::uint64_t size_tag,
+                            std::uint64_t size) {
+  module_fixture fx = build_fixture(fixture_kind::elf);
+  put(fx, fx.spare_dynamic, tag, 8);
+  put(fx, fx.spare_dynamic + 8, value, 8);
+  put(fx, fx.relocation_entry_size - 8, size_tag, 8);
+  put(fx, fx.relocation_entry_size, size, 8);
+  return fx;
+}
+
+// The initialisers a load would run, by kind, from the dynamic section; an array of no
+// entries runs nothing.
+TEST(InfoDecode, FindsTheInitialisersALoadRuns) {
+  constexpr std::uint64_t DT_RELAENT = 9, DT_INIT = 12, DT_INIT_ARRAY = 25, DT_INIT_ARRAYSZ = 27,
+                          DT_PREINIT_ARRAY = 32, DT_PREINIT_ARRAYSZ = 33;
+  const struct {
+    std::uint64_t tag, size_tag, size;
+    const char* kinds;
+  } cases[] = {
+      {DT_INIT, DT_RELAENT, 24, "DT_INIT"},
+      {DT_INIT_ARRAY, DT_INIT_ARRAYSZ, 16, "DT_INIT_ARRAY"},
+      {DT_INIT_ARRAY, DT_INIT_ARRAYSZ, 0, ""},
+      {DT_PREINIT_ARRAY, DT_PREINIT_ARRAYSZ, 8, "DT_PREINIT_ARRAY"},
+      {DT_PREINIT_ARRAY, DT_INIT_ARRAYSZ, 8, "DT_PREINIT_ARRAY"},  // its size not given
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kinds);
+    const module_fixture fx = with_dynamic(c.tag, 0x640, c.size_tag, c.size);
+    mcn::tools::image::module_image im;
+    std::string error;
+    ASSERT_TRUE(mcn::tools::image::decode(fx.bytes, im, error)) << error;
+    std::string kinds;
+    for (std::string_view k : im.initialisers) {
+      if (!kinds.empty()) kinds += ',';
+      kinds += k;
+    }
+    EXPECT_EQ(kinds, c.kinds);
+  }
+}
+
+// --load names the initialisers before the loader runs them (DT_INIT here, a `ret`), as it
+// names a DLL's extra imports.
+TEST(InfoDecode, WarnsOfInitialisersBeforeLoading) {
+  if (mcn::tools::loaded_library::loads_pe()) GTEST_SKIP() << "an ELF file does not load here";
+  const module_fixture fx = with_dynamic(12, 0x620, 9, 24);  // DT_INIT: the accessor's ret
+  const char* name = "info_test_initialiser.so";
+  std::ofstream(name, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(fx.bytes.data()),
+             static_cast<std::streamsize>(fx.bytes.size()));
+  std::vector<std::string> warnings;
+  info::report r;
+  std::string error;
+  info::inspect(name, r, error, true, [&](const std::string& w) { warnings.push_back(w); });
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0],
+            "it has initialisers that the loader runs before the handshake (DT_INIT); it runs "
+            "all the same");
+  std::remove(name);
+}
+
+// A text whose address cannot be followed says why where a readable one says where it lies.
+TEST(InfoDecode, TableSaysWhyATextIsUnreadable) {
+  info::report r;
+  r.file = "m.so";
+  r.fields.push_back({info::record_id::version_record, 0x08, "build_stream", info::value_kind::text,
+                      true, "a/b", 0x2000, "module+0x2000"});
+  r.fields.push_back({info::record_id::version_record,
+                      0x10,
+                      "release_text",
+                      info::value_kind::text,
+                      false,
+                      {},
+                      0x3000,
+                      "holds module+0x3000 without a relocation"});
+  const std::string table = info::format_table(r);
+  EXPECT_NE(table.find("build_stream     \"a/b\"  at module+0x2000\n"), std::string::npos) << table;
+  EXPECT_NE(table.find("release_text     (unreadable)  address holds module+0x3000 without a "
+                       "relocation\n"),
+            std::string::npos)
+      << table;
 }
 
 // The same module with its relative relocations packed (RELR, the addends in place) decodes

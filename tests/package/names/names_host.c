@@ -10,6 +10,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "qodx4471.h" /* mcn_main_fn, vxvercn1_fn */
 #include "qodx4471_numeric.h"
 
 #ifdef _WIN32

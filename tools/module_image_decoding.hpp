@@ -1,5 +1,6 @@
-// What the ELF and PE decoders share: little-endian fields of the file's records, checked
-// ranges, and reads of the mapped image. Internal to the decoders.
+// What the ELF and PE decoders share (module_image_decoding.cpp): little-endian fields of
+// the file's records, checked ranges, and reads of the mapped image; and each decoder's
+// entry points, which module_image.cpp calls by the file's kind. Internal to the decoders.
 #pragma once
 
 #include <cstddef>
