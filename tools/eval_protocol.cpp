@@ -21,10 +21,24 @@ constexpr std::size_t LONG_DOUBLE_DIGITS = 20;
 constexpr std::size_t SIGN_EXPONENT_DIGITS = 4;
 constexpr std::uint64_t DOUBLE_SIGN_BIT = 0x8000'0000'0000'0000;
 
-using bytes::is_blank;
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-using bytes::hex_value;
-using bytes::NOT_HEX;
+// Hex digit values by byte, 0x10 for every byte that is no hex digit: a table lookup
+// instead of branches, since random digits defeat branch prediction.
+constexpr std::uint8_t NOT_HEX = 0x10;
+constexpr std::array<std::uint8_t, 256> HEX_VALUE = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (auto& v : t) v = NOT_HEX;
+  for (int c = '0'; c <= '9'; ++c)
+    t[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c - '0');
+  for (int c = 'a'; c <= 'f'; ++c)
+    t[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c - 'a' + 10);
+  for (int c = 'A'; c <= 'F'; ++c)
+    t[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c - 'A' + 10);
+  return t;
+}();
+
+unsigned hex_value(char c) { return HEX_VALUE[static_cast<unsigned char>(c)]; }
 
 bool has_hex_prefix(std::string_view t) {
   return t.size() >= 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X');
@@ -61,8 +75,7 @@ failure parse_bits(std::string_view t, precision p, value& out) {
     return {"a bit pattern takes no sign"};
   if (!has_hex_prefix(t)) return {"expected a bit pattern 0x..."};
   const std::string_view digits = t.substr(2);
-  if (p == precision::d && digits.size() == DOUBLE_DIGITS &&
-      bytes::read_hex16(digits.data(), out.bits)) {
+  if (p == precision::d && digits.size() == DOUBLE_DIGITS && hex16(digits.data(), out.bits)) {
     out.p = p;
     out.sign_exponent = 0;
     return {};
@@ -103,8 +116,7 @@ failure parse_bits(std::string_view t, precision p, value& out) {
 // decimal literal (inf and nan included).
 failure parse_double(std::string_view t, value& out) {
   // The common form first: a plain 16-digit pattern, with no sign and no 'p' to look for.
-  if (t.size() == 2 + DOUBLE_DIGITS && has_hex_prefix(t) &&
-      bytes::read_hex16(t.data() + 2, out.bits)) {
+  if (t.size() == 2 + DOUBLE_DIGITS && has_hex_prefix(t) && hex16(t.data() + 2, out.bits)) {
     out.p = precision::d;
     out.sign_exponent = 0;
     return {};
@@ -182,21 +194,21 @@ struct fields {
 };
 static_assert(MAX_LINE <= UINT16_MAX);
 
-// One bit per byte of the longest line, set for a blank (eval_bytes.hpp).
-using blank_bits = std::array<std::uint64_t, MAX_LINE / bytes::MASK_BITS + 1>;
+// One bit per byte of the longest line, set for a blank (scan_line).
+using blank_bits = std::array<std::uint64_t, MAX_LINE / MASK_BITS + 1>;
 
 fields cut_fields(const blank_bits& blank, std::size_t n) {
   fields f;
   std::size_t lasts = 0;
   std::uint64_t carry = 0;  // whether the byte before this word is inside a field
-  const std::size_t words = bytes::mask_words(n);
+  const std::size_t words = mask_words(n);
   for (std::size_t w = 0; w < words; ++w) {
     const std::uint64_t inside = ~blank[w];
     const std::uint64_t next = w + 1 < words ? ~blank[w + 1] : 0;
     std::uint64_t starts = inside & ~(inside << 1 | carry);
-    std::uint64_t ends = inside & ~(inside >> 1 | next << (bytes::MASK_BITS - 1));
-    carry = inside >> (bytes::MASK_BITS - 1);
-    const std::size_t base = w * bytes::MASK_BITS;
+    std::uint64_t ends = inside & ~(inside >> 1 | next << (MASK_BITS - 1));
+    carry = inside >> (MASK_BITS - 1);
+    const std::size_t base = w * MASK_BITS;
     for (; starts != 0; starts &= starts - 1) {
       if (f.count == MAX_TOKENS) {
         f.too_many = true;
@@ -325,7 +337,7 @@ parsed parse_line(std::string_view line) noexcept {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   if (line.size() > MAX_LINE) return overlong(line);
   blank_bits blank;
-  const bool unprintable = bytes::scan_line(line, blank);
+  const bool unprintable = scan_line(line, blank);
   const fields f = cut_fields(blank, line.size());
   if (f.count == 0 || line[f.at[0]] == '#') return {};
   if (unprintable) return malformed({}, "line holds bytes that are not printable ASCII");
@@ -343,7 +355,7 @@ char* put(char* out, std::string_view s) {
 }
 
 char* put_hex(char* out, std::uint64_t v, std::size_t digits) {
-  if (digits == DOUBLE_DIGITS) return bytes::write_hex16(out, v);
+  if (digits == DOUBLE_DIGITS) return put_hex16(out, v);
   for (std::size_t i = digits; i-- > 0;) {
     out[i] = HEX[v & 0xF];
     v >>= 4;

@@ -1,6 +1,7 @@
-// The eval protocol's byte work, held to a plain byte-by-byte reference: every line length
+// The eval protocol's byte steps, held to a plain byte-by-byte reference: every line length
 // around the vector blocks and mask words, blanks and unprintable bytes in every place, and
-// hex digits of every kind in every place. Built once per implementation of eval_bytes.hpp.
+// hex digits of every kind in every place. Built once per file of eval_bytes.hpp that
+// builds here.
 #include "tools/eval_bytes.hpp"
 
 #include <gtest/gtest.h>
@@ -12,13 +13,14 @@
 
 namespace {
 
-namespace bytes = mcn::tools::eval::bytes;
+namespace eval = mcn::tools::eval;
 using mcn::tools::eval::MAX_LINE;
-using blank_bits = std::array<std::uint64_t, MAX_LINE / bytes::MASK_BITS + 1>;
+using blank_bits = std::array<std::uint64_t, MAX_LINE / eval::MASK_BITS + 1>;
+constexpr std::size_t HEX16_DIGITS = 16;
 
 void expect_scan_matches(const std::string& line) {
   blank_bits want{}, got{};
-  const std::size_t words = bytes::mask_words(line.size());
+  const std::size_t words = eval::mask_words(line.size());
   bool unprintable = false;
   for (std::size_t w = 0; w < words; ++w) want[w] = ~std::uint64_t{0};
   for (std::size_t i = 0; i < line.size(); ++i) {
@@ -26,7 +28,7 @@ void expect_scan_matches(const std::string& line) {
     if (c != ' ' && c != '\t') want[i / 64] &= ~(std::uint64_t{1} << (i % 64));
     unprintable |= (c < ' ' || c > '~') && c != '\t';
   }
-  EXPECT_EQ(bytes::scan_line(line, got), unprintable);
+  EXPECT_EQ(eval::scan_line(line, got), unprintable);
   for (std::size_t w = 0; w < words; ++w) EXPECT_EQ(got[w], want[w]) << "word " << w;
 }
 
@@ -48,28 +50,28 @@ TEST(EvalBytes, BlanksAndUnprintableBytesAtEveryLength) {
 
 TEST(EvalBytes, SixteenHexDigitsReadAndWritten) {
   mcn::test::splitmix64 gen{71};
-  char text[bytes::HEX16_DIGITS];
+  char text[HEX16_DIGITS];
   for (int round = 0; round < 1000; ++round) {
     const std::uint64_t v = gen.next();
-    EXPECT_EQ(bytes::write_hex16(text, v), text + bytes::HEX16_DIGITS);
-    char want[bytes::HEX16_DIGITS + 1];
+    EXPECT_EQ(eval::put_hex16(text, v), text + HEX16_DIGITS);
+    char want[HEX16_DIGITS + 1];
     std::snprintf(want, sizeof want, "%016llx", static_cast<unsigned long long>(v));
-    EXPECT_EQ(std::string(text, bytes::HEX16_DIGITS), want);
+    EXPECT_EQ(std::string(text, HEX16_DIGITS), want);
     std::uint64_t back = 0;
-    EXPECT_TRUE(bytes::read_hex16(text, back));
+    EXPECT_TRUE(eval::hex16(text, back));
     EXPECT_EQ(back, v);
   }
   // Either case reads; any other byte in any place refuses the pattern and leaves `out`.
   std::string upper = "0123456789ABCDEF";
   std::uint64_t out = 0;
-  EXPECT_TRUE(bytes::read_hex16(upper.data(), out));
+  EXPECT_TRUE(eval::hex16(upper.data(), out));
   EXPECT_EQ(out, 0x0123'4567'89AB'CDEFu);
   for (const char bad : {'g', 'G', '/', ':', '@', '`', ' ', 'x', '\0', '\xff'}) {
-    for (std::size_t i = 0; i < bytes::HEX16_DIGITS; ++i) {
+    for (std::size_t i = 0; i < HEX16_DIGITS; ++i) {
       std::string t = "fedcba9876543210";
       t[i] = bad;
       out = 1;
-      EXPECT_FALSE(bytes::read_hex16(t.data(), out)) << t;
+      EXPECT_FALSE(eval::hex16(t.data(), out)) << t;
       EXPECT_EQ(out, 1u);
     }
   }

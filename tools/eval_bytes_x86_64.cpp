@@ -1,21 +1,17 @@
-// The protocol's byte work 16 bytes at a time with SSE2, which every x86-64 processor has.
-//
-// Fields are then cut at the blank mask's bits, without a branch per byte whose outcome
-// changes at every field's end, and a double's pattern is read and written without a
-// branch per digit, since random digits defeat branch prediction.
+// The protocol's byte steps with SSE2, which every x86-64 processor has: 16 bytes at a time.
 #include <emmintrin.h>
 
 #include "tools/eval_bytes.hpp"
 
-namespace mcn::tools::eval::bytes {
+namespace mcn::tools::eval {
 namespace {
 
-constexpr std::size_t BLOCK = 16;  // bytes in one vector
-static_assert(BLOCK == HEX16_DIGITS);
+constexpr std::size_t BLOCK = 16;
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
-bool scan_line(std::string_view line, std::span<std::uint64_t> blank) noexcept {
+bool scan_line(std::string_view line, std::span<std::uint64_t> blank) {
   const std::size_t n = line.size();
   if (n < BLOCK) {
     // Too short for one block: byte by byte, without branches.
@@ -24,7 +20,7 @@ bool scan_line(std::string_view line, std::span<std::uint64_t> blank) noexcept {
     for (std::size_t i = 0; i < n; ++i) {
       const char c = line[i];
       bits |= std::uint64_t{is_blank(c)} << i;
-      unprintable |= !is_printable_or_tab(c);
+      unprintable |= !(c >= ' ' && c <= '~') & (c != '\t');
     }
     blank[0] = bits;
     return unprintable;
@@ -61,7 +57,8 @@ bool scan_line(std::string_view line, std::span<std::uint64_t> blank) noexcept {
   return _mm_movemask_epi8(printable_all) != 0xFFFF;
 }
 
-bool read_hex16(const char* p, std::uint64_t& out) noexcept {
+// Classified and converted as one vector.
+bool hex16(const char* p, std::uint64_t& out) {
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   const __m128i lower = _mm_or_si128(v, _mm_set1_epi8(0x20));
   const __m128i is_digit = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)),
@@ -83,7 +80,7 @@ bool read_hex16(const char* p, std::uint64_t& out) noexcept {
 
 // The bytes most significant first, each split into its two nibbles, and each nibble
 // turned into '0'-'9' or 'a'-'f'.
-char* write_hex16(char* out, std::uint64_t v) noexcept {
+char* put_hex16(char* out, std::uint64_t v) {
   const __m128i bytes = _mm_cvtsi64_si128(static_cast<long long>(__builtin_bswap64(v)));
   const __m128i low_nibble = _mm_set1_epi8(0x0F);
   const __m128i high = _mm_and_si128(_mm_srli_epi16(bytes, 4), low_nibble);
@@ -93,7 +90,8 @@ char* write_hex16(char* out, std::uint64_t v) noexcept {
   const __m128i ascii = _mm_add_epi8(_mm_add_epi8(nibbles, _mm_set1_epi8('0')),
                                      _mm_and_si128(letter, _mm_set1_epi8('a' - '0' - 10)));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), ascii);
-  return out + HEX16_DIGITS;
+  constexpr std::size_t DIGITS = 16;
+  return out + DIGITS;
 }
 
-}  // namespace mcn::tools::eval::bytes
+}  // namespace mcn::tools::eval
