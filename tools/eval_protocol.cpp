@@ -214,7 +214,8 @@ fields cut_fields(const blank_bits& blank, std::size_t n) {
         f.too_many = true;
         return f;
       }
-      f.at[f.count++] = static_cast<std::uint16_t>(base + std::countr_zero(starts));
+      f.at[f.count++] =
+          static_cast<std::uint16_t>(base + static_cast<std::size_t>(std::countr_zero(starts)));
     }
     for (; ends != 0; ends &= ends - 1, ++lasts) {
       const std::size_t last = base + static_cast<std::size_t>(std::countr_zero(ends));
