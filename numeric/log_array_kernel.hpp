@@ -29,7 +29,7 @@
 #include "numeric/landmark_bits.hpp"
 #include "numeric/log.hpp"
 #include "numeric/log_array.hpp"
-#include "numeric/log_core.hpp"
+#include "numeric/log_positive.hpp"
 #include "numeric/log_reduction.hpp"
 #include "numeric/log_table.hpp"
 
@@ -74,7 +74,7 @@ inline void row_addresses(const double* x, const double* (&p)[W]) noexcept {
 }
 
 // Where k != 0 (arguments outside [0.708, 1.416)) the quick stage's error is as small as
-// the precise stage's, and the precise stage's test covers it (log_core.hpp): tested with
+// the precise stage's, and the precise stage's test covers it (log_positive.hpp): tested with
 // it, about one such lane in 2^14 stays undecided instead of one in 2^7. With opmask
 // registers (AVX-512) the choice of the test per lane is a compare and a masked blend in
 // every vector, which costs less than the precise stages it saves; elsewhere the compare
