@@ -166,8 +166,6 @@ TEST(ArrayLaneRules, PowerRaisesOnTheLargeExponentPath) {
 // from exactly the elements the rule names, in order, each seen by the handler in the
 // caller's modes.
 TEST(ArrayLaneRules, ArraysHandTheRulesElementsToTheHandlerInTheCallersModes) {
-  const auto power_variants = test::power_array_variants();
-  const auto log_variants = test::log_array_variants();
   std::vector<double> xs, ys;
   for (std::uint64_t xb : class_x)
     for (std::uint64_t yb : class_y) {
@@ -190,12 +188,12 @@ TEST(ArrayLaneRules, ArraysHandTheRulesElementsToTheHandlerInTheCallersModes) {
     for (std::uint32_t m : capture.control_in_handler())
       EXPECT_EQ(m, CALLER) << what << ": the handler's view";
   };
-  for (const auto& v : power_variants)
+  for (const auto& v : test::power_array_variants())
     if (v.runs_here)
       expect_rule(std::string("power_array ") + v.name, power_rule, [&](double* out) {
         detail::power_array_in_modes(v.run, xs.data(), ys.data(), out, xs.size());
       });
-  for (const auto& v : log_variants)
+  for (const auto& v : test::log_array_variants())
     if (v.runs_here)
       expect_rule(std::string("log_array ") + v.name, log_rule, [&](double* out) {
         detail::log_array_in_modes(v.run, xs.data(), out, xs.size());

@@ -15,6 +15,7 @@
 
 #include "matherror/math_error_support.hpp"
 #include "module/exports.hpp"
+#include "numeric/cpu_features.hpp"
 #include "numeric/double_bits.hpp"
 #include "numeric/exp_guarded.hpp"
 #include "numeric/log.hpp"
@@ -270,8 +271,6 @@ TEST(FpEnvironment, LogEveryVariant) {
 }
 
 TEST(FpEnvironment, ArraysEveryVariant) {
-  const auto power_variants = test::power_array_variants();
-  const auto log_variants = test::log_array_variants();
   // Edge pairs in every order, then random ones, so that raising and reporting elements sit
   // between runs of ordinary ones.
   std::vector<double> xs;
@@ -298,14 +297,14 @@ TEST(FpEnvironment, ArraysEveryVariant) {
       return b;
     };
   };
-  for (const auto& v : power_variants)
+  for (const auto& v : test::power_array_variants())
     if (v.runs_here)
       expect_as_default(std::string("power_array ") + v.name, all_bits([&, v](double* out) {
                           detail::power_array_in_modes(v.run, xs.data(), ys.data(), out, n);
                         }));
   expect_as_default("power_array",
                     all_bits([&](double* out) { power_array(xs.data(), ys.data(), out, n); }));
-  for (const auto& v : log_variants)
+  for (const auto& v : test::log_array_variants())
     if (v.runs_here)
       expect_as_default(std::string("log_array ") + v.name, all_bits([&, v](double* out) {
                           // In place: the output is the input.

@@ -27,13 +27,13 @@ using test::bits_of;
 
 using array_fn = void (*)(const double*, double*, std::size_t) noexcept;
 
-// log_array itself, then every variant of this architecture (array_variants.hpp).
-using variant = test::named_variant<array_fn>;
-const std::vector<variant> variants = [] {
-  std::vector<variant> all{{"log_array", log_array, true}};
-  for (const variant& v : test::log_array_variants()) all.push_back(v);
-  return all;
-}();
+// log_array as chosen, then each variant.
+std::vector<test::array_variant<array_fn>> all_variants() {
+  std::vector<test::array_variant<array_fn>> v{{"log_array", log_array, true}};
+  for (const auto& each : test::log_array_variants()) v.push_back(each);
+  return v;
+}
+const std::vector<test::array_variant<array_fn>> variants = all_variants();
 
 // Every kind of argument the kernels hand to the scalar log, and the seams of the
 // reduction; the offsets below move each one through every lane of an eight-lane vector.
@@ -99,7 +99,7 @@ outcome run_array(array_fn f, const std::vector<double>& x) {
 
 void expect_every_variant_matches(const std::vector<double>& x) {
   const outcome want = run_scalar(x);
-  for (const variant& v : variants) {
+  for (const auto& v : variants) {
     if (!v.runs_here) continue;
     SCOPED_TRACE(v.name);
     EXPECT_TRUE(same_outcome(x, want, run_array(v.run, x)));
@@ -171,7 +171,7 @@ TEST(LogArray, OutputMayBeTheInput) {
   std::vector<double> x = fill(spread::mixed);
   x.resize(1001);
   const outcome want = run_scalar(x);
-  for (const variant& v : variants) {
+  for (const auto& v : variants) {
     if (!v.runs_here) continue;
     SCOPED_TRACE(v.name);
     std::vector<double> in_place = x;

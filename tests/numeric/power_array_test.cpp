@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,13 +28,14 @@ using test::bits_of;
 
 using array_fn = void (*)(const double*, const double*, double*, std::size_t) noexcept;
 
-// power_array itself, then every variant of this architecture (array_variants.hpp).
-using variant = test::named_variant<array_fn>;
-const std::vector<variant> variants = [] {
-  std::vector<variant> all{{"dispatched", power_array, true}};
-  for (const variant& v : test::power_array_variants()) all.push_back(v);
-  return all;
-}();
+using variant = test::array_variant<array_fn>;
+
+// power_array as chosen, then each variant.
+std::vector<variant> all_variants() {
+  std::vector<variant> v{{"dispatched", power_array, true}};
+  for (const auto& each : test::power_array_variants()) v.push_back(each);
+  return v;
+}
 
 // The widest group of lanes a variant computes at once: eight vectors of eight lanes.
 constexpr std::size_t WIDEST_GROUP = 64;
@@ -299,7 +299,7 @@ TEST_P(PowerArray, OutputMayBeAnInput) {
   EXPECT_TRUE(same_outcome(x, y, want, outcome{in_place, want.raised}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Variants, PowerArray, ::testing::ValuesIn(variants),
+INSTANTIATE_TEST_SUITE_P(Variants, PowerArray, ::testing::ValuesIn(all_variants()),
                          [](const ::testing::TestParamInfo<variant>& param) {
                            return std::string(param.param.name);
                          });
