@@ -26,6 +26,7 @@
 #include "support/bits.hpp"
 #include "support/raise_capture.hpp"
 #include "support/random.hpp"
+#include "tests/numeric/array_variants.hpp"
 #include "tests/numeric/hard_cases.hpp"
 #include "tests/numeric/log_variants.hpp"
 #include "tools/host_memory.hpp"
@@ -269,31 +270,7 @@ TEST(FpEnvironment, LogEveryVariant) {
   for (double x : xs) expect_as_default("log(" + hex(bits(x)) + ")", [=] { return one(log(x)); });
 }
 
-struct power_array_case {
-  const char* name;
-  detail::power_array_variant run;
-  bool runs_here;
-};
-struct log_array_case {
-  const char* name;
-  detail::log_array_variant run;
-  bool runs_here;
-};
-
 TEST(FpEnvironment, ArraysEveryVariant) {
-  const cpu_features f = read_cpu_features();
-  const power_array_case power_variants[] = {
-      {"scalar", detail::power_array_scalar, true},
-      {"sse2", detail::power_array_sse2, true},
-      {"avx2", detail::power_array_avx2, f.avx2},
-      {"avx512", detail::power_array_avx512, f.avx512},
-  };
-  const log_array_case log_variants[] = {
-      {"scalar", detail::log_array_scalar, true},
-      {"sse2", detail::log_array_sse2, true},
-      {"avx2", detail::log_array_avx2, f.avx2 && f.fma},
-      {"avx512", detail::log_array_avx512, f.avx512 && f.fma},
-  };
   // Edge pairs in every order, then random ones, so that raising and reporting elements sit
   // between runs of ordinary ones.
   std::vector<double> xs;
@@ -320,14 +297,14 @@ TEST(FpEnvironment, ArraysEveryVariant) {
       return b;
     };
   };
-  for (const power_array_case& v : power_variants)
+  for (const auto& v : test::power_array_variants())
     if (v.runs_here)
       expect_as_default(std::string("power_array ") + v.name, all_bits([&, v](double* out) {
                           detail::power_array_in_modes(v.run, xs.data(), ys.data(), out, n);
                         }));
   expect_as_default("power_array",
                     all_bits([&](double* out) { power_array(xs.data(), ys.data(), out, n); }));
-  for (const log_array_case& v : log_variants)
+  for (const auto& v : test::log_array_variants())
     if (v.runs_here)
       expect_as_default(std::string("log_array ") + v.name, all_bits([&, v](double* out) {
                           // In place: the output is the input.
