@@ -59,7 +59,7 @@ for check in "${checks[@]}"; do
     head -5 "$work/$got.err"
     status=1
   elif ! cmp -s "$work/$want.out" "$work/$got.out"; then
-    line=$(cmp "$work/$want.out" "$work/$got.out" | sed -n 's/.* line \([0-9]*\).*/\1/p')
+    line=$(cmp "$work/$want.out" "$work/$got.out" | sed -n 's/.* line \([0-9]*\).*/\1/p' || true)
     input=$work/input.mcn
     [ "$want" = reference ] || input=$work/routines.mcn
     echo "FAIL: $what: answer $line differs"
