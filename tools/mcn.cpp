@@ -45,7 +45,7 @@ std::string request_list() {
   std::string out;
   for (const auto& c : eval::commands) {
     char line[160];
-    std::snprintf(line, sizeof line, "  %-24s %.*s\n", std::string(c.usage).c_str(),
+    std::snprintf(line, sizeof line, "  %-24s %.*s\n", std::string(eval::usage_of(c)).c_str(),
                   static_cast<int>(c.summary.size()), c.summary.data());
     out += line;
   }
