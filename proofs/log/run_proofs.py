@@ -548,9 +548,16 @@ def certify(args, jobs, claims, failures, report):
                 script, case.name, p.stdout[-2000:], p.stderr[-2000:])
         return time.monotonic() - started
 
+    # The accurate stage's certificates take about 12 minutes and 6 GB of memory each for
+    # coqc: they are checked one at a time, after the others.
     started = time.monotonic()
+    light = [(n, c) for n, c in enumerate(chosen) if c[0] not in ACCURATE_SCRIPTS]
+    heavy = [(n, c) for n, c in enumerate(chosen) if c[0] in ACCURATE_SCRIPTS]
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
-        results = list(pool.map(check, enumerate(chosen)))
+        outcome = dict(zip([n for n, _ in light], pool.map(check, light)))
+    for n, c in heavy:
+        outcome[n] = check((n, c))
+    results = [outcome[n] for n in range(len(chosen))]
     shutil.rmtree(workdir, ignore_errors=True)
     checked = 0
     for (script, case, _), result in zip(chosen, results):

@@ -2,7 +2,8 @@
 // C++ from the model file itself (proofs/log/model_to_cpp.py) and evaluated as the model
 // states them (each rounding once, of an exact value, the rest exact; MPFR), give the
 // stage's yh and yl bit for bit, on a million arguments per stage across every case of the
-// proofs: every binade, the subnormals, every bucket with k = 0 and the buckets next to 1.
+// proofs: every binade, the subnormals, every bucket with k = 0 and the buckets next to 1;
+// and the vector lanes of log_array give the yh and yl of the quick stage they run.
 // So the model each proof rests on is the arithmetic the code performs. The last two tests
 // show that the comparison catches a model with one rounding dropped and a stage with two
 // additions re-associated.
@@ -21,6 +22,7 @@
 #include "numeric/log_table.hpp"
 #include "support/random.hpp"
 #include "tests/numeric/log_arguments.hpp"
+#include "tests/numeric/log_lane_sums.hpp"
 
 namespace {
 
@@ -173,6 +175,44 @@ TEST(LogModels, FmaQuick) {
 TEST(LogModels, FmaPrecise) {
   if (!mcn::numeric::read_cpu_features().fma) GTEST_SKIP() << "no FMA";
   EXPECT_EQ(mismatches(fma_precise_model, d::log_fma_precise_sum, COUNT), 0);
+}
+
+// The lanes of log_array against the quick stage's model they run, on the positive normal
+// arguments (subnormal lanes take a second, scaled pass through the same operations).
+int lane_mismatches(model_sum (*model)(const model_inputs&, model_evaluator&),
+                    void (*lanes)(const double*, double*, double*, std::size_t), int count) {
+  std::vector<double> x;
+  for (const double v : arguments(count))
+    if (v >= 0x1p-1022) x.push_back(v);
+  x.resize(x.size() / 8 * 8);
+  std::vector<double> yh(x.size()), yl(x.size());
+  lanes(x.data(), yh.data(), yl.data(), x.size());
+  model_evaluator e;
+  int wrong = 0;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    model_inputs in;
+    inputs_of(x[i], in);
+    const model_sum want = model(in, e);
+    if (std::bit_cast<std::uint64_t>(yh[i]) != std::bit_cast<std::uint64_t>(want.yh) ||
+        std::bit_cast<std::uint64_t>(yl[i]) != std::bit_cast<std::uint64_t>(want.yl))
+      if (++wrong <= 5)
+        std::printf("x = %a: lanes %a + %a, model %a + %a\n", x[i], yh[i], yl[i], want.yh, want.yl);
+  }
+  return wrong;
+}
+
+TEST(LogModels, Sse2Lanes) {
+  EXPECT_EQ(lane_mismatches(portable_quick_model, mcn::test::log_lane_sums_sse2, COUNT), 0);
+}
+TEST(LogModels, Avx2Lanes) {
+  const auto cpu = mcn::numeric::read_cpu_features();
+  if (!cpu.avx2 || !cpu.fma) GTEST_SKIP() << "no AVX2 with FMA";
+  EXPECT_EQ(lane_mismatches(fma_quick_model, mcn::test::log_lane_sums_avx2, COUNT), 0);
+}
+TEST(LogModels, Avx512Lanes) {
+  const auto cpu = mcn::numeric::read_cpu_features();
+  if (!cpu.avx512 || !cpu.fma) GTEST_SKIP() << "no AVX-512 with FMA";
+  EXPECT_EQ(lane_mismatches(fma_quick_model, mcn::test::log_lane_sums_avx512, COUNT), 0);
 }
 
 // The FMA quick stage's model with the rounding of w dropped (it then proves a better
