@@ -499,6 +499,13 @@ NOT_CERTIFIABLE = {
     "portable_precise.g": "its truncation of z to 26 bits (float<26, -1100, zr>) has no "
                           "error theorem in Gappa's Coq library (UNKNOWN_float_absolute_wide_zr)",
 }
+# Scripts whose certificates Gappa writes but coqc cannot check within this machine's means:
+# one case of the accurate stage took coqc past 10 GB of memory and 12 minutes without
+# finishing. --coq-heavy tries them anyway, one at a time.
+TOO_HEAVY = {
+    "accurate.g": "coqc needs more than 10 GB for one case's certificate (try --coq-heavy)",
+    "accurate_one.g": "coqc needs more than 10 GB for one case's certificate (try --coq-heavy)",
+}
 
 
 def certify(args, jobs, claims, failures, report):
@@ -512,10 +519,13 @@ def certify(args, jobs, claims, failures, report):
                         "libcoq-gappa)" % args.coqc)
         return
     chosen, seen = [], set()
+    skipped = dict(NOT_CERTIFIABLE)
+    if not args.coq_heavy:
+        skipped.update(TOO_HEAVY)
     for script, case, text in jobs:
-        if script in NOT_CERTIFIABLE:
+        if script in skipped:
             if script not in seen:
-                report.append("%-20s not certified: %s" % (script, NOT_CERTIFIABLE[script]))
+                report.append("%-20s not certified: %s" % (script, skipped[script]))
             seen.add(script)
             continue
         if args.coq == "all" or script not in seen:
@@ -548,8 +558,8 @@ def certify(args, jobs, claims, failures, report):
                 script, case.name, p.stdout[-2000:], p.stderr[-2000:])
         return time.monotonic() - started
 
-    # The accurate stage's certificates take about 12 minutes and 6 GB of memory each for
-    # coqc: they are checked one at a time, after the others.
+    # The accurate stage's certificates (with --coq-heavy) are checked one at a time, after
+    # the others.
     started = time.monotonic()
     light = [(n, c) for n, c in enumerate(chosen) if c[0] not in ACCURATE_SCRIPTS]
     heavy = [(n, c) for n, c in enumerate(chosen) if c[0] in ACCURATE_SCRIPTS]
@@ -584,6 +594,9 @@ def main():
                     help="also have Gappa write a Coq certificate of each case's bound (sample: "
                          "the first case of each script) and check it with coqc")
     ap.add_argument("--coqc", default="coqc")
+    ap.add_argument("--coq-heavy", action="store_true",
+                    help="with --coq, also check the accurate stage's certificates, which need "
+                         "more memory than most machines have")
     ap.add_argument("--table", metavar="FILE",
                     help="read the tables from FILE instead of numeric/log_table.hpp, to check "
                          "that a table the proofs do not support fails")
@@ -596,6 +609,8 @@ def main():
     bounds_text = read(os.path.join(args.source, "numeric", "log_bounds.hpp"))
     bounds = read_bounds(bounds_text)
     stages = read_stages(bounds_text)
+    if len(stages) != bounds_text.count("inline constexpr log_stage "):
+        sys.exit("run_proofs: cannot read every log_stage object of log_bounds.hpp")
     for item in args.bound:
         name, _, text = item.partition("=")
         if name not in bounds:

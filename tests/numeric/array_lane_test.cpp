@@ -17,9 +17,9 @@
 #include "numeric/log_array.hpp"
 #include "numeric/power.hpp"
 #include "numeric/power_array.hpp"
+#include "support/array_variants.hpp"
 #include "support/bits.hpp"
 #include "support/raise_capture.hpp"
-#include "tests/numeric/array_variants.hpp"
 
 namespace mcn::numeric {
 namespace {

@@ -23,10 +23,10 @@
 #include "numeric/power.hpp"
 #include "numeric/power_array.hpp"
 #include "platform/raise.hpp"
+#include "support/array_variants.hpp"
 #include "support/bits.hpp"
 #include "support/raise_capture.hpp"
 #include "support/random.hpp"
-#include "tests/numeric/array_variants.hpp"
 #include "tests/numeric/hard_cases.hpp"
 #include "tests/numeric/log_variants.hpp"
 #include "tools/host_memory.hpp"
@@ -52,6 +52,18 @@ const std::vector<named_modes>& environments() {
     return v;
   }();
   return kept;
+}
+
+// The settings this processor drops are named as a skipped test, so that a run on a
+// processor (or an emulator) without the alternate floating-point behaviours says what it
+// could not check.
+TEST(FpEnvironment, EveryCallerSettingIsKept) {
+  std::string dropped;
+  for (const named_modes& m : CALLER_MODES)
+    if (std::none_of(environments().begin(), environments().end(),
+                     [&](const named_modes& k) { return k.modes == m.modes; }))
+      dropped += std::string(dropped.empty() ? "" : ", ") + m.name;
+  if (!dropped.empty()) GTEST_SKIP() << "this processor does not keep " << dropped;
 }
 
 // What a call leaves behind: its result bits (all of them for an array), the status flags,

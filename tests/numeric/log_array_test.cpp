@@ -12,10 +12,10 @@
 
 #include "numeric/log.hpp"
 #include "platform/raise.hpp"
+#include "support/array_variants.hpp"
 #include "support/bits.hpp"
 #include "support/raise_capture.hpp"
 #include "support/random.hpp"
-#include "tests/numeric/array_variants.hpp"
 #include "tests/numeric/hard_cases.hpp"
 #include "tests/numeric/log_arguments.hpp"
 

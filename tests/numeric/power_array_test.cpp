@@ -15,10 +15,10 @@
 #include "numeric/landmark_bits.hpp"
 #include "numeric/power.hpp"
 #include "platform/raise.hpp"
+#include "support/array_variants.hpp"
 #include "support/bits.hpp"
 #include "support/raise_capture.hpp"
 #include "support/random.hpp"
-#include "tests/numeric/array_variants.hpp"
 
 namespace mcn::numeric {
 namespace {
