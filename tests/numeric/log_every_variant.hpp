@@ -10,7 +10,7 @@
 #include "numeric/cpu_features.hpp"
 #include "numeric/log_array.hpp"
 #include "numeric/log_positive.hpp"
-#include "tests/numeric/array_variants.hpp"
+#include "support/array_variants.hpp"
 #include "tests/numeric/log_variants.hpp"
 
 namespace mcn::test {
