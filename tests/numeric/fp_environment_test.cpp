@@ -54,6 +54,18 @@ const std::vector<named_modes>& environments() {
   return kept;
 }
 
+// The settings this processor drops are named as a skipped test, so that a run on a
+// processor (or an emulator) without the alternate floating-point behaviours says what it
+// could not check.
+TEST(FpEnvironment, EveryCallerSettingIsKept) {
+  std::string dropped;
+  for (const named_modes& m : CALLER_MODES)
+    if (std::none_of(environments().begin(), environments().end(),
+                     [&](const named_modes& k) { return k.modes == m.modes; }))
+      dropped += std::string(dropped.empty() ? "" : ", ") + m.name;
+  if (!dropped.empty()) GTEST_SKIP() << "this processor does not keep " << dropped;
+}
+
 // What a call leaves behind: its result bits (all of them for an array), the status flags,
 // the control bits, and what the handler saw of each raise.
 struct outcome {
