@@ -11,8 +11,6 @@ namespace {
 // The vocabulary, and the steps only the log kernel takes.
 struct log_neon : simd::neon {
   static vd fma(vd a, vd b, vd c) { return vfmaq_f64(c, a, b); }  // a*b + c
-  // The precise stage of the scalar variant whose quick stage the lanes run.
-  static double precise(double x) { return detail::log_precise_fma(x); }
   // r, t_hi and t_mid of each lane's row: two row loads paired by lane, t_mid apart.
   static void rows(const double* const (&p)[WIDTH], vd& r, vd& t_hi, vd& t_mid) {
     const vd a = vld1q_f64(p[0]), b = vld1q_f64(p[1]);
