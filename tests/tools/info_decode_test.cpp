@@ -474,8 +474,9 @@ TEST(InfoDecode, DecodesEachMachinesRelocations) {
     EXPECT_EQ(r.file_kind, c.kind == fixture_kind::elf ? "ELF64 x86-64 shared object"
                                                        : "ELF64 AArch64 shared object");
     EXPECT_EQ(all_violations(r).empty(), c.clean) << all_violations(r);
-    if (c.clean)
+    if (c.clean) {
       EXPECT_EQ(find(r, info::record_id::version_record, "build_stream")->text, "mathcore/rel47");
+    }
   }
 }
 
