@@ -1,8 +1,7 @@
 // The vector libraries' pow and log over arrays, and SLEEF's scalar forms built for FMA, for
-// bench/compare. Each entry walks the
-// arrays a register at a time (the last partial register through a padded copy) and is
-// built for its instruction set in a file of its own; call it only when the processor has
-// that set (`has_avx2`, `has_avx512`, `has_fma`).
+// compare_bench. Each entry walks the arrays a register at a time (the last partial register
+// through a padded copy) and is built for its instruction set in a file of its own; call it
+// only when the processor has that set (`has_avx2`, `has_avx512`, `has_fma`).
 #pragma once
 
 #include <cstddef>

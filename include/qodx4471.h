@@ -26,9 +26,10 @@
 #define MCN_FLAGS_CALLOUT_BYTE 1               /* callout_flag within host_flags */
 #define MCN_CALLOUT_FLAG_SET 1                 /* what the module stores there */
 
-/* The fixed values the call-out entry receives beside the record: in r10 and r11. */
-#define MCN_CALLOUT_FIRST_VALUE 1  /* r10 */
-#define MCN_CALLOUT_SECOND_VALUE 2 /* r11 */
+/* The fixed values the call-out entry receives beside the record: in r10 and r11 on
+ * x86-64, in x9 and x10 on AArch64. */
+#define MCN_CALLOUT_FIRST_VALUE 1  /* r10; AArch64: x9 */
+#define MCN_CALLOUT_SECOND_VALUE 2 /* r11; AArch64: x10 */
 
 /* The exports, by name and ordinal. */
 #define MCN_MAIN_NAME "mcn_main"
@@ -127,10 +128,14 @@ MCN_STATIC_ASSERT(sizeof(math_exception_record) == MCN_MATH_EXCEPTION_RECORD_SIZ
 
 /* The call-out entry. It is reached by a tail jump from the module's thunk, so it runs as
  * if the module's math error support had called it directly: the address of the record
- * arrives as the first argument (rcx on Windows, rdi on Linux), every other argument
- * register and the stack are as that caller left them, and the fixed values
+ * arrives as the first argument (rcx on Windows, rdi on Linux, x0 on AArch64), every other
+ * argument register and the stack are as that caller left them, and the fixed values
  * MCN_CALLOUT_FIRST_VALUE (1) in r10 and MCN_CALLOUT_SECOND_VALUE (2) in r11 arrive beside
- * them; a host that wants those writes the entry in assembly. What the entry returns goes
+ * them; a host that wants those writes the entry in assembly. On AArch64 the link register
+ * holds the caller's return address, the values arrive in x9 and x10 (temporaries that
+ * carry no argument and that no linker veneer or PLT stub between a branch and its target
+ * may use, unlike x16 and x17), and the jump is "br x16", the register form that an entry
+ * starting with a BTI landing pad ("bti c") accepts. What the entry returns goes
  * straight back to the caller, which ignores it; the record's retval is the only way back.
  * Before the jump the module sets callout_flag to 1. Before a handshake, or with a null
  * address anywhere on either path, nothing is touched and the call-out returns 0. */

@@ -11,8 +11,15 @@
 # kernels are scheduled as cmake/mcn_flags.cmake says.
 
 # array_dispatch.cpp holds the dispatch state both routines share.
-set(MCN_LOG_ARRAY_SOURCES array_dispatch.cpp log_array.cpp log_array_sse2.cpp log_array_avx2.cpp
-  log_array_avx512.cpp)
+if(MCN_ARCH STREQUAL "x86_64")
+  set(MCN_LOG_ARRAY_SOURCES array_dispatch.cpp log_array.cpp log_array_sse2.cpp
+    log_array_avx2.cpp log_array_avx512.cpp)
+  set(MCN_POWER_ARRAY_SOURCES power_array.cpp power_array_sse2.cpp power_array_avx2.cpp
+    power_array_avx512.cpp)
+else()
+  set(MCN_LOG_ARRAY_SOURCES array_dispatch.cpp log_array.cpp aarch64/log_array_baseline.cpp)
+  set(MCN_POWER_ARRAY_SOURCES power_array.cpp aarch64/power_array_baseline.cpp)
+endif()
 add_library(mcn_log_array STATIC ${MCN_LOG_ARRAY_SOURCES})
 add_library(mcn::log_array ALIAS mcn_log_array)
 target_link_libraries(mcn_log_array PUBLIC mcn_numeric PRIVATE mcn_core_flags)
@@ -23,8 +30,6 @@ set_source_files_properties(log_array_avx512.cpp PROPERTIES COMPILE_OPTIONS
   "${MCN_ISA_AVX512};-mfma;${MCN_TUNE_SCHEDULE}")
 
 # power_array hands its large-exponent lanes to log_array.
-set(MCN_POWER_ARRAY_SOURCES power_array.cpp power_array_sse2.cpp power_array_avx2.cpp
-  power_array_avx512.cpp)
 add_library(mcn_power_array STATIC ${MCN_POWER_ARRAY_SOURCES})
 add_library(mcn::power_array ALIAS mcn_power_array)
 target_link_libraries(mcn_power_array PUBLIC mcn_log_array mcn_numeric PRIVATE mcn_core_flags)
@@ -34,13 +39,14 @@ set_source_files_properties(power_array_avx2.cpp PROPERTIES COMPILE_OPTIONS
 set_source_files_properties(power_array_avx512.cpp PROPERTIES COMPILE_OPTIONS
   "${MCN_ISA_AVX512};${MCN_TUNE_SCHEDULE}")
 
-if(MCN_BUILD_TESTS AND NOT MCN_WINDOWS)
+if(MCN_BUILD_TESTS AND NOT MCN_WINDOWS AND NOT CMAKE_CROSSCOMPILING)
   # The files compiled for the build machine's processor too, for the no-FMA audit (the
   # files' own instruction-set options still follow); linked nowhere. log_array's AVX2 and
   # AVX-512 files may use FMA, so of log_array only the baseline files join.
   add_library(mcn_array_native OBJECT ${MCN_POWER_ARRAY_SOURCES} array_dispatch.cpp
     log_array.cpp log_array_sse2.cpp)
   target_link_libraries(mcn_array_native PRIVATE mcn_core_flags)
-  target_include_directories(mcn_array_native PRIVATE ${PROJECT_SOURCE_DIR})
+  target_include_directories(mcn_array_native PRIVATE ${PROJECT_SOURCE_DIR}
+    ${PROJECT_SOURCE_DIR}/numeric/${MCN_ARCH})
   target_compile_options(mcn_array_native PRIVATE -march=native)
 endif()

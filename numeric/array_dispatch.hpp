@@ -46,7 +46,7 @@ struct isa_variants {
 // variant(args...) in the default modes, with the caller's modes kept for its scalar lanes.
 template <class Variant, class... Args>
 inline void run_in_default_modes(Variant variant, Args... args) noexcept {
-  const std::uint32_t modes = fpenv::read_mxcsr() & fpenv::MXCSR_MODES;
+  const std::uint32_t modes = fpenv::mode_bits();
   array_caller_modes = 0;
   if (modes == 0) [[likely]]
     return variant(args...);

@@ -82,13 +82,15 @@ if(MCN_WINDOWS)
     -Wl,--build-id=none)
   set_target_properties(qodx4471_numeric_shared PROPERTIES PREFIX "")
 
-  # The import library of MSVC's form, for link.exe and lld-link.
-  find_program(MCN_LLVM_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14 REQUIRED)
+  # The import library of MSVC's form, for link.exe and lld-link: LLVM's dlltool writes
+  # the short import form MSVC writes itself; binutils' is the fallback.
+  find_program(MCN_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14 x86_64-w64-mingw32-dlltool
+    REQUIRED)
   # Both are installed beside the import library (mcn_install.cmake).
   set(MCN_NUMERIC_MSVC_IMPLIB ${PROJECT_BINARY_DIR}/qodx4471_numeric.lib CACHE INTERNAL "")
   set(MCN_NUMERIC_DEF ${_exports} CACHE INTERNAL "")
   add_custom_command(OUTPUT ${MCN_NUMERIC_MSVC_IMPLIB}
-    COMMAND ${MCN_LLVM_DLLTOOL} -m i386:x86-64 -d ${_exports} -D qodx4471_numeric.dll
+    COMMAND ${MCN_DLLTOOL} -m i386:x86-64 -d ${_exports} -D qodx4471_numeric.dll
             -l ${MCN_NUMERIC_MSVC_IMPLIB}
     DEPENDS ${_exports} COMMENT "Writing the MSVC import library of qodx4471_numeric.dll"
     VERBATIM)

@@ -5,8 +5,6 @@
 // hi_signed().
 #pragma once
 
-#include <emmintrin.h>
-
 #include <bit>
 #include <cstdint>
 
@@ -29,30 +27,15 @@ constexpr double with_lo(double x, std::uint32_t l) noexcept { return from_words
 // x with its low word cleared: at most 21 significant bits, so products of two are exact.
 constexpr double clear_lo(double x) noexcept { return with_lo(x, 0); }
 
-// The same bit operations done in the value's vector register: one andpd, orpd or paddq
-// instead of a round trip through an integer register, which costs several cycles each
-// way. They are one instruction of inline assembly on the scalar register because the
-// intrinsics take a whole vector, and GCC clears the upper lane of a double entering one:
-// another instruction and cycle on the dependency chain. The upper lane is left as it is
-// (these are bit operations, they raise nothing). Not constexpr: the hot paths use them,
-// constant expressions the word helpers above.
-inline __m128d as_mask(std::uint64_t m) noexcept {
-  return _mm_castsi128_pd(_mm_set_epi64x(0, static_cast<long long>(m)));
-}
-inline double and_bits(double x, std::uint64_t m) noexcept {
-  asm("andpd %1, %0" : "+x"(x) : "x"(as_mask(m)));
-  return x;
-}
-// bits(x) | bits(y).
-inline double or_bits(double x, double y) noexcept {
-  asm("orpd %1, %0" : "+x"(x) : "x"(y));
-  return x;
-}
-// bits(x) + d modulo 2^64.
-inline double add_bits(double x, std::uint64_t d) noexcept {
-  asm("paddq %1, %0" : "+x"(x) : "x"(_mm_set_epi64x(0, static_cast<long long>(d))));
-  return x;
-}
+}  // namespace mcn::numeric
+
+// and_bits, or_bits and add_bits (bit operations done where the value lives, raising
+// nothing), truncate_to_int32, sqrt_rounded, opaque and compare_for_flags: one file per
+// instruction set, numeric/<isa>/arch_double_bits.hpp, chosen by the build.
+#include "arch_double_bits.hpp"
+
+namespace mcn::numeric {
+
 inline constexpr std::uint64_t HI_WORD_MASK = 0xFFFF'FFFF'0000'0000;  // the high word's bits
 // clear_lo(x) computed in the vector register.
 inline double clear_lo_fast(double x) noexcept { return and_bits(x, HI_WORD_MASK); }
@@ -103,23 +86,5 @@ static_assert(bits(quieted(from_bits(0xFFF0'0000'0000'0001))) == 0xFFF8'0000'000
 static_assert(is_subnormal(from_bits(0x8000'0000'0000'0001)) &&
               is_subnormal(from_bits(0x000F'FFFF'FFFF'FFFF)) && !is_subnormal(0.0) &&
               !is_subnormal(-0.0) && !is_subnormal(from_bits(0x0010'0000'0000'0000)));
-
-// Conversion toward zero to a signed 32-bit integer, defined for every input: NaNs and
-// values outside the int32 range give 0x80000000 (INT32_MIN), as cvttsd2si does. A plain
-// cast would be undefined for those inputs.
-inline std::int32_t truncate_to_int32(double x) noexcept { return _mm_cvttsd_si32(_mm_set_sd(x)); }
-
-// The correctly rounded square root, by the processor's instruction (no libm call).
-inline double sqrt_rounded(double x) noexcept {
-  return _mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(x)));
-}
-
-// Hides a value from the optimiser, so that an operation whose result looks known at
-// compile time (1.0 * x on a possible signalling NaN, DBL_MAX * DBL_MAX that must raise the
-// overflow flag) is still computed at run time.
-inline double opaque(double x) noexcept {
-  asm volatile("" : "+x"(x));
-  return x;
-}
 
 }  // namespace mcn::numeric

@@ -89,6 +89,22 @@ using namespace constants;
   return fpenv::in_default_modes([](double v) { return exp_below_limit(v); }, x);
 }
 
+// exp_guarded of a number wholly in the default modes, for instruction sets that test the
+// modes on entry (fp_environment.hpp); the raise happens in the caller's modes.
+[[gnu::noinline, gnu::cold]] double exp_guarded_in_default_modes(double x) noexcept {
+  const fpenv::default_modes scope;
+  fpenv::pin(x);
+  if (x > EXP_OVERFLOW_LIMIT) {
+    scope.restore();
+    platform::raise_exception(platform::EXC_FLT_OVERFLOW);
+    scope.resume();
+    return overflowed();
+  }
+  double result = exp_below_limit(x);
+  fpenv::pin(result);
+  return result;
+}
+
 }  // namespace
 
 double scale_by_pow2(double x, std::int32_t n) noexcept { return scaled_by_pow2(x, n); }
@@ -104,6 +120,8 @@ double detail::exp_guarded_nearest(double x) noexcept {
 
 double exp_guarded(double x) noexcept {
   if (is_nan(x)) return quieted(x);
+  if (!fpenv::default_on_entry()) [[unlikely]]
+    return exp_guarded_in_default_modes(x);
   if (x > EXP_OVERFLOW_LIMIT) {
     platform::raise_exception(platform::EXC_FLT_OVERFLOW);
     // Continued: every argument above the limit is +infinity, and k is never formed from

@@ -23,7 +23,12 @@ inline constexpr std::uint32_t TAG_LOG_NEGATIVE = 3;         // log below zero: 
 
 [[gnu::noinline]] double log_special(double x) noexcept {
   const std::uint64_t ix = bits(x);
-  if ((ix & MAGNITUDE_MASK) > POS_INF_BITS) return x + x;  // NaN: quieted
+  // A NaN comes back quieted, with the invalid flag for a signalling one: the flag by a
+  // comparison, the bits on the pattern, so that no default-NaN mode can replace it.
+  if ((ix & MAGNITUDE_MASK) > POS_INF_BITS) {
+    compare_for_flags(x);
+    return quieted(x);
+  }
   if (ix == POS_INF_BITS) return x;
   // The dispatcher reads the argument and the provisional result through pointers and may
   // overwrite the result; a one-argument function passes its argument's address twice.

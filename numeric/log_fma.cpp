@@ -6,11 +6,12 @@
 // It takes the same reduction (log_reduction.hpp) and tables, so the two agree on every step
 // that can be exact; FMA makes z = m*r - 1 and the error of -z^2/2 one instruction each and
 // shortens the polynomial. Both variants round correctly, so their results are the same
-// bits. Only the functions marked with the fma target may contain FMA instructions: this
-// file is compiled for baseline x86-64, and what it shares with other files through headers
-// stays baseline code.
+// bits. Only the functions marked MCN_FMA_FUNCTION may contain FMA instructions: on x86-64
+// this file is compiled for the baseline, and what it shares with other files through
+// headers stays baseline code.
 #include <cstdint>
 
+#include "arch_fma.hpp"
 #include "numeric/double_bits.hpp"
 #include "numeric/fp_environment.hpp"
 #include "numeric/landmark_bits.hpp"
@@ -25,7 +26,7 @@ namespace t = log_table;
 
 // a * b + c rounded once. With the fma target the builtin is the instruction itself, never
 // a library call (the audit of the objects shows it).
-[[gnu::target("fma")]] inline double fused(double a, double b, double c) noexcept {
+[[MCN_FMA_FUNCTION]] inline double fused(double a, double b, double c) noexcept {
   return __builtin_fma(a, b, c);
 }
 
@@ -38,7 +39,7 @@ struct reduced {
   double k, z, s, e1;
   const t::fast_log_r* row;
 };
-[[gnu::target("fma"), gnu::always_inline]] inline reduced reduce(std::uint64_t ix) noexcept {
+[[MCN_FMA_FUNCTION, gnu::always_inline]] inline reduced reduce(std::uint64_t ix) noexcept {
   const double k = static_cast<double>(log_exponent(ix));
   const t::fast_log_r& row = t::FAST_T[fast_bucket(ix)];
   const double m = log_significand(ix);
@@ -55,7 +56,7 @@ struct reduced {
 // with q = FAST_Q by Estrin's scheme, c = RN(k*LN2_FAST_LO + t_mid), lo = ((c + e1) + p) +
 // e2 and yh + yl = s2 + lo exactly (Fast2Sum). fma_precise.g models these operations and
 // proves the error of LOG_FMA_PRECISE.
-[[gnu::target("fma"), gnu::always_inline]] inline log_fast_sum<LOG_FMA_PRECISE> precise_sum(
+[[MCN_FMA_FUNCTION, gnu::always_inline]] inline log_fast_sum<LOG_FMA_PRECISE> precise_sum(
     std::uint64_t ix) noexcept {
   const auto [k, z, s, e1, row] = reduce(ix);
   const double nz = z * NEG_HALF;
@@ -83,7 +84,7 @@ struct reduced {
 // = s + lo exactly (Fast2Sum). fma_quick.g models these operations (and the AVX2 and
 // AVX-512 lanes of log_array, which run the same ones) and proves the errors of
 // LOG_FMA_QUICK and LOG_FMA_QUICK_NONZERO_K.
-[[gnu::target("fma"), gnu::always_inline]] inline log_fast_sum<LOG_FMA_QUICK> quick_sum(
+[[MCN_FMA_FUNCTION, gnu::always_inline]] inline log_fast_sum<LOG_FMA_QUICK> quick_sum(
     std::uint64_t ix) noexcept {
   const auto [k, z, s, e1, row] = reduce(ix);
   const double z2 = z * z;
@@ -101,14 +102,14 @@ struct reduced {
 // The rounding test of a stage, one rounding: whether yh is the correctly rounded log x
 // (log_rounding_test_covers). Otherwise the next stage decides.
 template <const log_stage& S>
-[[gnu::target("fma"), gnu::always_inline]] inline bool rounds(log_fast_sum<S> y) noexcept {
+[[MCN_FMA_FUNCTION, gnu::always_inline]] inline bool rounds(log_fast_sum<S> y) noexcept {
   static_assert(log_rounding_test_covers(S.test, S.error) && S.where == log_stage_domain::every_k);
   return fused(y.yl, S.test, y.yh) == y.yh;
 }
 
 // The precise stage, for the arguments the quick stage leaves (about one in 2^7); about one
 // call in 2^14 overall goes on to the accurate evaluation.
-[[gnu::target("fma"), gnu::noinline]] double precise_stage(double x) noexcept {
+[[MCN_FMA_FUNCTION, gnu::noinline]] double precise_stage(double x) noexcept {
   std::uint64_t ix = bits(x);
   if (!log_is_positive_normal(ix)) [[unlikely]] {
     if (log_is_special(ix)) return log_special(x);
@@ -121,16 +122,16 @@ template <const log_stage& S>
 
 // The quick stage. It takes the pattern ix of a positive normal x, or of a subnormal x
 // normalised.
-[[gnu::target("fma"), gnu::always_inline]] inline double quick_stage(double x,
-                                                                     std::uint64_t ix) noexcept {
+[[MCN_FMA_FUNCTION, gnu::always_inline]] inline double quick_stage(double x,
+                                                                   std::uint64_t ix) noexcept {
   const auto y = quick_sum(ix);
   if (rounds(y)) return y.yh;
   return precise_stage(x);
 }
 
-[[gnu::target("fma")]] double normal(double x) noexcept { return quick_stage(x, bits(x)); }
+[[MCN_FMA_FUNCTION]] double normal(double x) noexcept { return quick_stage(x, bits(x)); }
 
-[[gnu::target("fma")]] double subnormal(double x) noexcept {
+[[MCN_FMA_FUNCTION]] double subnormal(double x) noexcept {
   return quick_stage(x, log_normalize_subnormal(bits(x)));
 }
 
@@ -138,7 +139,7 @@ template <const log_stage& S>
 // Zero, negative, infinite and NaN arguments in the caller's modes (the error path hands
 // control to the host). A subnormal x is normalised with integer operations, so only the
 // rounding direction matters after it (the accurate stage looks after its own operand).
-[[gnu::target("fma"), gnu::noinline]] double unusual(double x) noexcept {
+[[MCN_FMA_FUNCTION, gnu::noinline]] double unusual(double x) noexcept {
   const std::uint64_t ix = bits(x);
   if (log_is_special(ix)) return log_special(x);
   if (!fpenv::probe_rounds_to_nearest()) [[unlikely]]
@@ -146,29 +147,29 @@ template <const log_stage& S>
   return subnormal(x);
 }
 
-[[gnu::target("fma"), gnu::noinline, gnu::cold]] double normal_in_default_modes(double x) noexcept {
+[[MCN_FMA_FUNCTION, gnu::noinline, gnu::cold]] double normal_in_default_modes(double x) noexcept {
   return fpenv::in_default_modes(normal, x);
 }
 
 }  // namespace
 
-[[gnu::target("fma")]] double log_positive_fma_nearest(double x) noexcept {
+[[MCN_FMA_FUNCTION]] double log_positive_fma_nearest(double x) noexcept {
   const std::uint64_t ix = bits(x);
   if (!log_is_positive_normal(ix)) [[unlikely]]
     return unusual(x);
   return quick_stage(x, ix);
 }
 
-[[gnu::target("fma")]] double log_precise_fma(double x) noexcept { return precise_stage(x); }
+[[MCN_FMA_FUNCTION]] double log_precise_fma(double x) noexcept { return precise_stage(x); }
 
-[[gnu::target("fma")]] log_fast_sum<LOG_FMA_QUICK> log_fma_quick_sum(double x) noexcept {
+[[MCN_FMA_FUNCTION]] log_fast_sum<LOG_FMA_QUICK> log_fma_quick_sum(double x) noexcept {
   return quick_sum(log_normalized_pattern(x));
 }
-[[gnu::target("fma")]] log_fast_sum<LOG_FMA_PRECISE> log_fma_precise_sum(double x) noexcept {
+[[MCN_FMA_FUNCTION]] log_fast_sum<LOG_FMA_PRECISE> log_fma_precise_sum(double x) noexcept {
   return precise_sum(log_normalized_pattern(x));
 }
 
-[[gnu::target("fma")]] double log_positive_fma(double x) noexcept {
+[[MCN_FMA_FUNCTION]] double log_positive_fma(double x) noexcept {
   const std::uint64_t ix = bits(x);
   if (!log_is_positive_normal(ix)) [[unlikely]]
     return unusual(x);

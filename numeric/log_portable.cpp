@@ -6,8 +6,6 @@
 //
 // Only IEEE double operations in a fixed order and integer bit operations: no FMA, no
 // library call, no state.
-#include <emmintrin.h>
-
 #include <cstdint>
 
 #include "numeric/double_bits.hpp"
@@ -27,12 +25,10 @@ inline constexpr double NEG_TWO_M133 = -0x1p-133;  // -9.183549615799121e-41: -1
 // Clearing the low 27 bits of a double leaves 26 significant bits.
 inline constexpr std::uint64_t TOP_26_MASK = 0xFFFF'FFFF'F800'0000;
 
-// x truncated to its top 26 significant bits. Done with a vector AND so the value stays in
-// its floating-point register: a round trip through an integer register costs more latency.
-// Only the low lane matters, so the mask is a scalar load.
-inline double top_26_bits(double x) noexcept {
-  return _mm_cvtsd_f64(_mm_and_pd(_mm_set_sd(x), _mm_set_sd(from_bits(TOP_26_MASK))));
-}
+// x truncated to its top 26 significant bits, in its floating-point register where the
+// instruction set allows (and_bits): a round trip through an integer register costs more
+// latency.
+inline double top_26_bits(double x) noexcept { return and_bits(x, TOP_26_MASK); }
 
 // The reduction both stages start from: x = 2^k * m, m in [0.708, 1.416), the bucket from
 // bits 43..51 of x, r = FAST_T[i].r, zi = z * 2^66 from the integer product (z = m*r - 1 is

@@ -30,6 +30,7 @@
 
 #include <array>
 
+#include "arch_power_steps.hpp"
 #include "numeric/constants.hpp"
 #include "numeric/double_bits.hpp"
 #include "numeric/exp_guarded.hpp"
@@ -105,13 +106,6 @@ static_assert(WHOLE_POWER_LIMITS[EXP_BIAS - 1].positive == 1000 &&
               WHOLE_POWER_LIMITS[EXP_FIELD_MAX].positive == UNLIMITED &&
               WHOLE_POWER_LIMITS[0].positive == 0 && WHOLE_POWER_LIMITS[0].negative == 0);
 
-// The comparison of x with zero that a floating-point zero test makes, for its flags alone
-// (invalid for a signalling NaN, denormal for a subnormal x): the path that computes nothing
-// with x raises them as every other path does.
-inline void compare_for_flags(double x) noexcept {
-  asm volatile("ucomisd %1, %0" : : "x"(x), "x"(0.0) : "cc");
-}
-
 // The subnormal result of the general path: the multiplication by 2^-54 is its only rounding.
 double subnormal_result(double f) noexcept { return f * TWOM54; }
 // The same in the default modes, out of line: the common path needs no stack frame.
@@ -126,36 +120,23 @@ double subnormal_result(double f) noexcept { return f * TWOM54; }
                                                    modes scope) noexcept {
   // Logarithm step: log2(x) = t1 + t2.
   // The interval of ax's fraction decides k and whether ax moves down one binade (wrap),
-  // without branches: m from the high word in an integer register, the rest with masks in
-  // the vector register. ax1 < K1_FROM is j <= SQRT3_HALF_FRACTION, ax1 < WRAP_FROM is
-  // j < SQRT3_FRACTION.
+  // without branches: m from the high word in an integer register, the rest by
+  // power_interval_of, which the instruction set's file computes where it is cheapest.
   const std::int32_t hx = hi_signed(ax);
   const std::int32_t j = hx & static_cast<std::int32_t>(FRACTION_MASK_HI);
   m = m + (hx >> EXP_SHIFT_HI) + static_cast<std::int32_t>(j >= SQRT3_FRACTION);
 
-  const __m128d ax1 =
-      _mm_or_pd(_mm_and_pd(_mm_set_sd(ax), as_mask(FRACTION_MASK)), as_mask(ONE_BITS));
-  const __m128d below_k1 = _mm_cmplt_sd(ax1, _mm_set_sd(K1_FROM));
-  const __m128d below_wrap = _mm_cmplt_sd(ax1, _mm_set_sd(WRAP_FROM));
-  const __m128d k1 = _mm_andnot_pd(below_k1, below_wrap);
-  // Clearing the lowest exponent bit of ax1 (field 0x3FF) halves it exactly.
-  const __m128d axv = _mm_xor_pd(ax1, _mm_andnot_pd(below_wrap, as_mask(EXP_LOW_BIT)));
-  ax = _mm_cvtsd_f64(axv);
-  const double bp = _mm_cvtsd_f64(_mm_or_pd(as_mask(ONE_BITS), _mm_and_pd(k1, as_mask(BP_K1_BIT))));
-  const double dp_h = _mm_cvtsd_f64(_mm_and_pd(k1, as_mask(bits(DP_H1))));  // +0.0 for k = 0
-  const double dp_l = _mm_cvtsd_f64(_mm_and_pd(k1, as_mask(bits(DP_L1))));
-  // t_h's high word, (hi(ax) >> 1 | T_H_EXPONENT_HI) + T_H_LEADING_HI + (k << T_H_K_SHIFT):
-  // bit 29 of hi(ax) >> 1 is clear, so the OR is an addition, and the sum stays below 2^31.
-  const __m128i t_h_bits = _mm_add_epi64(
-      _mm_and_si128(_mm_srli_epi64(_mm_castpd_si128(axv), 1),
-                    _mm_castpd_si128(as_mask(HI_WORD_MASK))),
-      _mm_castpd_si128(_mm_or_pd(as_mask(T_H_BASE), _mm_and_pd(k1, as_mask(T_H_K1)))));
+  const detail::power_interval interval = detail::power_interval_of(ax);
+  ax = interval.ax;
+  const double bp = interval.bp;
+  const double dp_h = interval.dp_h;
+  const double dp_l = interval.dp_l;
   // ax is now in [sqrt(3)/2, sqrt(3)) and x = ax·2^m.
   double u = ax - bp;
   double v = ONE / (ax + bp);
   const double ss = u * v;
   const double s_h = clear_lo_fast(ss);
-  double t_h = _mm_cvtsd_f64(_mm_castsi128_pd(t_h_bits));
+  double t_h = interval.t_h;
   double t_l = ax - (t_h - bp);
   const double s_l = v * ((u - s_h * t_h) - s_h * t_l);
   double s2 = ss * ss;
@@ -189,13 +170,9 @@ double subnormal_result(double f) noexcept { return f * TWOM54; }
   std::int32_t n = 0;
   const double zc_magnitude = and_bits(z, MAGNITUDE_HI_WORD_MASK);
   if (zc_magnitude > HALF) [[likely]] {
-    // z with its low word cleared has at most 21 significant bits and |z| <= 1075, so
-    // adding 0.5 is exact and truncating rounds halves away from zero. The conversions stay
-    // in the vector register (the upper lane is zero and converts silently); z's sign is
-    // put on the whole number there, and n is read back for the scaling at the end.
-    const __m128i n_magnitude = _mm_cvttpd_epi32(_mm_set_sd(zc_magnitude + HALF));
-    const double n_signed =
-        or_bits(_mm_cvtsd_f64(_mm_cvtepi32_pd(n_magnitude)), and_bits(z, SIGN_MASK));
+    // n_signed is the whole number nearest z, halves away from zero; n is read back for
+    // the scaling at the end.
+    const double n_signed = detail::power_nearest_whole(zc_magnitude, z);
     n = truncate_to_int32(n_signed);
     p_h = p_h - n_signed;
   }
@@ -267,7 +244,8 @@ static_assert(T_OVERFLOW < EXP_OVERFLOW_LIMIT);
   }
   // x > 0 here: log reports nothing. The rounding direction is to nearest (the probe in the
   // front end, or the default modes), so log need not test it again.
-  const double t = detail::log_positive_nearest(x) * y;
+  // x = 1 and y = ±infinity make 0·infinity, the default NaN (product()).
+  const double t = product(detail::log_positive_nearest(x), y);
   if (t > T_OVERFLOW) {
     if (scope == nullptr && is_subnormal(x)) return power_in_default_modes(x, y);
     return raise_and_continue(platform::EXC_FLT_OVERFLOW, scope);
@@ -367,7 +345,13 @@ double power_without_probe(double x, double y) noexcept;
 
 }  // namespace
 
-// Every way off the common path is a tail call, so that it needs no stack frame.
-double power(double x, double y) noexcept { return power_steps(x, y, nullptr, true); }
+// Every way off the common path is a tail call, so that it needs no stack frame. Where the
+// instruction set tests the modes on entry (fp_environment.hpp), any mode takes the whole
+// function in the default ones.
+double power(double x, double y) noexcept {
+  if (!fpenv::default_on_entry()) [[unlikely]]
+    return power_in_default_modes(x, y);
+  return power_steps(x, y, nullptr, true);
+}
 
 }  // namespace mcn::numeric

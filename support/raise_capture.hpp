@@ -26,18 +26,19 @@ class raise_capture {
   // The codes raised so far, in order.
   std::vector<std::uint32_t> codes() const;
   const std::vector<raised_exception>& raised() const { return raised_; }
-  // The SSE control and status register (MXCSR) as the handler read it, one per raise.
-  const std::vector<std::uint32_t>& mxcsr_in_handler() const { return mxcsr_; }
+  // The floating-point control bits (fpenv::read_control_bits: MXCSR without its flags,
+  // FPCR) as the handler read them, one per raise.
+  const std::vector<std::uint32_t>& control_in_handler() const { return control_; }
   // The first code raised, or 0 when nothing was raised.
   std::uint32_t first_code() const { return raised_.empty() ? 0 : raised_.front().code; }
   void clear() {
     raised_.clear();
-    mxcsr_.clear();
+    control_.clear();
   }
 
  private:
   std::vector<raised_exception> raised_;
-  std::vector<std::uint32_t> mxcsr_;
+  std::vector<std::uint32_t> control_;
 };
 
 }  // namespace mcn::test

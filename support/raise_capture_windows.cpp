@@ -1,8 +1,8 @@
 #include <windows.h>
-#include <xmmintrin.h>
 
 #include <atomic>
 
+#include "numeric/fp_environment.hpp"
 #include "platform/raise.hpp"
 #include "support/raise_capture.hpp"
 
@@ -10,7 +10,7 @@ namespace mcn::test {
 namespace {
 
 thread_local std::vector<raised_exception>* current = nullptr;
-thread_local std::vector<std::uint32_t>* current_mxcsr = nullptr;
+thread_local std::vector<std::uint32_t>* current_control = nullptr;
 
 LONG CALLBACK record_and_continue(EXCEPTION_POINTERS* info) {
   const EXCEPTION_RECORD* rec = info->ExceptionRecord;
@@ -19,7 +19,7 @@ LONG CALLBACK record_and_continue(EXCEPTION_POINTERS* info) {
   if (current != nullptr)
     current->push_back({code, static_cast<std::uint32_t>(rec->ExceptionFlags),
                         static_cast<std::uint32_t>(rec->NumberParameters)});
-  if (current_mxcsr != nullptr) current_mxcsr->push_back(_mm_getcsr());
+  if (current_control != nullptr) current_control->push_back(numeric::fpenv::read_control_bits());
   return EXCEPTION_CONTINUE_EXECUTION;
 }
 
@@ -30,12 +30,12 @@ raise_capture::raise_capture() {
   static std::atomic<bool> installed{false};
   if (!installed.exchange(true)) AddVectoredExceptionHandler(1, &record_and_continue);
   current = &raised_;
-  current_mxcsr = &mxcsr_;
+  current_control = &control_;
 }
 
 raise_capture::~raise_capture() {
   current = nullptr;
-  current_mxcsr = nullptr;
+  current_control = nullptr;
 }
 
 }  // namespace mcn::test

@@ -1,8 +1,6 @@
 // Parsing and formatting of eval lines: std::from_chars in, hand-written hex out.
 #include "tools/eval_protocol.hpp"
 
-#include <emmintrin.h>
-
 #include <bit>
 #include <charconv>
 #include <cstring>
@@ -10,6 +8,7 @@
 
 #include "matherror/error_table.hpp"
 #include "qodx4471.h"
+#include "tools/eval_bytes.hpp"
 #include "tools/eval_decimal.hpp"
 
 namespace mcn::tools::eval {
@@ -67,28 +66,6 @@ std::size_t digits_of(precision p) {
       return LONG_DOUBLE_DIGITS;
   }
   return 0;
-}
-
-// Exactly 16 hex digits at `p` as their value, in one pass with SSE2; false when one of
-// them is no hex digit, which the byte loop below then names.
-bool hex16(const char* p, std::uint64_t& out) {
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i lower = _mm_or_si128(v, _mm_set1_epi8(0x20));
-  const __m128i is_digit = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)),
-                                         _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1)));
-  const __m128i is_letter = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)),
-                                          _mm_cmplt_epi8(lower, _mm_set1_epi8('f' + 1)));
-  if (_mm_movemask_epi8(_mm_or_si128(is_digit, is_letter)) != 0xFFFF) return false;
-  const __m128i nibbles =
-      _mm_or_si128(_mm_and_si128(is_digit, _mm_sub_epi8(v, _mm_set1_epi8('0'))),
-                   _mm_and_si128(is_letter, _mm_sub_epi8(lower, _mm_set1_epi8('a' - 10))));
-  // Each 16-bit lane holds two digits, the more significant one in its low byte; join them
-  // into one byte, pack the eight bytes and put the first digit's byte on top.
-  const __m128i pairs = _mm_or_si128(
-      _mm_and_si128(_mm_slli_epi16(nibbles, 4), _mm_set1_epi16(0xF0)), _mm_srli_epi16(nibbles, 8));
-  const __m128i packed = _mm_packus_epi16(pairs, pairs);
-  out = __builtin_bswap64(static_cast<std::uint64_t>(_mm_cvtsi128_si64(packed)));
-  return true;
 }
 
 // A bit pattern 0x<digits> of precision `p`. Digits are counted first, so a pattern of any
@@ -201,63 +178,6 @@ failure parse_int(std::string_view t, Int& out, std::string_view range_reason) {
   if (r.ec != std::errc{}) return {"not a decimal integer"};
   out = v;
   return {};
-}
-
-// Which bytes of a line are blanks, as bits, and whether any byte is neither printable
-// ASCII nor a tab; found 16 bytes at a time with SSE2, which every x86-64 processor has.
-// Fields are then cut at the bits, without a branch per byte whose outcome changes at
-// every field's end.
-constexpr std::size_t MASK_BITS = 64;
-constexpr std::size_t BLOCK = 16;
-using blank_bits = std::array<std::uint64_t, MAX_LINE / MASK_BITS + 1>;
-
-// Fills one word of `blank` per 64 bytes of `line` (at most MAX_LINE bytes); bits beyond
-// the end are set, as if the line went on in blanks. Returns true when a byte is not
-// printable.
-bool scan_line(std::string_view line, blank_bits& blank) {
-  const std::size_t n = line.size();
-  if (n < BLOCK) {
-    // Too short for one block: byte by byte, without branches.
-    std::uint64_t bits = ~std::uint64_t{0} << n;
-    bool unprintable = false;
-    for (std::size_t i = 0; i < n; ++i) {
-      const char c = line[i];
-      bits |= std::uint64_t{is_blank(c)} << i;
-      unprintable |= !(c >= ' ' && c <= '~') & (c != '\t');
-    }
-    blank[0] = bits;
-    return unprintable;
-  }
-  const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t');
-  const __m128i below = _mm_set1_epi8(' ' - 1), above = _mm_set1_epi8('~' + 1);
-  __m128i printable_all = _mm_set1_epi8(-1);
-  for (std::size_t w = 0; w * MASK_BITS < n; ++w) {
-    std::uint64_t bits = 0;
-    for (std::size_t k = 0; k < MASK_BITS / BLOCK; ++k) {
-      const std::size_t i = w * MASK_BITS + k * BLOCK;
-      if (i >= n) {
-        bits |= ~std::uint64_t{0} << (k * BLOCK);
-        break;
-      }
-      // The last block ends at the line's end and overlaps the one before; the bytes
-      // seen twice are dropped from the blank mask.
-      const std::size_t start = n - i >= BLOCK ? i : n - BLOCK;
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + start));
-      const __m128i is_tab = _mm_cmpeq_epi8(v, tab);
-      const __m128i is_blank_byte = _mm_or_si128(_mm_cmpeq_epi8(v, space), is_tab);
-      // Signed compares: bytes from 0x80 up are negative, so they fail the first.
-      const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(v, below), _mm_cmplt_epi8(v, above));
-      printable_all = _mm_and_si128(printable_all, _mm_or_si128(printable, is_tab));
-      const auto mask = static_cast<unsigned>(_mm_movemask_epi8(is_blank_byte)) >> (i - start);
-      bits |= std::uint64_t{mask} << (k * BLOCK);
-      if (start != i) {
-        bits |= ~std::uint64_t{0} << (k * BLOCK + (n - i));
-        break;
-      }
-    }
-    blank[w] = bits;
-  }
-  return _mm_movemask_epi8(printable_all) != 0xFFFF;
 }
 
 // The first byte at or after `from` that is a blank (`want_blank`) or is none; n if none.
@@ -426,21 +346,6 @@ constexpr char HEX[] = "0123456789abcdef";
 char* put(char* out, std::string_view s) {
   std::memcpy(out, s.data(), s.size());
   return out + s.size();
-}
-
-// All 16 digits of v at once with SSE2: the bytes most significant first, each split
-// into its two nibbles, and each nibble turned into '0'-'9' or 'a'-'f'.
-char* put_hex16(char* out, std::uint64_t v) {
-  const __m128i bytes = _mm_cvtsi64_si128(static_cast<long long>(__builtin_bswap64(v)));
-  const __m128i low_nibble = _mm_set1_epi8(0x0F);
-  const __m128i high = _mm_and_si128(_mm_srli_epi16(bytes, 4), low_nibble);
-  const __m128i low = _mm_and_si128(bytes, low_nibble);
-  const __m128i nibbles = _mm_unpacklo_epi8(high, low);
-  const __m128i letter = _mm_cmpgt_epi8(nibbles, _mm_set1_epi8(9));
-  const __m128i ascii = _mm_add_epi8(_mm_add_epi8(nibbles, _mm_set1_epi8('0')),
-                                     _mm_and_si128(letter, _mm_set1_epi8('a' - '0' - 10)));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), ascii);
-  return out + DOUBLE_DIGITS;
 }
 
 char* put_hex(char* out, std::uint64_t v, std::size_t digits) {

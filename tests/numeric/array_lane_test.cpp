@@ -69,13 +69,14 @@ std::string hex(std::uint64_t v) {
 }
 
 // The status flags that fn() raises from clear flags in the default environment. The
-// operands are pinned inside, so nothing is computed outside the two reads of MXCSR.
+// operands are pinned inside, so nothing is computed outside the two accesses of the
+// environment.
 template <class Fn>
 std::uint32_t flags_of(Fn fn) {
-  write_mxcsr(MXCSR_DEFAULT);
+  write_environment(CONTROL_DEFAULT, 0);
   fn();
-  const std::uint32_t flags = read_mxcsr() & MXCSR_FLAGS;
-  write_mxcsr(MXCSR_DEFAULT);
+  const std::uint32_t flags = read_status_flags();
+  write_environment(CONTROL_DEFAULT, 0);
   return flags;
 }
 
@@ -199,16 +200,16 @@ TEST(ArrayLaneRules, ArraysHandTheRulesElementsToTheHandlerInTheCallersModes) {
     power_rule += power_raises(xs[i], ys[i]) ? 1 : 0;
     log_rule += log_reports(xs[i]) ? 1 : 0;
   }
-  constexpr std::uint32_t CALLER = MXCSR_DEFAULT | MXCSR_UPWARD | MXCSR_FTZ | MXCSR_DAZ;
+  constexpr std::uint32_t CALLER = CONTROL_DEFAULT | DIRECTED_FLUSHING_MODES;
   const auto expect_rule = [&](const std::string& what, std::size_t want, auto call) {
     test::raise_capture capture;
     std::vector<double> out(xs.size());
-    write_mxcsr(CALLER);
+    write_environment(CALLER, 0);
     call(out.data());
-    write_mxcsr(MXCSR_DEFAULT);
+    write_environment(CONTROL_DEFAULT, 0);
     EXPECT_EQ(capture.codes().size(), want) << what;
-    for (std::uint32_t m : capture.mxcsr_in_handler())
-      EXPECT_EQ(m & ~MXCSR_FLAGS, CALLER) << what << ": the handler's view";
+    for (std::uint32_t m : capture.control_in_handler())
+      EXPECT_EQ(m, CALLER) << what << ": the handler's view";
   };
   for (const power_case& v : power_variants)
     if (v.runs_here)

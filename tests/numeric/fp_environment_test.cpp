@@ -36,19 +36,22 @@ namespace {
 using namespace fpenv;
 using test::as_double;
 
-struct environment {
-  const char* name;
-  std::uint32_t modes;
-};
-constexpr environment environments[] = {
-    {"FTZ", MXCSR_FTZ},
-    {"DAZ", MXCSR_DAZ},
-    {"FTZ|DAZ", MXCSR_FTZ | MXCSR_DAZ},
-    {"downward", MXCSR_DOWNWARD},
-    {"upward", MXCSR_UPWARD},
-    {"toward zero", MXCSR_TOWARD_ZERO},
-    {"upward|FTZ|DAZ", MXCSR_UPWARD | MXCSR_FTZ | MXCSR_DAZ},
-};
+// The caller settings of this instruction set (CALLER_MODES) that the processor keeps:
+// AArch64's alternate handling (AH, FIZ, NEP) exists only on some processors, and FPCR
+// drops those bits elsewhere.
+const std::vector<named_modes>& environments() {
+  static const std::vector<named_modes> kept = [] {
+    std::vector<named_modes> v;
+    for (const named_modes& m : CALLER_MODES) {
+      write_environment(CONTROL_DEFAULT | m.modes, 0);
+      const bool keeps = read_control_bits() == (CONTROL_DEFAULT | m.modes);
+      write_environment(CONTROL_DEFAULT, 0);
+      if (keeps) v.push_back(m);
+    }
+    return v;
+  }();
+  return kept;
+}
 
 // What a call leaves behind: its result bits (all of them for an array), the status flags,
 // the control bits, and what the handler saw of each raise.
@@ -60,19 +63,18 @@ struct outcome {
   std::vector<std::uint32_t> control_in_handler;
 };
 
-// Runs fn with the masks of the default environment, `modes` and `flags` set, then puts the
-// default environment back.
+// Runs fn with the trap controls of the default environment, `modes` and `flags` set, then
+// puts the default environment back.
 template <class Fn>
 outcome run_in(std::uint32_t modes, Fn fn, std::uint32_t flags = 0) {
   test::raise_capture capture;
-  write_mxcsr(MXCSR_DEFAULT | modes | flags);
+  write_environment(CONTROL_DEFAULT | modes, flags);
   std::vector<std::uint64_t> result = fn();
-  const std::uint32_t after = read_mxcsr();
-  write_mxcsr(MXCSR_DEFAULT);
-  outcome o{std::move(result), after & MXCSR_FLAGS, after & ~MXCSR_FLAGS, capture.codes(), {}};
-  for (std::uint32_t m : capture.mxcsr_in_handler())
-    o.control_in_handler.push_back(m & ~MXCSR_FLAGS);
-  return o;
+  const std::uint32_t flags_after = read_status_flags();
+  const std::uint32_t control_after = read_control_bits();
+  write_environment(CONTROL_DEFAULT, 0);
+  return {std::move(result), flags_after, control_after, capture.codes(),
+          capture.control_in_handler()};
 }
 
 std::string hex(std::uint64_t v) {
@@ -85,10 +87,10 @@ std::string hex(std::uint64_t v) {
 template <class Fn>
 void expect_as_default(const std::string& what, Fn fn) {
   const outcome want = run_in(0, fn);
-  ASSERT_EQ(want.control, MXCSR_DEFAULT);
-  for (const environment& env : environments) {
+  ASSERT_EQ(want.control, CONTROL_DEFAULT);
+  for (const named_modes& env : environments()) {
     const outcome got = run_in(env.modes, fn);
-    const std::uint32_t control = MXCSR_DEFAULT | env.modes;
+    const std::uint32_t control = CONTROL_DEFAULT | env.modes;
     bool same_bits = got.bits == want.bits;
     std::string first_difference;
     for (std::size_t i = 0; same_bits == false && i < got.bits.size(); ++i)
@@ -339,17 +341,17 @@ TEST(FpEnvironment, ArraysEveryVariant) {
 TEST(FpEnvironment, CallerFlagsSurviveTheSwitch) {
   const double subnormal_power = as_double(0x3FE0'0000'0000'0000);  // 0.5^1074.5: subnormal
   const outcome o = run_in(
-      MXCSR_UPWARD | MXCSR_FTZ, [=] { return one(power(subnormal_power, 1074.5)); }, MXCSR_FLAGS);
-  EXPECT_EQ(o.flags, MXCSR_FLAGS);
-  EXPECT_EQ(o.control, MXCSR_DEFAULT | MXCSR_UPWARD | MXCSR_FTZ);
+      SWITCHED_MODES, [=] { return one(power(subnormal_power, 1074.5)); }, STATUS_FLAGS);
+  EXPECT_EQ(o.flags, STATUS_FLAGS);
+  EXPECT_EQ(o.control, CONTROL_DEFAULT | SWITCHED_MODES);
   EXPECT_TRUE(test::same_bits(as_double(o.bits[0]), 0x0000'0000'0000'0001));
 }
 
 // The host sees the caller's control bits too: log's error reports in record mode go through
-// the call-out thunk to the host entry, which reads MXCSR.
+// the call-out thunk to the host entry, which reads the control register.
 std::vector<std::uint32_t> control_at_callout;
 extern "C" int recording_host_entry(void*) {
-  control_at_callout.push_back(read_mxcsr() & ~MXCSR_FLAGS);
+  control_at_callout.push_back(read_control_bits());
   return 1;
 }
 
@@ -360,13 +362,13 @@ TEST(FpEnvironment, HostSeesTheCallersModesInACallout) {
   const std::int32_t saved_mode = matherror::lib_version_mode;
   matherror::lib_version_mode = 0;  // record: the record goes to the host
   std::vector<double> xs = {0.0, -0.0, -1.0, -__builtin_inf()};
-  for (const environment& env : environments)
+  for (const named_modes& env : environments())
     for (double x : xs) {
       control_at_callout.clear();
       expect_as_default("log(" + hex(bits(x)) + ") in record mode", [=] { return one(log(x)); });
       control_at_callout.clear();
       run_in(env.modes, [=] { return one(log(x)); });
-      EXPECT_EQ(control_at_callout, std::vector<std::uint32_t>{MXCSR_DEFAULT | env.modes})
+      EXPECT_EQ(control_at_callout, std::vector<std::uint32_t>{CONTROL_DEFAULT | env.modes})
           << "log(" << hex(bits(x)) << ") under " << env.name;
       control_at_callout.clear();
       run_in(env.modes, [=] {
@@ -374,7 +376,7 @@ TEST(FpEnvironment, HostSeesTheCallersModesInACallout) {
         log_array(&x, &out, 1);
         return one(out);
       });
-      EXPECT_EQ(control_at_callout, std::vector<std::uint32_t>{MXCSR_DEFAULT | env.modes})
+      EXPECT_EQ(control_at_callout, std::vector<std::uint32_t>{CONTROL_DEFAULT | env.modes})
           << "log_array of " << hex(bits(x)) << " under " << env.name;
     }
   matherror::lib_version_mode = saved_mode;

@@ -8,9 +8,11 @@
 # the numeric example is also built through the package's pkg-config file, shared and
 # static. The versions of the headers, the library and mcn agree.
 #
-#   check_examples.sh linux|windows SOURCE BUILD WORK GENERATOR C_COMPILER NM OBJDUMP VERSION [RUN]
+#   check_examples.sh linux|windows SOURCE BUILD WORK GENERATOR C_COMPILER NM OBJDUMP READELF
+#                     VERSION [RUN]
 set -euo pipefail
-platform=$1 src=$2 build=$3 work=$4 generator=$5 cc=$6 nm=$7 objdump=$8 version=$9 run=${10:-}
+platform=$1 src=$2 build=$3 work=$4 generator=$5 cc=$6 nm=$7 objdump=$8 readelf=$9
+version=${10} run=${11:-}
 here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$work" && mkdir -p "$work"
 prefix=$work/prefix
@@ -24,8 +26,8 @@ if grep -i 'all rights reserved' "$prefix/share/doc/qodx4471/NOTICE" \
   exit 1
 fi
 
-cmake -DCOMPILER="$cc" -DNM="$nm" -DOBJDUMP="$objdump" -DPREFIX="$prefix" -DPLATFORM="$platform" \
-  -DVERSION="$version" -P "$here/check_symbols.cmake"
+cmake -DCOMPILER="$cc" -DNM="$nm" -DOBJDUMP="$objdump" -DREADELF="$readelf" -DPREFIX="$prefix" \
+  -DPLATFORM="$platform" -DVERSION="$version" -P "$here/check_symbols.cmake"
 
 if [ "$platform" = windows ]; then
   consumer=(-DCMAKE_TOOLCHAIN_FILE="$prefix/lib/cmake/qodx4471/mingw-w64-x86_64.cmake")
@@ -102,9 +104,9 @@ if [ "$platform" = linux ]; then
   # shellcheck disable=SC2046
   cc -std=c11 -Wall -Wextra -Werror -static "$example" -o "$work/numeric_pc_static" \
     $(pc --static --cflags --libs)
-  readelf -d "$work/numeric_pc" | grep -q 'NEEDED.*\[libqodx4471_numeric\.so\.4\]' \
+  "$readelf" -d "$work/numeric_pc" | grep -q 'NEEDED.*\[libqodx4471_numeric\.so\.4\]' \
     || { echo "FAIL: pkg-config --libs does not give the shared library"; exit 1; }
-  if readelf -d "$work/numeric_pc_static" | grep -q NEEDED; then
+  if "$readelf" -d "$work/numeric_pc_static" | grep -q NEEDED; then
     echo "FAIL: pkg-config --static with -static leaves a dynamic dependency"
     exit 1
   fi

@@ -5,8 +5,9 @@
 # chain; on Windows the DLL imports nothing but KERNEL32 and its import libraries and
 # module definition file lie beside the static library.
 #
-#   cmake -DCOMPILER=<cc> -DNM=<nm> -DOBJDUMP=<objdump> -DPREFIX=<installed prefix>
-#         -DPLATFORM=linux|windows -DVERSION=<major.minor> -P check_symbols.cmake
+#   cmake -DCOMPILER=<cc> -DNM=<nm> -DOBJDUMP=<objdump> -DREADELF=<readelf>
+#         -DPREFIX=<installed prefix> -DPLATFORM=linux|windows -DVERSION=<major.minor>
+#         -P check_symbols.cmake
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/mcn_numeric_api.cmake)
 mcn_numeric_api("${COMPILER}" "${PREFIX}/include/qodx4471_numeric.h" _api "${PREFIX}/include")
@@ -46,23 +47,29 @@ if(PLATFORM STREQUAL "linux")
     endif()
   endforeach()
   set(_file ${_lib}.${VERSION})
-  execute_process(COMMAND "${OBJDUMP}" -p "${_file}" OUTPUT_VARIABLE _headers
+  execute_process(COMMAND "${READELF}" -d "${_file}" OUTPUT_VARIABLE _dynamic
     COMMAND_ERROR_IS_FATAL ANY)
-  if(NOT _headers MATCHES "\n  SONAME +libqodx4471_numeric\\.so\\.${_major}\n")
+  if(NOT _dynamic MATCHES "\\(SONAME\\) +Library soname: \\[libqodx4471_numeric\\.so\\.${_major}\\]")
     fail("${_file} has no soname libqodx4471_numeric.so.${_major}")
   endif()
-  execute_process(COMMAND "${NM}" -D --defined-only --with-symbol-versions "${_file}"
-    OUTPUT_VARIABLE _nm COMMAND_ERROR_IS_FATAL ANY)
-  string(REPLACE "\n" ";" _nm "${_nm}")
+  # The defined dynamic symbols (a section index, not UND), as "FUNC 13 name@@version".
+  execute_process(COMMAND "${READELF}" --dyn-syms --wide "${_file}" OUTPUT_VARIABLE _syms
+    COMMAND_ERROR_IS_FATAL ANY)
+  string(REPLACE "\n" ";" _syms "${_syms}")
   set(_exported "")
   set(_node QODX4471_${_major})
-  foreach(_line IN LISTS _nm)
-    if(_line MATCHES "^0+ A ${_node}$")
-      continue()  # the version node itself
-    elseif(_line MATCHES "^[0-9a-f]+ T ([A-Za-z0-9_]+)@@${_node}$")
+  foreach(_line IN LISTS _syms)
+    if(NOT _line MATCHES "^ *[0-9]+: [0-9a-f]+ +[0-9]+ ([A-Z]+) +([A-Z]+) +[A-Z]+ +([A-Z0-9]+) (.*)$"
+        OR CMAKE_MATCH_3 STREQUAL "UND" OR CMAKE_MATCH_2 STREQUAL "LOCAL")
+      continue()
+    endif()
+    set(_what "${CMAKE_MATCH_1} ${CMAKE_MATCH_3} ${CMAKE_MATCH_4}")
+    if(_what MATCHES "^OBJECT ABS ${_node}(@@${_node})?$")
+      continue()  # the version node itself (LLVM's readelf prints it with its version)
+    elseif(_what MATCHES "^FUNC [0-9]+ ([A-Za-z0-9_]+)@@${_node}$")
       list(APPEND _exported ${CMAKE_MATCH_1})
-    elseif(NOT _line STREQUAL "")
-      fail("${_file} exports '${_line}', not a function of version ${_node}")
+    else()
+      fail("${_file} exports '${_what}', not a function of version ${_node}")
     endif()
   endforeach()
   expect_same_names("${_file}" "${_exported}" "${_api}")

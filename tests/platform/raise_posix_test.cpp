@@ -74,7 +74,11 @@ TEST_F(RaiseException, InstallingReturnsTheHandlerItReplaces) {
   EXPECT_EQ(set_exception_handler(nullptr), nullptr);
 }
 
-// The library's name, the code, its header name for the module's own codes, and the hint.
+// qemu-user reports a signal that ends the program it runs on its own line of stderr.
+constexpr const char* EMULATOR_SIGNAL_NOTE = "qemu: uncaught target signal";
+
+// The library's name, the code, its header name for the module's own codes, and the hint;
+// nothing after it but, under emulation, the emulator's note of the abort.
 std::string unhandled_message(std::uint32_t code) {
   const char* name = code == mcn::platform::EXC_POWER_DOMAIN ? " \\(MCN_EXC_POWER_DOMAIN\\)"
                      : code == mcn::platform::EXC_FLT_DIVIDE_BY_ZERO
@@ -82,11 +86,11 @@ std::string unhandled_message(std::uint32_t code) {
                      : code == mcn::platform::EXC_FLT_OVERFLOW  ? " \\(MCN_EXC_FLT_OVERFLOW\\)"
                      : code == mcn::platform::EXC_FLT_UNDERFLOW ? " \\(MCN_EXC_FLT_UNDERFLOW\\)"
                                                                 : "";
-  char text[192];
+  char text[256];
   std::snprintf(text, sizeof text,
                 "^qodx4471: unhandled exception 0x%08X%s; install a handler with "
-                "mcn_set_exception_handler to continue it\n$",
-                code, name);
+                "mcn_set_exception_handler to continue it\n(%s[^\n]*\n)?$",
+                code, name, EMULATOR_SIGNAL_NOTE);
   return text;
 }
 
