@@ -7,7 +7,8 @@
 string(REPLACE "|" ";" _args "${ARGS}")
 set(_cmd ${TOOL} ${_args})
 if(EMULATOR)
-  set(_cmd ${EMULATOR} ${_cmd})
+  string(REPLACE "|" ";" _emulator "${EMULATOR}")  # the emulator and its arguments
+  set(_cmd ${_emulator} ${_cmd})
 endif()
 set(_input "")
 if(INPUT)
