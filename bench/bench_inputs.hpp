@@ -1,4 +1,4 @@
-// Deterministic inputs and the dependency trick shared by the benchmarks.
+// Deterministic inputs and the dependency trick of compare_bench's loops.
 #pragma once
 
 #include <benchmark/benchmark.h>

@@ -38,7 +38,7 @@
 #include "numeric/exp_guarded.hpp"
 #include "numeric/log.hpp"
 #include "numeric/log_array.hpp"
-#include "numeric/log_core.hpp"
+#include "numeric/log_positive.hpp"
 #include "numeric/power.hpp"
 #include "numeric/power_array.hpp"
 #include "platform/exception_handler.hpp"

@@ -1,7 +1,8 @@
 // The machine's throughput of one vector operation: THROUGHPUT_CHAINS independent chains of
 // it, so that no step waits for the one before it, run `steps` rounds. A width's file
-// instantiates it with its register type; the operands are hidden from the optimiser, and
-// every value stays a normal number near 1, whose timing is that of ordinary operands.
+// instantiates it with the library's vector vocabulary for that width (numeric/simd_*.hpp);
+// the operands are hidden from the optimiser, and every value stays a normal number near 1,
+// whose timing is that of ordinary operands.
 #pragma once
 
 #include <cstddef>
@@ -18,18 +19,19 @@ inline void opaque_register(R& r) {
   asm volatile("" : "+v"(r));
 }
 
-// step(acc, c) for each chain, `steps` times; c is 1 + 2^-20 (a product or a quotient
+// step(acc, c, tiny) for each chain, `steps` times; c is 1 + 2^-20 (a product or a quotient
 // moves the chains by a factor of about 1.001 every thousand steps) and a sum adds 2^-60
 // to values near 1, which leaves them unchanged.
-template <class R, class Set1, class Step>
-inline void independent_chains(std::size_t steps, Set1 set1, Step step) noexcept {
-  R acc[THROUGHPUT_CHAINS];
+template <class V, class Step>
+inline void independent_chains(std::size_t steps, Step step) noexcept {
+  using vd = typename V::vd;
+  vd acc[THROUGHPUT_CHAINS];
   for (std::size_t i = 0; i < THROUGHPUT_CHAINS; ++i) {
-    acc[i] = set1(1.0 + static_cast<double>(i) * 0x1p-4);
+    acc[i] = V::set1(1.0 + static_cast<double>(i) * 0x1p-4);
     opaque_register(acc[i]);
   }
-  R c = set1(1.0 + 0x1p-20);
-  R tiny = set1(0x1p-60);
+  vd c = V::set1(1.0 + 0x1p-20);
+  vd tiny = V::set1(0x1p-60);
   opaque_register(c);
   opaque_register(tiny);
   for (std::size_t s = 0; s < steps; ++s) {
@@ -37,6 +39,28 @@ inline void independent_chains(std::size_t steps, Set1 set1, Step step) noexcept
     for (std::size_t i = 0; i < THROUGHPUT_CHAINS; ++i) acc[i] = step(acc[i], c, tiny);
   }
   for (std::size_t i = 0; i < THROUGHPUT_CHAINS; ++i) opaque_register(acc[i]);
+}
+
+// The four operations the floor table counts, on V's registers; fmas needs V::fma.
+template <class V>
+void adds(std::size_t steps) noexcept {
+  using vd = typename V::vd;
+  independent_chains<V>(steps, [](vd a, vd, vd t) { return V::add(a, t); });
+}
+template <class V>
+void muls(std::size_t steps) noexcept {
+  using vd = typename V::vd;
+  independent_chains<V>(steps, [](vd a, vd c, vd) { return V::mul(a, c); });
+}
+template <class V>
+void divs(std::size_t steps) noexcept {
+  using vd = typename V::vd;
+  independent_chains<V>(steps, [](vd a, vd c, vd) { return V::div(a, c); });
+}
+template <class V>
+void fmas(std::size_t steps) noexcept {
+  using vd = typename V::vd;
+  independent_chains<V>(steps, [](vd a, vd c, vd t) { return V::fma(a, c, t); });
 }
 
 }  // namespace mcn::bench

@@ -90,8 +90,7 @@ void BM_EvalLogLines(benchmark::State& state) { run_lines(state, log_file()); }
 void BM_EvalMixedLines(benchmark::State& state) { run_lines(state, mixed_file()); }
 
 // The parser alone, to tell its share from the routines'.
-void BM_ParsePowerLines(benchmark::State& state) {
-  const std::string text = power_file();
+void parse_lines(benchmark::State& state, const std::string& text) {
   for (auto _ : state) {
     std::size_t at = 0;
     while (at < text.size()) {
@@ -104,10 +103,14 @@ void BM_ParsePowerLines(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * LINES);
 }
 
+void BM_ParsePowerLines(benchmark::State& state) { parse_lines(state, power_file()); }
+void BM_ParseMixedLines(benchmark::State& state) { parse_lines(state, mixed_file()); }
+
 BENCHMARK(BM_EvalPowerLines);
 BENCHMARK(BM_EvalLogLines);
 BENCHMARK(BM_EvalMixedLines);
 BENCHMARK(BM_ParsePowerLines);
+BENCHMARK(BM_ParseMixedLines);
 
 }  // namespace
 

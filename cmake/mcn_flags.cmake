@@ -51,6 +51,10 @@ target_compile_options(mcn_core_flags INTERFACE
   $<$<AND:$<CXX_COMPILER_ID:GNU>,$<COMPILE_LANGUAGE:CXX,C>>:-fno-tree-loop-distribute-patterns>
   # Clang has no such switch; -fno-builtin keeps it from recognising copy loops as memcpy.
   $<$<AND:$<CXX_COMPILER_ID:Clang>,$<COMPILE_LANGUAGE:CXX,C>>:-fno-builtin>
+  # GCC for AArch64 calls libgcc for atomic read-modify-write operations by default, and
+  # libgcc chooses its instructions in a constructor; inline exclusive-access loops run on
+  # every AArch64 processor and keep the module free of start-up code.
+  $<$<AND:$<STREQUAL:${MCN_ARCH},aarch64>,$<CXX_COMPILER_ID:GNU>,$<COMPILE_LANGUAGE:CXX,C>>:-mno-outline-atomics>
   # GCC binds inline variables as STB_GNU_UNIQUE, which no linker or objcopy makes local;
   # as weak symbols they can be localised in the installed numeric library like the rest.
   $<$<AND:$<CXX_COMPILER_ID:GNU>,$<COMPILE_LANGUAGE:CXX>>:-fno-gnu-unique>)

@@ -8,7 +8,7 @@
 #   include/qodx4471.h include/qodx4471_numeric.h include/qodx4471_exceptions.h
 #   include/qodx4471_version.h
 #   share/doc/qodx4471/{LICENSE,README.md,NOTICE,CHANGELOG.md,docs/,examples/}
-#   lib/cmake/qodx4471/ (with the mingw-w64 toolchain file on Windows)  lib/pkgconfig/qodx4471.pc
+#   lib/cmake/qodx4471/ (with the mingw-w64 or aarch64 toolchain file for those systems)  lib/pkgconfig/qodx4471.pc
 #
 # The package gives qodx4471::host, qodx4471::module, qodx4471::numeric (static) and
 # qodx4471::numeric_shared; the same names are aliases in this build, so a project that adds
@@ -92,8 +92,10 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/package/qodx4471-config-v
   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/package/qodx4471-config.cmake
   ${PROJECT_BINARY_DIR}/package/qodx4471-config-version.cmake DESTINATION ${MCN_INSTALL_CMAKEDIR})
-# The cross toolchain a Windows host builds with, beside the package it finds.
+# The cross toolchain a Windows or AArch64 host builds with, beside the package it finds.
 if(MCN_WINDOWS)
   install(FILES ${PROJECT_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake DESTINATION ${MCN_INSTALL_CMAKEDIR})
+elseif(MCN_ARCH STREQUAL "aarch64")
+  install(FILES ${PROJECT_SOURCE_DIR}/cmake/aarch64-linux-gnu.cmake DESTINATION ${MCN_INSTALL_CMAKEDIR})
 endif()
 include(mcn_package)

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.hpp"
-#include "numeric/cpu_features.hpp"
 #include "numeric/double_bits.hpp"
 #include "numeric/landmark_bits.hpp"
 #include "numeric/log.hpp"
 #include "numeric/log_array.hpp"
+#include "support/array_variants.hpp"
 
 namespace mcn::fuzz {
 namespace {
@@ -40,11 +40,14 @@ double shape(std::uint8_t how, double x) {
   return from_bits(b);
 }
 
-struct variant {
-  const char* name;
-  array_fn run;
-  bool runs_here;
-};
+using variant = mcn::test::array_variant<array_fn>;
+
+// log_array as chosen, then each variant.
+std::vector<variant> every_variant() {
+  std::vector<variant> v{{"log_array", numeric::log_array, true}};
+  for (const variant& each : mcn::test::log_array_variants()) v.push_back(each);
+  return v;
+}
 
 }  // namespace
 }  // namespace mcn::fuzz
@@ -65,14 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < x.size(); ++i) want[i] = numeric::log(x[i]);
   const std::vector<std::uint32_t> want_raised = raises.codes();
 
-  const numeric::cpu_features cpu = numeric::read_cpu_features();
-  const variant variants[] = {
-      {"log_array", numeric::log_array, true},
-      {"scalar", numeric::detail::log_array_scalar, true},
-      {"sse2", numeric::detail::log_array_sse2, true},
-      {"avx2", numeric::detail::log_array_avx2, cpu.avx2 && cpu.fma},
-      {"avx512", numeric::detail::log_array_avx512, cpu.avx512 && cpu.fma},
-  };
+  static const std::vector<variant> variants = every_variant();
   std::vector<double> got(x.size());
   for (const variant& v : variants) {
     if (!v.runs_here) continue;

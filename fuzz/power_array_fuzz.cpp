@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.hpp"
-#include "numeric/cpu_features.hpp"
 #include "numeric/double_bits.hpp"
 #include "numeric/power.hpp"
 #include "numeric/power_array.hpp"
+#include "support/array_variants.hpp"
 
 namespace mcn::fuzz {
 namespace {
@@ -40,11 +40,14 @@ void shape(std::uint8_t how, double& x, double& y) {
   if ((how & 4) != 0) x = from_bits((bits(x) & numeric::FRACTION_MASK) | bits(1.0));
 }
 
-struct variant {
-  const char* name;
-  array_fn run;
-  bool runs_here;
-};
+using variant = mcn::test::array_variant<array_fn>;
+
+// power_array as chosen, then each variant.
+std::vector<variant> every_variant() {
+  std::vector<variant> v{{"power_array", numeric::power_array, true}};
+  for (const variant& each : mcn::test::power_array_variants()) v.push_back(each);
+  return v;
+}
 
 }  // namespace
 }  // namespace mcn::fuzz
@@ -74,13 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < x.size(); ++i) want[i] = numeric::power(x[i], y[i]);
   const std::vector<std::uint32_t> want_raised = raises.codes();
 
-  const numeric::cpu_features cpu = numeric::read_cpu_features();
-  const variant variants[] = {
-      {"power_array", numeric::power_array, true},
-      {"sse2", numeric::detail::power_array_sse2, true},
-      {"avx2", numeric::detail::power_array_avx2, cpu.avx2},
-      {"avx512", numeric::detail::power_array_avx512, cpu.avx512},
-  };
+  static const std::vector<variant> variants = every_variant();
   std::vector<double> got(x.size());
   for (const variant& v : variants) {
     if (!v.runs_here) continue;

@@ -17,12 +17,12 @@
  * promise is the same bits everywhere instead. The exception masks are the caller's
  * throughout; the x87 control word plays no part, since nothing here computes on the x87.
  *
- * Some inputs raise a continuable exception with one of the codes of qodx4471.h. On Windows
- * it is an operating-system exception (RaiseException, no flags, no parameters) that a
- * vectored handler may continue. Elsewhere it goes to the handler installed with
- * mcn_set_exception_handler; with none, or one that does not continue, the process ends
- * with a message naming the code. When a handler continues, the routine returns the value
- * given below.
+ * Some inputs raise a continuable exception with one of the codes of qodx4471_exceptions.h
+ * (included below, and by qodx4471.h). On Windows it is an operating-system exception
+ * (RaiseException, no flags, no parameters) that a vectored handler may continue.
+ * Elsewhere it goes to the handler installed with mcn_set_exception_handler; with none, or
+ * one that does not continue, the process ends with a message naming the code. When a
+ * handler continues, the routine returns the value given below.
  *
  * Plain C11, also valid C++11 or later; every routine may be called from any thread. Every
  * name this header defines or brings in begins with mcn_, MCN_ or QODX4471_, so it meets no
@@ -115,9 +115,11 @@ MCN_NUMERIC_API const char* mcn_numeric_version(void) MCN_NUMERIC_NOEXCEPT;
 MCN_NUMERIC_API const char* mcn_numeric_isa(void) MCN_NUMERIC_NOEXCEPT;
 
 #ifndef _WIN32
-/* The stand-in for vectored exception handling where the system has none: one process-wide
- * handler receives the code of every exception the routines raise and answers whether the
- * raising routine continues. */
+/* The stand-in for vectored exception handling where the system has none: one handler per
+ * copy of the library receives the code of every exception its routines raise and answers
+ * whether the raising routine continues. The shared library is one copy for every part of
+ * the process that links it; each part that links the static library has a copy of its
+ * own. */
 typedef enum mcn_exception_disposition {
   MCN_CONTINUE_EXECUTION = 0, /* the routine goes on and returns its defined value */
   MCN_CONTINUE_SEARCH = 1     /* not handled: the process ends */

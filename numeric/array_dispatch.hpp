@@ -26,23 +26,6 @@ namespace mcn::numeric::detail {
 // positive finite arguments, which report nothing. Defined in array_dispatch.cpp.
 MCN_EXTERN_THREAD_WORD(array_caller_modes);
 
-// The variant of each instruction set, for chosen().
-template <class Variant>
-struct isa_variants {
-  Variant sse2, avx2, avx512;
-
-  constexpr Variant chosen(isa i) const noexcept {
-    switch (i) {
-      case isa::avx512:
-        return avx512;
-      case isa::avx2:
-        return avx2;
-      default:
-        return sse2;
-    }
-  }
-};
-
 // variant(args...) in the default modes, with the caller's modes kept for its scalar lanes.
 template <class Variant, class... Args>
 inline void run_in_default_modes(Variant variant, Args... args) noexcept {

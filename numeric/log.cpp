@@ -9,7 +9,7 @@
 #include "matherror/math_error_support.hpp"
 #include "numeric/double_bits.hpp"
 #include "numeric/landmark_bits.hpp"
-#include "numeric/log_core.hpp"
+#include "numeric/log_positive.hpp"
 
 namespace mcn::numeric {
 namespace detail {

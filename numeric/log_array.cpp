@@ -9,9 +9,6 @@ namespace mcn::numeric {
 namespace detail {
 namespace {
 
-constexpr isa_variants<log_array_variant> LOG_ARRAY_VARIANTS{log_array_sse2, log_array_avx2,
-                                                             log_array_avx512};
-
 log_array_variant chosen_variant() noexcept {
   return LOG_ARRAY_VARIANTS.chosen(chosen_variants().log_array);
 }

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+#include "numeric/variant.hpp"
+
 namespace mcn::numeric {
 
 // out[i] = log(x[i]) for i = 0 .. n-1, bit for bit, in any floating-point modes. The elements that
@@ -18,9 +20,10 @@ void log_array(const double* x, double* out, std::size_t n) noexcept;
 namespace detail {
 
 // The variants behind log_array, exposed so tests can run each one on any machine that can
-// execute it (AVX2: AVX2 and FMA; AVX-512: F, DQ, BW, VL and FMA). Each has log_array's
-// contract in the default floating-point modes; log_array_in_modes(variant, ...) gives it
-// in any modes, as log_array does for the chosen one.
+// execute it (AVX2: AVX2 and FMA; AVX-512: F, DQ, BW, VL and FMA; the one of an instruction
+// set i runs where choose_variants(read_cpu_features(), i).log_array is i). Each has
+// log_array's contract in the default floating-point modes; log_array_in_modes(variant,
+// ...) gives it in any modes, as log_array does for the chosen one.
 using log_array_variant = void (*)(const double*, double*, std::size_t) noexcept;
 void log_array_in_modes(log_array_variant variant, const double* x, double* out,
                         std::size_t n) noexcept;
@@ -33,6 +36,8 @@ void log_array_scalar(const double* x, double* out, std::size_t n) noexcept;
 void log_array_sse2(const double* x, double* out, std::size_t n) noexcept;
 void log_array_avx2(const double* x, double* out, std::size_t n) noexcept;
 void log_array_avx512(const double* x, double* out, std::size_t n) noexcept;
+inline constexpr isa_variants<log_array_variant> LOG_ARRAY_VARIANTS{log_array_sse2, log_array_avx2,
+                                                                    log_array_avx512};
 
 }  // namespace detail
 }  // namespace mcn::numeric

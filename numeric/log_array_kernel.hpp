@@ -29,7 +29,7 @@
 #include "numeric/landmark_bits.hpp"
 #include "numeric/log.hpp"
 #include "numeric/log_array.hpp"
-#include "numeric/log_core.hpp"
+#include "numeric/log_positive.hpp"
 #include "numeric/log_reduction.hpp"
 #include "numeric/log_table.hpp"
 
@@ -74,7 +74,7 @@ inline void row_addresses(const double* x, const double* (&p)[W]) noexcept {
 }
 
 // Where k != 0 (arguments outside [0.708, 1.416)) the quick stage's error is as small as
-// the precise stage's, and the precise stage's test covers it (log_core.hpp): tested with
+// the precise stage's, and the precise stage's test covers it (log_positive.hpp): tested with
 // it, about one such lane in 2^14 stays undecided instead of one in 2^7. With opmask
 // registers (AVX-512) the choice of the test per lane is a compare and a masked blend in
 // every vector, which costs less than the precise stages it saves; elsewhere the compare
@@ -252,16 +252,44 @@ inline void finish_undecided(const typename V::vd& vx, const typename V::vd& y,
     finish_vector<V>(vx, y, done, out);
 }
 
-// A round of two vectors that the kernel did not finish: the arguments, the results, the
-// lanes finished and what second_test needs.
+// A round: two vectors, both loaded and evaluated before either is stored (out may be x
+// itself). The arguments, the results, the lanes finished and what second_test needs.
 template <class V>
 struct log_round {
   typename V::vd x0, x1, y0, y1, yl0, yl1, k0, k1;
   unsigned done0, done1;
+
+  static constexpr unsigned ALL = (1u << V::WIDTH) - 1;
+  bool finished() const noexcept { return (done0 & done1) == ALL; }
 };
 
-// Rounds of two vectors from i on, both loaded and evaluated before either is stored (out
-// may be x itself), as long as the kernel finishes every lane: returns where the first
+// The round at x: every evaluation of a round, in the loop and out of line, is this one.
+template <class V>
+[[gnu::always_inline]] inline log_round<V> evaluate_round(const double* x) noexcept {
+  constexpr std::size_t W = V::WIDTH;
+  log_round<V> r;
+  r.x0 = V::load(x);
+  r.x1 = V::load(x + W);
+  r.y0 = log_lanes<V, false>(r.x0, r.done0, r.yl0, r.k0, x);
+  r.y1 = log_lanes<V, false>(r.x1, r.done1, r.yl1, r.k1, x + W);
+  return r;
+}
+
+// A round the kernel finished, stored whole.
+template <class V>
+inline void store_round(const log_round<V>& r, double* out) noexcept {
+  V::store(out, r.y0);
+  V::store(out + V::WIDTH, r.y1);
+}
+
+// A round it did not: each vector finished, in element order.
+template <class V>
+inline void finish_round(const log_round<V>& r, double* out) noexcept {
+  finish_undecided<V>(r.x0, r.y0, r.yl0, r.k0, r.done0, out);
+  finish_undecided<V>(r.x1, r.y1, r.yl1, r.k1, r.done1, out + V::WIDTH);
+}
+
+// Rounds from i on, as long as the kernel finishes every lane: returns where the first
 // round it does not finish starts, with that round in `left`, or where the rounds end.
 // Out of line and without a call, so the constants of the evaluation stay in registers;
 // in a loop that also holds the calls of the finishing, each call clobbers the vector
@@ -271,19 +299,14 @@ template <class V>
                                                                std::size_t i, std::size_t n,
                                                                log_round<V>& left) noexcept {
   constexpr std::size_t W = V::WIDTH;
-  constexpr unsigned ALL = (1u << W) - 1;
   for (; i + 2 * W <= n; i += 2 * W) {
-    const typename V::vd vx0 = V::load(x + i), vx1 = V::load(x + i + W);
-    unsigned done0, done1;
-    typename V::vd yl0, k0, yl1, k1;
-    const typename V::vd y0 = log_lanes<V, false>(vx0, done0, yl0, k0, x + i);
-    const typename V::vd y1 = log_lanes<V, false>(vx1, done1, yl1, k1, x + i + W);
-    if ((done0 & done1) != ALL) [[unlikely]] {
-      left = {vx0, vx1, y0, y1, yl0, yl1, k0, k1, done0, done1};
+    const log_round<V> r = evaluate_round<V>(x + i);
+    if (!r.finished()) [[unlikely]] {
+      // Field by field: a copy of the whole round would keep it in memory in every round.
+      left = {r.x0, r.x1, r.y0, r.y1, r.yl0, r.yl1, r.k0, r.k1, r.done0, r.done1};
       break;
     }
-    V::store(out + i, y0);
-    V::store(out + i + W, y1);
+    store_round<V>(r, out + i);
   }
   return i;
 }
@@ -295,8 +318,8 @@ template <class V>
 template <class V>
 inline constexpr bool ROUNDS_OUT_OF_LINE = V::MASKED_STEPS;
 
-// The rounds of two vectors, each one the kernel does not finish finished in element
-// order; then one vector, then the scalar tail.
+// The rounds, each one the kernel does not finish finished in element order; then one
+// vector, then the scalar tail.
 template <class V>
 inline void log_array_loop(const double* x, double* out, std::size_t n) noexcept {
   constexpr std::size_t W = V::WIDTH;
@@ -304,24 +327,16 @@ inline void log_array_loop(const double* x, double* out, std::size_t n) noexcept
   std::size_t i = 0;
   if constexpr (ROUNDS_OUT_OF_LINE<V>) {
     log_round<V> r;
-    for (; (i = log_rounds_decided<V>(x, out, i, n, r)) + 2 * W <= n; i += 2 * W) {
-      finish_undecided<V>(r.x0, r.y0, r.yl0, r.k0, r.done0, out + i);
-      finish_undecided<V>(r.x1, r.y1, r.yl1, r.k1, r.done1, out + i + W);
-    }
+    for (; (i = log_rounds_decided<V>(x, out, i, n, r)) + 2 * W <= n; i += 2 * W)
+      finish_round<V>(r, out + i);
   } else {
     for (; i + 2 * W <= n; i += 2 * W) {
-      const typename V::vd vx0 = V::load(x + i), vx1 = V::load(x + i + W);
-      unsigned done0, done1;
-      typename V::vd yl0, k0, yl1, k1;
-      const typename V::vd y0 = log_lanes<V, false>(vx0, done0, yl0, k0, x + i);
-      const typename V::vd y1 = log_lanes<V, false>(vx1, done1, yl1, k1, x + i + W);
-      if ((done0 & done1) == ALL) {
-        V::store(out + i, y0);
-        V::store(out + i + W, y1);
+      const log_round<V> r = evaluate_round<V>(x + i);
+      if (r.finished()) {
+        store_round<V>(r, out + i);
         continue;
       }
-      finish_undecided<V>(vx0, y0, yl0, k0, done0, out + i);
-      finish_undecided<V>(vx1, y1, yl1, k1, done1, out + i + W);
+      finish_round<V>(r, out + i);
     }
   }
   for (; i + W <= n; i += W) {

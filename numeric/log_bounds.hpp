@@ -4,7 +4,7 @@
 // Every figure here is established by a script in proofs/log/ (Sollya for approximation and
 // table errors, Gappa for the evaluation of each stage), and the test `log_proofs` fails
 // when a script no longer proves its figure below the constant here. The static_asserts at
-// the rounding tests (log_core.hpp) fail the build when a test constant no longer covers
+// the rounding tests (log_positive.hpp) fail the build when a test constant no longer covers
 // its stage's bound. Change a bound, a test constant or the arithmetic, and one of them
 // tells.
 #pragma once
@@ -25,9 +25,11 @@ inline constexpr double LOG_LN2_FAST_ERROR = 0x1p-102;
 inline constexpr double LOG_LN2_ERROR = 0x1p-140;
 
 // The accurate stage: its triple h + m + l against log x, relative. Its expansion steps are
-// exact up to the truncation of a compressed expansion to its three largest components,
-// taken as a relative error below LOG_EXPANSION_TRUNCATION; that one figure rests on the
-// properties of the compression (argued in docs/accuracy/log-proofs.md), not on a script.
+// exact up to the truncation of a compressed expansion to its three largest components, a
+// relative error below LOG_EXPANSION_TRUNCATION: log_accurate_lemmas_test checks it in exact
+// arithmetic over adversarial expansions (worst seen 2^-160.1), with the exactness of the
+// products and the final rounding of the triple. The margin: accurate.g still proves
+// LOG_ACCURATE_ERROR with a truncation of 2^-137, 13 bits above this bound.
 inline constexpr double LOG_EXPANSION_TRUNCATION = 0x1p-150;
 inline constexpr double LOG_ACCURATE_ERROR = 0x1p-125;
 

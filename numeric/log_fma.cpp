@@ -15,7 +15,7 @@
 #include "numeric/double_bits.hpp"
 #include "numeric/fp_environment.hpp"
 #include "numeric/landmark_bits.hpp"
-#include "numeric/log_core.hpp"
+#include "numeric/log_positive.hpp"
 #include "numeric/log_reduction.hpp"
 #include "numeric/log_table.hpp"
 

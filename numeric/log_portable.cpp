@@ -11,7 +11,7 @@
 #include "numeric/double_bits.hpp"
 #include "numeric/fp_environment.hpp"
 #include "numeric/landmark_bits.hpp"
-#include "numeric/log_core.hpp"
+#include "numeric/log_positive.hpp"
 #include "numeric/log_reduction.hpp"
 #include "numeric/log_table.hpp"
 
@@ -22,6 +22,11 @@ namespace t = log_table;
 
 inline constexpr double TWO_M66 = 0x1p-66;         // 1.3552527156068805e-20: the unit of zi
 inline constexpr double NEG_TWO_M133 = -0x1p-133;  // -9.183549615799121e-41: -1/2 in zi^2's unit
+// FAST_P is FAST_Q scaled for zi = z * 2^66, FAST_P[n] = FAST_Q[n] * 2^(-66 (n + 3)): the
+// proofs and the models use FAST_Q.
+static_assert(t::FAST_P[0] == t::FAST_Q[0] * 0x1p-198 && t::FAST_P[1] == t::FAST_Q[1] * 0x1p-264 &&
+              t::FAST_P[2] == t::FAST_Q[2] * 0x1p-330 && t::FAST_P[3] == t::FAST_Q[3] * 0x1p-396 &&
+              t::FAST_P[4] == t::FAST_Q[4] * 0x1p-462 && t::FAST_P.size() == t::FAST_Q.size());
 // Clearing the low 27 bits of a double leaves 26 significant bits.
 inline constexpr std::uint64_t TOP_26_MASK = 0xFFFF'FFFF'F800'0000;
 

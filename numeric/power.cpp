@@ -36,7 +36,7 @@
 #include "numeric/exp_guarded.hpp"
 #include "numeric/fp_environment.hpp"
 #include "numeric/landmark_bits.hpp"
-#include "numeric/log_core.hpp"
+#include "numeric/log_positive.hpp"
 #include "platform/raise.hpp"
 
 namespace mcn::numeric {

@@ -7,13 +7,6 @@
 
 namespace mcn::numeric {
 namespace detail {
-namespace {
-
-constexpr isa_variants<power_array_variant> POWER_ARRAY_VARIANTS{power_array_sse2, power_array_avx2,
-                                                                 power_array_avx512};
-
-}  // namespace
-
 void power_array_scalar(const double* x, const double* y, double* out, std::size_t n) noexcept {
   for (std::size_t i = 0; i < n; ++i) out[i] = power_lane(x[i], y[i]);
 }

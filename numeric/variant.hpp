@@ -34,6 +34,27 @@ constexpr const char* isa_name(isa i) noexcept {
   }
 }
 
+// The instruction sets, narrowest first.
+inline constexpr isa ISAS[] = {isa::sse2, isa::avx2, isa::avx512};
+
+// A routine's variant for each instruction set: the dispatchers choose from it, and the
+// tests run each entry the processor can (choose_variants capped at that set picks it).
+template <class Variant>
+struct isa_variants {
+  Variant sse2, avx2, avx512;
+
+  constexpr Variant chosen(isa i) const noexcept {
+    switch (i) {
+      case isa::avx512:
+        return avx512;
+      case isa::avx2:
+        return avx2;
+      default:
+        return sse2;
+    }
+  }
+};
+
 // The variant of each routine. power_array needs AVX2 or AVX-512 (F, DQ, BW, VL) for its
 // wider variants; log_array needs FMA beside them; log takes its FMA variant where the
 // processor has FMA, the portable one elsewhere.

@@ -57,12 +57,12 @@ class thread_word {
   }
 
  private:
-  static constexpr unsigned long TLS_OUT_OF_INDEXES = 0xFFFF'FFFF;
+  static constexpr unsigned long NO_INDEX = 0xFFFF'FFFF;  // what TlsAlloc returns when none is left
 
   // The first thread to publish its slot wins; another that raced it returns its own.
   std::uint32_t take_slot() noexcept {
     const unsigned long index = TlsAlloc();
-    if (index == TLS_OUT_OF_INDEXES) return 0;
+    if (index == NO_INDEX) return 0;
     std::uint32_t expected = 0;
     const auto mine = static_cast<std::uint32_t>(index + 1);
     if (slot_plus_one_.compare_exchange_strong(expected, mine, std::memory_order_acq_rel))

@@ -3,12 +3,10 @@
 // (eval_bytes_<isa>.cpp), chosen by the build; every one gives the same answers.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
-
-#include "tools/eval_protocol.hpp"
 
 namespace mcn::tools::eval {
 
@@ -16,12 +14,16 @@ namespace mcn::tools::eval {
 // ASCII nor a tab. Fields are then cut at the bits, without a branch per byte whose outcome
 // changes at every field's end.
 inline constexpr std::size_t MASK_BITS = 64;
-using blank_bits = std::array<std::uint64_t, MAX_LINE / MASK_BITS + 1>;
 
-// Fills one word of `blank` per 64 bytes of `line` (at most MAX_LINE bytes), at least one;
+// The words of the mask of a line of `n` bytes: one per 64 bytes, at least one.
+constexpr std::size_t mask_words(std::size_t n) {
+  return n == 0 ? 1 : (n + MASK_BITS - 1) / MASK_BITS;
+}
+
+// Fills the first mask_words(line.size()) words of `blank`, which has at least that many;
 // bits beyond the end are set, as if the line went on in blanks. Returns true when a byte
 // is not printable.
-bool scan_line(std::string_view line, blank_bits& blank);
+bool scan_line(std::string_view line, std::span<std::uint64_t> blank);
 
 // Exactly 16 hex digits at `p` as their value; false when one of them is no hex digit,
 // which the caller's byte loop then names. p[0..15] must be readable.

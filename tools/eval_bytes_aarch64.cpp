@@ -10,7 +10,7 @@ constexpr char HEX_DIGITS[] = "0123456789abcdef";
 
 }  // namespace
 
-bool scan_line(std::string_view line, blank_bits& blank) {
+bool scan_line(std::string_view line, std::span<std::uint64_t> blank) {
   const std::size_t n = line.size();
   bool unprintable = false;
   for (std::size_t w = 0; w == 0 || w * MASK_BITS < n; ++w) {

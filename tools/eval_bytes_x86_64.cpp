@@ -11,7 +11,7 @@ bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
-bool scan_line(std::string_view line, blank_bits& blank) {
+bool scan_line(std::string_view line, std::span<std::uint64_t> blank) {
   const std::size_t n = line.size();
   if (n < BLOCK) {
     // Too short for one block: byte by byte, without branches.

@@ -180,20 +180,49 @@ failure parse_int(std::string_view t, Int& out, std::string_view range_reason) {
   return {};
 }
 
-// The first byte at or after `from` that is a blank (`want_blank`) or is none; n if none.
-std::size_t next_byte(const blank_bits& blank, std::size_t from, std::size_t n, bool want_blank) {
-  while (from < n) {
-    std::uint64_t w = blank[from / MASK_BITS];
-    if (!want_blank) w = ~w;
-    w &= ~std::uint64_t{0} << (from % MASK_BITS);
-    if (w != 0) {
-      const std::size_t at =
-          from / MASK_BITS * MASK_BITS + static_cast<std::size_t>(std::countr_zero(w));
-      return at < n ? at : n;
-    }
-    from = from / MASK_BITS * MASK_BITS + MASK_BITS;
+// Where each field of a line starts and how long it is, cut at the blank mask: a field is
+// a run of clear bits, its first byte where a run starts and its last where one ends, a
+// run crossing from one word into the next included. Views are made only for the fields
+// a request reads (clearing views of all eight cost more than the parse).
+struct fields {
+  std::uint16_t at[MAX_TOKENS], size[MAX_TOKENS];
+  std::size_t count = 0;
+  bool too_many = false;  // more than MAX_TOKENS: `at` and `size` hold the first ones
+  std::string_view field(std::string_view line, std::size_t k) const {
+    return line.substr(at[k], size[k]);
   }
-  return n;
+};
+static_assert(MAX_LINE <= UINT16_MAX);
+
+// One bit per byte of the longest line, set for a blank (scan_line).
+using blank_bits = std::array<std::uint64_t, MAX_LINE / MASK_BITS + 1>;
+
+fields cut_fields(const blank_bits& blank, std::size_t n) {
+  fields f;
+  std::size_t lasts = 0;
+  std::uint64_t carry = 0;  // whether the byte before this word is inside a field
+  const std::size_t words = mask_words(n);
+  for (std::size_t w = 0; w < words; ++w) {
+    const std::uint64_t inside = ~blank[w];
+    const std::uint64_t next = w + 1 < words ? ~blank[w + 1] : 0;
+    std::uint64_t starts = inside & ~(inside << 1 | carry);
+    std::uint64_t ends = inside & ~(inside >> 1 | next << (MASK_BITS - 1));
+    carry = inside >> (MASK_BITS - 1);
+    const std::size_t base = w * MASK_BITS;
+    for (; starts != 0; starts &= starts - 1) {
+      if (f.count == MAX_TOKENS) {
+        f.too_many = true;
+        return f;
+      }
+      f.at[f.count++] =
+          static_cast<std::uint16_t>(base + static_cast<std::size_t>(std::countr_zero(starts)));
+    }
+    for (; ends != 0; ends &= ends - 1, ++lasts) {
+      const std::size_t last = base + static_cast<std::size_t>(std::countr_zero(ends));
+      f.size[lasts] = static_cast<std::uint16_t>(last - f.at[lasts] + 1);
+    }
+  }
+  return f;
 }
 
 parsed malformed(std::string_view field, std::string_view reason) {
@@ -204,139 +233,117 @@ parsed malformed(std::string_view field, std::string_view reason) {
   return p;
 }
 
+// A line too long to read: a blank line or a comment still, or one malformed line.
+parsed overlong(std::string_view line) {
+  std::size_t first = 0;
+  while (first < line.size() && is_blank(line[first])) ++first;
+  if (first == line.size() || line[first] == '#') return {};
+  return malformed({}, "line too long");
+}
+
+const command_info* find_command(std::string_view name) {
+  for (const auto& c : commands)
+    if (c.name == name) return &c;
+  return nullptr;
+}
+
+// P: the precision of the bit patterns. The tag fixes the type behind the pointers;
+// another width would be read as something else, so a mismatch is refused. Untyped and
+// ignored tags read nothing.
+failure parse_precision(std::string_view t, std::uint32_t tag, precision& out) {
+  if (t == "f") {
+    out = precision::f;
+  } else if (t == "d") {
+    out = precision::d;
+  } else if (t == "l") {
+    out = precision::l;
+  } else {
+    return {"precision is not f, d or l"};
+  }
+  if (tag >= matherror::TAG_COUNT) return {};
+  switch (matherror::error_rows[tag].prec) {
+    case matherror::precision::untyped:
+      return {};
+    case matherror::precision::f32:
+      return {out == precision::f ? "" : "the tag's values are float: P is f"};
+    case matherror::precision::f64:
+      return {out == precision::d ? "" : "the tag's values are double: P is d"};
+    case matherror::precision::f80:
+      return {out == precision::l ? "" : "the tag's values are long double: P is l"};
+  }
+  return {};
+}
+
+value& value_slot(request& q, arg_slot to) {
+  switch (to) {
+    case arg_slot::y:
+      return q.y;
+    case arg_slot::r:
+      return q.r;
+    case arg_slot::v:
+      q.has_v = true;
+      return q.v;
+    default:
+      return q.x;
+  }
+}
+
+// One argument's field into its slot of the request.
+failure parse_argument(const argument& a, std::string_view t, request& q) {
+  constexpr std::string_view INT32_RANGE = "outside the signed 32-bit range";
+  switch (a.kind) {
+    case arg_kind::int32:
+      return parse_int(t, a.to == arg_slot::n ? q.n : q.mode, INT32_RANGE);
+    case arg_kind::uint32:
+      return parse_int(t, q.tag, "outside the unsigned 32-bit range");
+    case arg_kind::precision:
+      return parse_precision(t, q.tag, q.p);
+    case arg_kind::number:
+      return parse_double(t, value_slot(q, a.to));
+    case arg_kind::bits:
+      return parse_bits(t, q.p, value_slot(q, a.to));
+  }
+  return {};
+}
+
+// The request of a line whose fields are cut: its command, then each argument in turn.
+parsed parse_request(std::string_view line, const fields& f) {
+  const command_info* info = find_command(f.field(line, 0));
+  if (info == nullptr) {
+    parsed p = malformed({}, "unknown command");
+    p.word = f.field(line, 0);
+    return p;
+  }
+  const std::size_t given = f.count - 1;
+  if (given < info->min_fields() || given > info->max_fields()) {
+    parsed p = malformed({}, "wrong number of fields");
+    p.usage = usage_of(*info);
+    return p;
+  }
+  parsed out;
+  out.status = line_status::request;
+  out.req.cmd = info->cmd;
+  for (std::size_t k = 0; k < given; ++k) {
+    const argument& a = info->args[k];
+    if (const failure bad = parse_argument(a, f.field(line, k + 1), out.req); !bad.reason.empty())
+      return malformed(a.name, bad.reason);
+  }
+  return out;
+}
+
 }  // namespace
 
 parsed parse_line(std::string_view line) noexcept {
   // A file from Windows ends its lines in CR LF; the CR is not part of the request.
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  const std::size_t n = line.size();
-  if (n > MAX_LINE) {
-    // Only a blank line or a comment may be this long.
-    std::size_t first = 0;
-    while (first < n && is_blank(line[first])) ++first;
-    if (first == n || line[first] == '#') return {};
-    return malformed({}, "line too long");
-  }
+  if (line.size() > MAX_LINE) return overlong(line);
   blank_bits blank;
   const bool unprintable = scan_line(line, blank);
-  const std::size_t first = next_byte(blank, 0, n, false);
-  if (first == n || line[first] == '#') return {};
+  const fields f = cut_fields(blank, line.size());
+  if (f.count == 0 || line[f.at[0]] == '#') return {};
   if (unprintable) return malformed({}, "line holds bytes that are not printable ASCII");
-
-  // Where each field starts and how long it is; left uninitialised past `count`, which
-  // every use is below (clearing views of all eight fields cost more than the parse).
-  std::uint16_t field_at[MAX_TOKENS], field_size[MAX_TOKENS];
-  static_assert(MAX_LINE <= UINT16_MAX);
-  std::size_t count = 0;
-  if (n <= MASK_BITS) {
-    // One word holds the line: each field is a run of clear bits, its first and last byte
-    // found by the run's edges, and the number of runs is known before any is cut.
-    const std::uint64_t inside = ~blank[0];
-    std::uint64_t starts = inside & ~(inside << 1), lasts = inside & ~(inside >> 1);
-    count = static_cast<std::size_t>(std::popcount(starts));
-    if (count > MAX_TOKENS) return malformed({}, "too many fields");
-    for (std::size_t k = 0; k < count; ++k) {
-      const int at = std::countr_zero(starts), last = std::countr_zero(lasts);
-      field_at[k] = static_cast<std::uint16_t>(at);
-      field_size[k] = static_cast<std::uint16_t>(last - at + 1);
-      starts &= starts - 1;
-      lasts &= lasts - 1;
-    }
-  } else {
-    for (std::size_t i = first; i < n;) {
-      const std::size_t end = next_byte(blank, i, n, true);
-      if (count == MAX_TOKENS) return malformed({}, "too many fields");
-      field_at[count] = static_cast<std::uint16_t>(i);
-      field_size[count++] = static_cast<std::uint16_t>(end - i);
-      i = next_byte(blank, end, n, false);
-    }
-  }
-  const auto tok = [&](std::size_t k) { return line.substr(field_at[k], field_size[k]); };
-
-  const command_info* info = nullptr;
-  for (const auto& c : commands)
-    if (c.name == tok(0)) info = &c;
-  if (info == nullptr) {
-    parsed p = malformed({}, "unknown command");
-    p.word = tok(0);
-    return p;
-  }
-  const std::size_t fields = count - 1;
-  if (fields < info->min_fields || fields > info->max_fields) {
-    parsed p = malformed({}, "wrong number of fields");
-    p.usage = info->usage;
-    return p;
-  }
-
-  parsed out;
-  out.status = line_status::request;
-  request& q = out.req;
-  q.cmd = info->cmd;
-  failure f;
-  const auto fail = [&](std::string_view field) { return malformed(field, f.reason); };
-  switch (info->cmd) {
-    case command::mode:
-      if (f = parse_int(tok(1), q.mode, "outside the signed 32-bit range"); !f.reason.empty())
-        return fail("M");
-      break;
-    case command::power:
-      if (f = parse_double(tok(1), q.x); !f.reason.empty()) return fail("X");
-      if (f = parse_double(tok(2), q.y); !f.reason.empty()) return fail("Y");
-      break;
-    case command::exp_guarded:
-      if (f = parse_double(tok(1), q.x); !f.reason.empty()) return fail("X");
-      break;
-    case command::scale_by_pow2:
-      if (f = parse_double(tok(1), q.x); !f.reason.empty()) return fail("X");
-      if (f = parse_int(tok(2), q.n, "outside the signed 32-bit range"); !f.reason.empty())
-        return fail("N");
-      break;
-    case command::log:
-      if (f = parse_double(tok(1), q.x); !f.reason.empty()) return fail("X");
-      q.has_v = fields == 2;
-      if (q.has_v)
-        if (f = parse_double(tok(2), q.v); !f.reason.empty()) return fail("V");
-      break;
-    case command::error: {
-      if (f = parse_int(tok(1), q.tag, "outside the unsigned 32-bit range"); !f.reason.empty())
-        return fail("TAG");
-      if (tok(2) == "f") {
-        q.p = precision::f;
-      } else if (tok(2) == "d") {
-        q.p = precision::d;
-      } else if (tok(2) == "l") {
-        q.p = precision::l;
-      } else {
-        return malformed("P", "precision is not f, d or l");
-      }
-      // The tag fixes the type behind the pointers; another width would be read as
-      // something else, so a mismatch is refused. Untyped and ignored tags read nothing.
-      if (q.tag < matherror::TAG_COUNT) {
-        switch (matherror::error_rows[q.tag].prec) {
-          case matherror::precision::untyped:
-            break;
-          case matherror::precision::f32:
-            if (q.p != precision::f) return malformed("P", "the tag's values are float: P is f");
-            break;
-          case matherror::precision::f64:
-            if (q.p != precision::d) return malformed("P", "the tag's values are double: P is d");
-            break;
-          case matherror::precision::f80:
-            if (q.p != precision::l)
-              return malformed("P", "the tag's values are long double: P is l");
-            break;
-        }
-      }
-      if (f = parse_bits(tok(3), q.p, q.x); !f.reason.empty()) return fail("A1");
-      if (f = parse_bits(tok(4), q.p, q.y); !f.reason.empty()) return fail("A2");
-      if (f = parse_bits(tok(5), q.p, q.r); !f.reason.empty()) return fail("R");
-      q.has_v = fields == 6;
-      if (q.has_v)
-        if (f = parse_bits(tok(6), q.p, q.v); !f.reason.empty()) return fail("V");
-      break;
-    }
-  }
-  return out;
+  if (f.too_many) return malformed({}, "too many fields");
+  return parse_request(line, f);
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include "module/exports.hpp"
 #include "module/host_context.hpp"
 #include "numeric/exp_guarded.hpp"
+#include "numeric/fp_environment.hpp"
 #include "numeric/log.hpp"
 #include "numeric/log_array.hpp"
 #include "numeric/power.hpp"
@@ -186,6 +187,9 @@ void out_buffer::append(std::string_view s) {
   size_ += s.size();
 }
 
+session::session(bool pretty)
+    : pretty_(pretty), batches_(!pretty && numeric::fpenv::mode_bits() == 0) {}
+
 void session::answer(std::string_view line, out_buffer& out) {
   const parsed p = parse_line(line);
   if (p.status == line_status::malformed) return malformed(p, line, out);
@@ -195,7 +199,7 @@ void session::answer(std::string_view line, out_buffer& out) {
     if (pretty_) out.commit(format_shown_line(line, out.reserve(MAX_OUTPUT)));
     return;
   }
-  if (!pretty_) {
+  if (batches_) {
     const double x = as_double(p.req.x), y = as_double(p.req.y);
     // Only what cannot raise or report goes into a batch: its answer is its result alone.
     if (p.req.cmd == command::power && !numeric::power_raises(x, y))

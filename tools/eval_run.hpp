@@ -51,10 +51,12 @@ class out_buffer {
 // log_array: each one's answer is written in its place with room for the result, which the
 // batch fills in before feed() returns. Such a request has no effect but its result (no
 // raise, no hook, no use of the mode), so computing it after the lines that follow it
-// changes nothing they see.
+// changes nothing they see. A session started in floating-point modes other than the
+// default ones (mcn eval --fp-env) batches nothing: every request is one call in those modes,
+// as a caller makes it, and the batching rules are the default modes' (power_raises).
 class session {
  public:
-  explicit session(bool pretty) : pretty_(pretty) {}
+  explicit session(bool pretty);
   void feed(std::string_view bytes, out_buffer& out);
   // Answers a last line that has no newline, and counts lines from 1 again for the next
   // input.
@@ -89,6 +91,7 @@ class session {
   response response_;  // what the current request did
 
   bool pretty_;
+  bool batches_;  // the default floating-point modes, and not pretty
   bool any_malformed_ = false;
   // What a line already known to be too long is: a comment or blanks so far are dropped
   // silently, like short ones; anything else is answered as too long.

@@ -2,13 +2,17 @@
 //
 // Exit status: 0 success; 1 info found layout violations, or eval met malformed lines;
 // 2 usage error, a module file that cannot be loaded as such, or unreadable input.
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "mcn/build_config.hpp"
+#include "numeric/fp_environment.hpp"
 #include "numeric/variant.hpp"
 #include "qodx4471.h"
 #include "tools/eval_run.hpp"
@@ -45,7 +49,7 @@ std::string request_list() {
   std::string out;
   for (const auto& c : eval::commands) {
     char line[160];
-    std::snprintf(line, sizeof line, "  %-24s %.*s\n", std::string(c.usage).c_str(),
+    std::snprintf(line, sizeof line, "  %-24s %.*s\n", std::string(eval::usage_of(c)).c_str(),
                   static_cast<int>(c.summary.size()), c.summary.data());
     out += line;
   }
@@ -60,7 +64,7 @@ std::string main_help() {
       "  info [--json] [--load] [--] MODULE\n"
       "                          decode and check the identification records of a module file\n"
       "                          (read only; --load also runs its code)\n"
-      "  eval [--pretty] [FILE...]\n"
+      "  eval [--pretty] [--fp-env MODES] [FILE...]\n"
       "                          evaluate request lines from the files, or from stdin\n"
       "  help [COMMAND]          show this text, or COMMAND's own (as 'mcn COMMAND --help')\n"
       "  --version               show the release of the tool and of the core it carries,\n"
@@ -100,9 +104,31 @@ constexpr std::string_view INFO_HELP =
     "2 MODULE cannot be read or decoded, lacks the exports or cannot be loaded (reason on\n"
     "stderr), a usage error, or a failed write.\n";
 
+// The modes --fp-env accepts: those a caller of this processor may set, by name, with
+// `indent` before the first and at each break of a line longer than the help's.
+std::string fp_env_names(std::string_view indent = "") {
+  constexpr std::size_t WIDTH = 72;
+  std::string names(indent);
+  std::size_t line = 0;
+  for (const auto& m : mcn::numeric::fpenv::CALLER_MODES) {
+    const std::string_view name = m.name;
+    if (line != 0 && !indent.empty() && line + name.size() + 2 > WIDTH - indent.size()) {
+      names += ",";
+      names += indent;
+      line = 0;
+    } else if (line != 0) {
+      names += ", ";
+      line += 2;
+    }
+    names += name;
+    line += name.size();
+  }
+  return names;
+}
+
 std::string eval_help() {
   std::string h =
-      "usage: mcn eval [--pretty] [FILE...]\n"
+      "usage: mcn eval [--pretty] [--fp-env MODES] [FILE...]\n"
       "\n"
       "Reads one request per line from each FILE in turn ('-' or none: stdin) and writes one\n"
       "line per request to stdout. Blank lines and lines starting with '#' give no output.\n";
@@ -127,6 +153,13 @@ std::string eval_help() {
        "\n"
        "  --pretty  repeat each line and add the decimal values and names beside the bits,\n"
        "            or the error of a malformed line with its line number\n"
+       "  --fp-env MODES\n"
+       "            evaluate with floating-point modes set as a caller may set them; the\n"
+       "            answers stay the default environment's, and each request is one call.\n"
+       "            MODES is one of" +
+       fp_env_names("\n            ") +
+       "\n"
+       "            (decimal arguments are read in these modes too; bit patterns are exact)\n"
        "\n"
        "Exit status: 0 every line was well formed; 1 some line was malformed; 2 a usage\n"
        "error, an unreadable FILE or a failed write.\n";
@@ -208,9 +241,25 @@ int run_eval(const std::vector<std::string_view>& args) {
   bool pretty = false;
   std::vector<std::string> files;
   bool options_done = false;
+  bool fp_env_next = false;
+  std::uint32_t fp_modes = 0;
   for (std::string_view a : args) {
+    if (fp_env_next) {
+      fp_env_next = false;
+      const auto* m = std::find_if(std::begin(mcn::numeric::fpenv::CALLER_MODES),
+                                   std::end(mcn::numeric::fpenv::CALLER_MODES),
+                                   [a](const auto& c) { return a == c.name; });
+      if (m == std::end(mcn::numeric::fpenv::CALLER_MODES)) {
+        message("mcn eval: --fp-env " + plain(a) + ": not one of " + fp_env_names() + "\n");
+        return EXIT_USAGE;
+      }
+      fp_modes = m->modes;
+      continue;
+    }
     if (!options_done && is_help(a)) return output("mcn eval", eval_help(), EXIT_OK);
-    if (!options_done && a == "--pretty") {
+    if (!options_done && a == "--fp-env") {
+      fp_env_next = true;
+    } else if (!options_done && a == "--pretty") {
       pretty = true;
     } else if (!options_done && a == "--") {
       options_done = true;
@@ -221,7 +270,17 @@ int run_eval(const std::vector<std::string_view>& args) {
       files.emplace_back(a);
     }
   }
+  if (fp_env_next) {
+    message("mcn eval: --fp-env needs MODES: one of " + fp_env_names() + "\n");
+    return EXIT_USAGE;
+  }
   if (files.empty()) files.emplace_back("-");
+  // For the rest of the process: the tool computes nothing of its own in floating point
+  // but for reading decimal arguments.
+  if (fp_modes != 0) {
+    namespace fpenv = mcn::numeric::fpenv;
+    fpenv::write_environment(fpenv::CONTROL_DEFAULT | fp_modes, fpenv::read_status_flags());
+  }
 
   using namespace mcn::tools;
   eval::session session(pretty);

@@ -149,7 +149,7 @@ inline constexpr named_modes CALLER_MODES[] = {
     {"FZ|DN", FPCR_FZ | FPCR_DN},
     {"downward", FPCR_DOWNWARD},
     {"upward", FPCR_UPWARD},
-    {"toward zero", FPCR_TOWARD_ZERO},
+    {"toward-zero", FPCR_TOWARD_ZERO},
     {"upward|FZ|DN", FPCR_UPWARD | FPCR_FZ | FPCR_DN},
     {"AH", FPCR_AH},
     {"AH|FIZ", FPCR_AH | FPCR_FIZ},

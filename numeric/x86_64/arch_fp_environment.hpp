@@ -154,7 +154,7 @@ inline constexpr named_modes CALLER_MODES[] = {
     {"FTZ|DAZ", MXCSR_FTZ | MXCSR_DAZ},
     {"downward", MXCSR_DOWNWARD},
     {"upward", MXCSR_UPWARD},
-    {"toward zero", MXCSR_TOWARD_ZERO},
+    {"toward-zero", MXCSR_TOWARD_ZERO},
     {"upward|FTZ|DAZ", MXCSR_UPWARD | MXCSR_FTZ | MXCSR_DAZ},
 };
 // A directed rounding with every flushing and NaN mode the processor has, set together.

@@ -30,7 +30,6 @@ from fractions import Fraction as F
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
-K_MAX = 1075  # |k| of every positive double, subnormals normalised
 
 
 def b2d(b):
@@ -229,14 +228,74 @@ class Case:
         self.points = []
 
 
-def stage_cases(rows, split):
+def exponent_range(table):
+    """The least and the largest k of x = 2^k * m over the positive doubles, as the code's
+    log_exponent finds them: from the largest finite double, and from the least subnormal
+    as log_normalize_subnormal rewrites it."""
+    offset = table.ints["REDUCTION_OFFSET_BITS"]
+
+    def k_of(ix):
+        d = (ix - offset) % 2 ** 64
+        return (d - 2 ** 64 if d >= 2 ** 63 else d) >> 52
+
+    shift = (64 - (1).bit_length()) - (64 - 53)  # countl_zero(1) - 11
+    least = ((1 << shift) - (shift << 52)) % 2 ** 64
+    return k_of(least), k_of(0x7FEFFFFFFFFFFFFF)
+
+
+def valuation(f):
+    """The 2-adic valuation of a non-zero dyadic rational."""
+    n, d = f.numerator, f.denominator
+    return (abs(n) & -abs(n)).bit_length() - 1 - (d.bit_length() - 1)
+
+
+def check_hypotheses(rows, k_range, ln2_hi, ln2_lo, table_name):
+    """What the Gappa cases take as hypotheses about the reduction, asserted here in exact
+    arithmetic for every bucket, so that no proof rests on the table generator's own checks:
+    t_hi on the grid of 2^-42; z = m r - 1 a multiple of 2^-66 and a double for every m of
+    the bucket; and the preconditions of the Fast2Sums s + e1 = a + z, s2 + e2 = s + hz and
+    yh + yl = s + lo (or s2 + lo), each |first| >= |second|, with generous bounds on the
+    second operands (|hz| and |lo| below 2 z^2 + 2 |c| + 2 |e1|)."""
+    failures = []
+    k_max = max(-k_range[0], k_range[1])
+    z_max_all = max(max(abs(r * lo - 1), abs(r * hi - 1)) for r, _, _, _, lo, hi in rows)
+    th_max = max(abs(row[1]) for row in rows)
+    tm_max = max(abs(row[2]) for row in rows)
+    for j, (r, th, tm, _, lo, hi) in enumerate(rows):
+        where = "%s row %d" % (table_name, j)
+        if (th * F(2) ** 42).denominator != 1:
+            failures.append("%s: t_hi is not a multiple of 2^-42" % where)
+        # Each bucket lies in one binade of m, so its m are lo + n ulp(m).
+        ulp = F(1, 2 ** 53) if hi < 1 else F(1, 2 ** 52)
+        z_lo, z_hi = r * lo - 1, r * hi - 1
+        z_max = max(abs(z_lo), abs(z_hi))
+        g = min(valuation(z_lo) if z_lo else 10 ** 6, valuation(r * ulp))
+        if g < -66 or ((lo - 1) / ulp).denominator != 1:
+            failures.append("%s: z is not a multiple of 2^-66" % where)
+        if z_max > F(2) ** (53 + g):
+            failures.append("%s: some z = m r - 1 is not a double" % where)
+        if r == 1:
+            if th != 0 or tm != 0:
+                failures.append("%s: r = 1 with a non-zero logarithm" % where)
+            continue  # s = z, c = e1 = 0: every Fast2Sum holds with room
+        slack = abs(th) - z_max - F(1, 2 ** 51) * (abs(th) + z_max)
+        if not (abs(th) >= z_max and slack >= 2 * z_max ** 2 + 2 * abs(tm)):
+            failures.append("%s: |t_hi| is too small for the Fast2Sums with k = 0" % where)
+    # k != 0: |a| >= LN2_HI - max |t_hi|.
+    a_min = ln2_hi - th_max
+    c_max = k_max * abs(ln2_lo) + tm_max
+    slack = a_min - z_max_all - F(1, 2 ** 51) * (k_max * ln2_hi + th_max + z_max_all)
+    if not (a_min >= z_max_all and slack >= 2 * z_max_all ** 2 + 2 * c_max):
+        failures.append("%s: |a| is too small for the Fast2Sums with k != 0" % table_name)
+    return failures
+
+
+def stage_cases(rows, split, k_range):
     """The cases that together cover every positive double for a stage whose table rows are
-    rows: (r, t_hi, t_mid, t_lo, smallest m, largest m) per bucket."""
+    rows: (r, t_hi, t_mid, t_lo, smallest m, largest m) per bucket; k_range is the least and
+    the largest exponent."""
     zs = [(r * lo - 1, r * hi - 1) for r, _, _, _, lo, hi in rows]
-    # Every m of a bucket is a multiple of 2^-53, and every z = m r - 1 one of 2^-66.
-    for r, _, _, _, lo, hi in rows:
-        if (r * F(2) ** 13).denominator != 1 or ((r * lo - 1) * F(2) ** 66).denominator != 1:
-            sys.exit("run_proofs: z * 2^66 is not an integer in a bucket")
+    k_lo, k_hi = k_range
     z_all = (min(z[0] for z in zs), max(z[1] for z in zs))
     th_all = (min(r[1] for r in rows), max(r[1] for r in rows))
     tm_all = (min(r[2] for r in rows), max(r[2] for r in rows))
@@ -246,10 +305,10 @@ def stage_cases(rows, split):
     log_lo, _ = log_bounds(m_lo, m_lo)
     _, log_hi = log_bounds(m_hi, m_hi)
     cases = [
-        Case("k >= 1", (1, K_MAX), th_all, tm_all, tl_all, z_all,
-             (LN2_BELOW + log_lo, K_MAX * LN2_ABOVE + log_hi), False),
-        Case("k <= -1", (-K_MAX, -1), th_all, tm_all, tl_all, z_all,
-             (-K_MAX * LN2_ABOVE + log_lo, -LN2_BELOW + log_hi), False),
+        Case("k >= 1", (1, k_hi), th_all, tm_all, tl_all, z_all,
+             (LN2_BELOW + log_lo, k_hi * LN2_ABOVE + log_hi), False),
+        Case("k <= -1", (k_lo, -1), th_all, tm_all, tl_all, z_all,
+             (k_lo * LN2_ABOVE + log_lo, -LN2_BELOW + log_hi), False),
     ]
     # k = 0: y = log m. Rows with r = 1 (next to 1.0) get a relative proof over split z;
     # the others are grouped by the sign and binade of log m, rows near 1.0 one by one.
@@ -434,6 +493,94 @@ FAST_SCRIPTS = ("fma_quick.g", "fma_precise.g", "portable_quick.g", "portable_pr
 ACCURATE_SCRIPTS = ("accurate.g", "accurate_one.g")
 
 
+# Scripts whose certificates Coq cannot check with Debian's Gappa, and why (the Gappa proofs
+# of their cases still run and hold).
+NOT_CERTIFIABLE = {
+    "portable_precise.g": "its truncation of z to 26 bits (float<26, -1100, zr>) has no "
+                          "error theorem in Gappa's Coq library (UNKNOWN_float_absolute_wide_zr)",
+}
+# Scripts whose certificates Gappa writes but coqc cannot check within this machine's means:
+# one case of the accurate stage took coqc past 10 GB of memory and 12 minutes without
+# finishing. --coq-heavy tries them anyway, one at a time.
+TOO_HEAVY = {
+    "accurate.g": "coqc needs more than 10 GB for one case's certificate (try --coq-heavy)",
+    "accurate_one.g": "coqc needs more than 10 GB for one case's certificate (try --coq-heavy)",
+}
+
+
+def certify(args, jobs, claims, failures, report):
+    """Each case's goal stated with the bound it must prove, a Coq certificate of it from
+    Gappa (-Bcoq), and the certificate checked by coqc with Flocq and Gappa's Coq library:
+    the trust then rests on Coq's kernel rather than on Gappa's engine."""
+    import tempfile
+    import time
+    if not shutil.which(args.coqc):
+        failures.append("%s not found (scripts/setup-debian installs coq, libcoq-flocq and "
+                        "libcoq-gappa)" % args.coqc)
+        return
+    chosen, seen = [], set()
+    skipped = dict(NOT_CERTIFIABLE)
+    if not args.coq_heavy:
+        skipped.update(TOO_HEAVY)
+    for script, case, text in jobs:
+        if script in skipped:
+            if script not in seen:
+                report.append("%-20s not certified: %s" % (script, skipped[script]))
+            seen.add(script)
+            continue
+        if args.coq == "all" or script not in seen:
+            seen.add(script)
+            chosen.append((script, case, text))
+    workdir = tempfile.mkdtemp(prefix="log_proofs_coq_")
+
+    def check(item):
+        n, (script, case, text) = item
+        bound = min(b for _, b in claims(script, case))
+        goal = re.search(r"-> (.*) in \? \}", text)
+        if goal is None:
+            return "%s: no goal to state" % script
+        stated = text.replace(goal.group(0), "-> %s in [-%s, %s] }" % (
+            goal.group(1), dyadic(bound, True), dyadic(bound, True)))
+        rc, out, err = run([args.gappa, "-Bcoq"], stated)
+        if rc != 0 or "Error" in err:
+            return "%s, case %s: no certificate\n%s" % (script, case.name, err[-2000:])
+        missing = sorted(set(re.findall(r"UNKNOWN_\w+", out)))
+        if missing:
+            return "%s, case %s: the certificate uses theorems Gappa's Coq library lacks (%s)" % (
+                script, case.name, ", ".join(missing))
+        path = os.path.join(workdir, "case_%03d.v" % n)
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(out)
+        started = time.monotonic()
+        p = subprocess.run([args.coqc, "-q", path], capture_output=True, text=True, cwd=workdir)
+        if p.returncode != 0:
+            return "%s, case %s: coqc rejects the certificate\n%s%s" % (
+                script, case.name, p.stdout[-2000:], p.stderr[-2000:])
+        return time.monotonic() - started
+
+    # The accurate stage's certificates (with --coq-heavy) are checked one at a time, after
+    # the others.
+    started = time.monotonic()
+    light = [(n, c) for n, c in enumerate(chosen) if c[0] not in ACCURATE_SCRIPTS]
+    heavy = [(n, c) for n, c in enumerate(chosen) if c[0] in ACCURATE_SCRIPTS]
+    with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
+        outcome = dict(zip([n for n, _ in light], pool.map(check, light)))
+    for n, c in heavy:
+        outcome[n] = check((n, c))
+    results = [outcome[n] for n in range(len(chosen))]
+    shutil.rmtree(workdir, ignore_errors=True)
+    checked = 0
+    for (script, case, _), result in zip(chosen, results):
+        if isinstance(result, str):
+            failures.append(result)
+        else:
+            checked += 1
+            if args.verbose or args.coq == "sample":
+                report.append("%-20s %-44s coqc %.1f s" % (script, case.name, result))
+    report.append("Coq accepts %d of %d certificates (%.0f s on %d processes)" % (
+        checked, len(chosen), time.monotonic() - started, args.jobs))
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--source", default=os.path.dirname(os.path.dirname(HERE)))
@@ -443,15 +590,27 @@ def main():
     ap.add_argument("--verbose", action="store_true")
     ap.add_argument("--only", action="append", default=[], metavar="SCRIPT",
                     help="run only the named scripts (repeatable)")
+    ap.add_argument("--coq", choices=("none", "sample", "all"), default="none",
+                    help="also have Gappa write a Coq certificate of each case's bound (sample: "
+                         "the first case of each script) and check it with coqc")
+    ap.add_argument("--coqc", default="coqc")
+    ap.add_argument("--coq-heavy", action="store_true",
+                    help="with --coq, also check the accurate stage's certificates, which need "
+                         "more memory than most machines have")
+    ap.add_argument("--table", metavar="FILE",
+                    help="read the tables from FILE instead of numeric/log_table.hpp, to check "
+                         "that a table the proofs do not support fails")
     ap.add_argument("--bound", action="append", default=[], metavar="NAME=VALUE",
                     help="take VALUE (a hex float) for a bound of log_bounds.hpp, to check "
                          "that a bound the proofs do not support fails")
     args = ap.parse_args()
 
-    table = Table(read(os.path.join(args.source, "numeric", "log_table.hpp")))
+    table = Table(read(args.table or os.path.join(args.source, "numeric", "log_table.hpp")))
     bounds_text = read(os.path.join(args.source, "numeric", "log_bounds.hpp"))
     bounds = read_bounds(bounds_text)
     stages = read_stages(bounds_text)
+    if len(stages) != bounds_text.count("inline constexpr log_stage "):
+        sys.exit("run_proofs: cannot read every log_stage object of log_bounds.hpp")
     for item in args.bound:
         name, _, text = item.partition("=")
         if name not in bounds:
@@ -477,8 +636,16 @@ def main():
             failures.append("%s: the test %s does not cover the bound %s" % (
                 stage.name, stage.test, log2_text(stage.error)))
 
-    fast_cases, z_fast = stage_cases(fast_buckets(table), True)
-    accurate_cases, z_acc = stage_cases(accurate_buckets(table), False)
+    k_range = exponent_range(table)
+    ln2_hi = value(table.scalars["LN2_HI"])
+    failures += check_hypotheses(fast_buckets(table), k_range, ln2_hi,
+                                 value(table.scalars["LN2_FAST_LO"]), "FAST_T")
+    failures += check_hypotheses(accurate_buckets(table), k_range, ln2_hi,
+                                 value(table.scalars["LN2_MID"]), "ROWS")
+    report.append("reduction: k in [%d, %d]; t_hi on 2^-42, z exact and every Fast2Sum's "
+                  "precondition checked in every bucket" % k_range)
+    fast_cases, z_fast = stage_cases(fast_buckets(table), True, k_range)
+    accurate_cases, z_acc = stage_cases(accurate_buckets(table), False, k_range)
 
     # Sollya: certified figures, each against the bound of the same name.
     prelude = sollya_prelude(table, z_fast, z_acc)
@@ -547,6 +714,9 @@ def main():
     for (script, bound_name), proved in worst.items():
         report.append("%-20s %-28s proved    %s  bound %s" % (
             script, bound_name, log2_text(proved), log2_text(bounds[bound_name])))
+
+    if args.coq != "none":
+        certify(args, jobs, claims, failures, report)
 
     print("\n".join(report))
     if failures:

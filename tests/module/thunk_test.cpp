@@ -24,7 +24,8 @@ using mcn::test::thunk_as;
 
 constexpr std::uint64_t ENTRY_RESULT = 0x7E57'0000'C0DE'0001;  // what the entry answers by default
 constexpr std::uint64_t STACK_ALIGNMENT = 16;
-constexpr std::uint64_t RETURN_ADDRESS_SIZE = 8;
+// What a call pushes: the return address on x86-64; AArch64 keeps it in x30.
+constexpr std::uint64_t RETURN_ADDRESS_SIZE = MCN_CALL_PUSH_BYTES;
 
 using record_call = std::uint64_t (*)(void* record);
 

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "numeric/cpu_features.hpp"
 #include "numeric/fp_environment.hpp"
 #include "numeric/landmark_bits.hpp"
 #include "numeric/log.hpp"
 #include "numeric/log_array.hpp"
 #include "numeric/power.hpp"
 #include "numeric/power_array.hpp"
+#include "support/array_variants.hpp"
 #include "support/bits.hpp"
 #include "support/raise_capture.hpp"
 
@@ -166,29 +166,6 @@ TEST(ArrayLaneRules, PowerRaisesOnTheLargeExponentPath) {
 // from exactly the elements the rule names, in order, each seen by the handler in the
 // caller's modes.
 TEST(ArrayLaneRules, ArraysHandTheRulesElementsToTheHandlerInTheCallersModes) {
-  const cpu_features f = read_cpu_features();
-  struct power_case {
-    const char* name;
-    detail::power_array_variant run;
-    bool runs_here;
-  };
-  const power_case power_variants[] = {
-      {"scalar", detail::power_array_scalar, true},
-      {"sse2", detail::power_array_sse2, true},
-      {"avx2", detail::power_array_avx2, f.avx2},
-      {"avx512", detail::power_array_avx512, f.avx512},
-  };
-  struct log_case {
-    const char* name;
-    detail::log_array_variant run;
-    bool runs_here;
-  };
-  const log_case log_variants[] = {
-      {"scalar", detail::log_array_scalar, true},
-      {"sse2", detail::log_array_sse2, true},
-      {"avx2", detail::log_array_avx2, f.avx2 && f.fma},
-      {"avx512", detail::log_array_avx512, f.avx512 && f.fma},
-  };
   std::vector<double> xs, ys;
   for (std::uint64_t xb : class_x)
     for (std::uint64_t yb : class_y) {
@@ -211,12 +188,12 @@ TEST(ArrayLaneRules, ArraysHandTheRulesElementsToTheHandlerInTheCallersModes) {
     for (std::uint32_t m : capture.control_in_handler())
       EXPECT_EQ(m, CALLER) << what << ": the handler's view";
   };
-  for (const power_case& v : power_variants)
+  for (const auto& v : test::power_array_variants())
     if (v.runs_here)
       expect_rule(std::string("power_array ") + v.name, power_rule, [&](double* out) {
         detail::power_array_in_modes(v.run, xs.data(), ys.data(), out, xs.size());
       });
-  for (const log_case& v : log_variants)
+  for (const auto& v : test::log_array_variants())
     if (v.runs_here)
       expect_rule(std::string("log_array ") + v.name, log_rule, [&](double* out) {
         detail::log_array_in_modes(v.run, xs.data(), out, xs.size());

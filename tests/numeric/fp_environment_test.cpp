@@ -23,6 +23,7 @@
 #include "numeric/power.hpp"
 #include "numeric/power_array.hpp"
 #include "platform/raise.hpp"
+#include "support/array_variants.hpp"
 #include "support/bits.hpp"
 #include "support/raise_capture.hpp"
 #include "support/random.hpp"
@@ -51,6 +52,18 @@ const std::vector<named_modes>& environments() {
     return v;
   }();
   return kept;
+}
+
+// The settings this processor drops are named as a skipped test, so that a run on a
+// processor (or an emulator) without the alternate floating-point behaviours says what it
+// could not check.
+TEST(FpEnvironment, EveryCallerSettingIsKept) {
+  std::string dropped;
+  for (const named_modes& m : CALLER_MODES)
+    if (std::none_of(environments().begin(), environments().end(),
+                     [&](const named_modes& k) { return k.modes == m.modes; }))
+      dropped += std::string(dropped.empty() ? "" : ", ") + m.name;
+  if (!dropped.empty()) GTEST_SKIP() << "this processor does not keep " << dropped;
 }
 
 // What a call leaves behind: its result bits (all of them for an array), the status flags,
@@ -269,31 +282,7 @@ TEST(FpEnvironment, LogEveryVariant) {
   for (double x : xs) expect_as_default("log(" + hex(bits(x)) + ")", [=] { return one(log(x)); });
 }
 
-struct power_array_case {
-  const char* name;
-  detail::power_array_variant run;
-  bool runs_here;
-};
-struct log_array_case {
-  const char* name;
-  detail::log_array_variant run;
-  bool runs_here;
-};
-
 TEST(FpEnvironment, ArraysEveryVariant) {
-  const cpu_features f = read_cpu_features();
-  const power_array_case power_variants[] = {
-      {"scalar", detail::power_array_scalar, true},
-      {"sse2", detail::power_array_sse2, true},
-      {"avx2", detail::power_array_avx2, f.avx2},
-      {"avx512", detail::power_array_avx512, f.avx512},
-  };
-  const log_array_case log_variants[] = {
-      {"scalar", detail::log_array_scalar, true},
-      {"sse2", detail::log_array_sse2, true},
-      {"avx2", detail::log_array_avx2, f.avx2 && f.fma},
-      {"avx512", detail::log_array_avx512, f.avx512 && f.fma},
-  };
   // Edge pairs in every order, then random ones, so that raising and reporting elements sit
   // between runs of ordinary ones.
   std::vector<double> xs;
@@ -320,14 +309,14 @@ TEST(FpEnvironment, ArraysEveryVariant) {
       return b;
     };
   };
-  for (const power_array_case& v : power_variants)
+  for (const auto& v : test::power_array_variants())
     if (v.runs_here)
       expect_as_default(std::string("power_array ") + v.name, all_bits([&, v](double* out) {
                           detail::power_array_in_modes(v.run, xs.data(), ys.data(), out, n);
                         }));
   expect_as_default("power_array",
                     all_bits([&](double* out) { power_array(xs.data(), ys.data(), out, n); }));
-  for (const log_array_case& v : log_variants)
+  for (const auto& v : test::log_array_variants())
     if (v.runs_here)
       expect_as_default(std::string("log_array ") + v.name, all_bits([&, v](double* out) {
                           // In place: the output is the input.

@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "numeric/cpu_features.hpp"
 #include "numeric/log.hpp"
 #include "platform/raise.hpp"
+#include "support/array_variants.hpp"
 #include "support/bits.hpp"
 #include "support/raise_capture.hpp"
 #include "support/random.hpp"
@@ -27,21 +27,13 @@ using test::bits_of;
 
 using array_fn = void (*)(const double*, double*, std::size_t) noexcept;
 
-struct variant {
-  const char* name;
-  array_fn run;
-  bool (*runs_here)();
-};
-bool always() { return true; }
-bool avx2_fma() { return read_cpu_features().avx2 && read_cpu_features().fma; }
-bool avx512_fma() { return read_cpu_features().avx512 && read_cpu_features().fma; }
-const variant variants[] = {
-    {"log_array", log_array, always},
-    {"scalar", detail::log_array_scalar, always},
-    {"sse2", detail::log_array_sse2, always},
-    {"avx2", detail::log_array_avx2, avx2_fma},
-    {"avx512", detail::log_array_avx512, avx512_fma},
-};
+// log_array as chosen, then each variant.
+std::vector<test::array_variant<array_fn>> all_variants() {
+  std::vector<test::array_variant<array_fn>> v{{"log_array", log_array, true}};
+  for (const auto& each : test::log_array_variants()) v.push_back(each);
+  return v;
+}
+const std::vector<test::array_variant<array_fn>> variants = all_variants();
 
 // Every kind of argument the kernels hand to the scalar log, and the seams of the
 // reduction; the offsets below move each one through every lane of an eight-lane vector.
@@ -107,8 +99,8 @@ outcome run_array(array_fn f, const std::vector<double>& x) {
 
 void expect_every_variant_matches(const std::vector<double>& x) {
   const outcome want = run_scalar(x);
-  for (const variant& v : variants) {
-    if (!v.runs_here()) continue;
+  for (const auto& v : variants) {
+    if (!v.runs_here) continue;
     SCOPED_TRACE(v.name);
     EXPECT_TRUE(same_outcome(x, want, run_array(v.run, x)));
   }
@@ -179,8 +171,8 @@ TEST(LogArray, OutputMayBeTheInput) {
   std::vector<double> x = fill(spread::mixed);
   x.resize(1001);
   const outcome want = run_scalar(x);
-  for (const variant& v : variants) {
-    if (!v.runs_here()) continue;
+  for (const auto& v : variants) {
+    if (!v.runs_here) continue;
     SCOPED_TRACE(v.name);
     std::vector<double> in_place = x;
     test::raise_capture capture;

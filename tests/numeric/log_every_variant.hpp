@@ -8,7 +8,7 @@
 
 #include "numeric/cpu_features.hpp"
 #include "numeric/log_array.hpp"
-#include "numeric/log_core.hpp"
+#include "numeric/log_positive.hpp"
 #include "tests/numeric/log_variants.hpp"
 
 namespace mcn::test {

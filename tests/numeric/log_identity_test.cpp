@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "numeric/landmark_bits.hpp"
-#include "numeric/log_core.hpp"
+#include "numeric/log_positive.hpp"
 #include "numeric/power.hpp"
 #include "support/raise_capture.hpp"
 #include "tests/numeric/log_arguments.hpp"

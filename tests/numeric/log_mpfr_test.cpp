@@ -1,6 +1,6 @@
-// The logarithm core against MPFR: correctly rounded results for a few hundred thousand
-// arguments over every binade, the subnormals and the neighbourhood of 1, the hard cases,
-// and the accuracy of the accurate evaluation on its own.
+// log_positive, its variants and log_array against MPFR: correctly rounded results for a few
+// hundred thousand arguments over every binade, the subnormals and the neighbourhood of 1, the hard
+// cases, and the accuracy of the accurate evaluation on its own.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "numeric/log_core.hpp"
+#include "numeric/log_positive.hpp"
 #include "numeric/log_table.hpp"
 #include "support/mpfr_reference.hpp"
 #include "tests/numeric/hard_cases.hpp"

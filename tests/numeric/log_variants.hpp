@@ -1,4 +1,4 @@
-// The variants of the logarithm core that this processor can run, for the tests that prove
+// The variants of log_positive that this processor can run, for the tests that prove
 // each of them: the chosen one (what log_positive calls), the portable one, and the FMA one
 // where the processor has FMA.
 #pragma once
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "numeric/cpu_features.hpp"
-#include "numeric/log_core.hpp"
+#include "numeric/log_positive.hpp"
 
 namespace mcn::test {
 

@@ -8,15 +8,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "numeric/cpu_features.hpp"
 #include "numeric/landmark_bits.hpp"
 #include "numeric/power.hpp"
 #include "platform/raise.hpp"
+#include "support/array_variants.hpp"
 #include "support/bits.hpp"
 #include "support/raise_capture.hpp"
 #include "support/random.hpp"
@@ -29,27 +28,13 @@ using test::bits_of;
 
 using array_fn = void (*)(const double*, const double*, double*, std::size_t) noexcept;
 
-enum class needs { nothing, avx2, avx512 };
-struct variant {
-  const char* name;
-  array_fn run;
-  needs isa;
-};
-const variant variants[] = {
-    {"dispatched", power_array, needs::nothing},
-    {"scalar", detail::power_array_scalar, needs::nothing},
-    {"sse2", detail::power_array_sse2, needs::nothing},
-    {"avx2", detail::power_array_avx2, needs::avx2},
-    {"avx512", detail::power_array_avx512, needs::avx512},
-};
+using variant = test::array_variant<array_fn>;
 
-// ctest lists a parameterised test with its parameter: the name, not its bytes.
-void PrintTo(const variant& v, std::ostream* os) { *os << v.name; }
-
-bool runs_here(const variant& v) {
-  const cpu_features f = read_cpu_features();
-  return v.isa == needs::nothing || (v.isa == needs::avx2 && f.avx2) ||
-         (v.isa == needs::avx512 && f.avx512);
+// power_array as chosen, then each variant.
+std::vector<variant> all_variants() {
+  std::vector<variant> v{{"dispatched", power_array, true}};
+  for (const auto& each : test::power_array_variants()) v.push_back(each);
+  return v;
 }
 
 // The widest group of lanes a variant computes at once: eight vectors of eight lanes.
@@ -153,7 +138,7 @@ outcome run_array(array_fn f, const std::vector<double>& x, const std::vector<do
 class PowerArray : public ::testing::TestWithParam<variant> {
  protected:
   void SetUp() override {
-    if (!runs_here(GetParam())) GTEST_SKIP() << "the processor lacks " << GetParam().name;
+    if (!GetParam().runs_here) GTEST_SKIP() << "the processor lacks " << GetParam().name;
   }
   outcome run(const std::vector<double>& x, const std::vector<double>& y) const {
     return run_array(GetParam().run, x, y);
@@ -314,7 +299,7 @@ TEST_P(PowerArray, OutputMayBeAnInput) {
   EXPECT_TRUE(same_outcome(x, y, want, outcome{in_place, want.raised}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Variants, PowerArray, ::testing::ValuesIn(variants),
+INSTANTIATE_TEST_SUITE_P(Variants, PowerArray, ::testing::ValuesIn(all_variants()),
                          [](const ::testing::TestParamInfo<variant>& param) {
                            return std::string(param.param.name);
                          });

@@ -4,12 +4,13 @@
 # both examples, a host whose globals carry our internal names and the parts of one process
 # that share the shared library (parts/, on Windows also a host DLL linking the static one)
 # configure and build out of tree against that prefix alone (for Windows with the toolchain
-# file the package ships), run (under Wine for Windows) and print what they must; natively
-# the numeric example is also built through the package's pkg-config file, shared and
+# file the package ships; for Windows and AArch64 Linux with the toolchain file the package
+# ships), run (under Wine for Windows, qemu-aarch64 for AArch64) and print what they must; on
+# Linux the numeric example is also built through the package's pkg-config file, shared and
 # static. The versions of the headers, the library and mcn agree.
 #
-#   check_examples.sh linux|windows SOURCE BUILD WORK GENERATOR C_COMPILER NM OBJDUMP READELF
-#                     VERSION [RUN]
+#   check_examples.sh linux|linux-aarch64|windows SOURCE BUILD WORK GENERATOR C_COMPILER NM
+#                     OBJDUMP READELF VERSION [RUN]
 set -euo pipefail
 platform=$1 src=$2 build=$3 work=$4 generator=$5 cc=$6 nm=$7 objdump=$8 readelf=$9
 version=${10} run=${11:-}
@@ -27,11 +28,14 @@ if grep -i 'all rights reserved' "$prefix/share/doc/qodx4471/NOTICE" \
 fi
 
 cmake -DCOMPILER="$cc" -DNM="$nm" -DOBJDUMP="$objdump" -DREADELF="$readelf" -DPREFIX="$prefix" \
-  -DPLATFORM="$platform" -DVERSION="$version" -P "$here/check_symbols.cmake"
+  -DPLATFORM="${platform%-aarch64}" -DVERSION="$version" -P "$here/check_symbols.cmake"
 
 if [ "$platform" = windows ]; then
   consumer=(-DCMAKE_TOOLCHAIN_FILE="$prefix/lib/cmake/qodx4471/mingw-w64-x86_64.cmake")
   exe=.exe
+elif [ "$platform" = linux-aarch64 ]; then
+  consumer=(-DCMAKE_TOOLCHAIN_FILE="$prefix/lib/cmake/qodx4471/aarch64-linux-gnu.cmake")
+  exe=
 else
   consumer=(-DCMAKE_C_COMPILER="$cc")
   exe=
@@ -72,7 +76,7 @@ run_program "$work/names" names_host >"$work/names.out" || { cat "$work/names.ou
 read -r _ header_version library_release <"$work/names.out"
 mcn_output=$(cd "$prefix/bin" && $run "./mcn$exe" --version | tr -d '\r')
 mcn_version=$(head -n 1 <<<"$mcn_output")
-grep -E -q '^numeric variants: (sse2|avx2|avx512)$' <<<"$(sed -n 2p <<<"$mcn_output")" \
+grep -E -q '^numeric variants: (sse2|avx2|avx512|neon)$' <<<"$(sed -n 2p <<<"$mcn_output")" \
   || { echo "FAIL: mcn --version names no numeric variant: $mcn_output"; exit 1; }
 want="mcn $header_version, release $library_release"
 if [ "$mcn_version" != "$want" ] \
@@ -96,13 +100,13 @@ cat "$work/parts.out"
 
 # A build without CMake takes the same library through pkg-config: the shared one, or the
 # static one when the program links statically.
-if [ "$platform" = linux ]; then
+if [ "$platform" != windows ]; then
   pc() { PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config "$@" qodx4471; }
   example=$src/examples/numeric/numeric_example.c
   # shellcheck disable=SC2046  # pkg-config answers with a list of options
-  cc -std=c11 -Wall -Wextra -Werror "$example" -o "$work/numeric_pc" $(pc --cflags --libs)
+  "$cc" -std=c11 -Wall -Wextra -Werror "$example" -o "$work/numeric_pc" $(pc --cflags --libs)
   # shellcheck disable=SC2046
-  cc -std=c11 -Wall -Wextra -Werror -static "$example" -o "$work/numeric_pc_static" \
+  "$cc" -std=c11 -Wall -Wextra -Werror -static "$example" -o "$work/numeric_pc_static" \
     $(pc --static --cflags --libs)
   "$readelf" -d "$work/numeric_pc" | grep -q 'NEEDED.*\[libqodx4471_numeric\.so\.4\]' \
     || { echo "FAIL: pkg-config --libs does not give the shared library"; exit 1; }
@@ -110,9 +114,9 @@ if [ "$platform" = linux ]; then
     echo "FAIL: pkg-config --static with -static leaves a dynamic dependency"
     exit 1
   fi
-  LD_LIBRARY_PATH=$prefix/lib "$work/numeric_pc" | diff -u "$here/numeric_example.expected" - \
+  LD_LIBRARY_PATH=$prefix/lib $run "$work/numeric_pc" | diff -u "$here/numeric_example.expected" - \
     || { echo "FAIL: numeric_example built through pkg-config"; exit 1; }
-  "$work/numeric_pc_static" | diff -u "$here/numeric_example.expected" - \
+  $run "$work/numeric_pc_static" | diff -u "$here/numeric_example.expected" - \
     || { echo "FAIL: numeric_example built through pkg-config --static"; exit 1; }
   [ "$(pc --variable=module)" -ef "$prefix/lib/qodx4471.so" ] \
     || { echo "FAIL: pkg-config's module variable is $(pc --variable=module)"; exit 1; }

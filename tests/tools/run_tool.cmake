@@ -7,8 +7,7 @@
 string(REPLACE "|" ";" _args "${ARGS}")
 set(_cmd ${TOOL} ${_args})
 if(EMULATOR)
-  string(REPLACE "|" ";" _emulator "${EMULATOR}")  # the emulator and its arguments
-  set(_cmd ${_emulator} ${_cmd})
+  set(_cmd ${EMULATOR} ${_cmd})
 endif()
 set(_input "")
 if(INPUT)

@@ -1,9 +1,12 @@
-// The natural logarithm of a positive double, correctly rounded to nearest: the variants,
-// their shared accurate evaluation and error path, and the rounding tests of their stages.
+// log_positive, the correctly rounded logarithm of a positive double, and what lies behind
+// it: the two variants and their twins for callers in the default modes, each variant's
+// precise stage and its fast stages' sums (for log_array's kernels and the tests), the
+// accurate evaluation and the error path.
 //
 // Files: log_reduction.hpp (the reduction and the constants every stage shares),
-// log_portable.cpp and log_fma.cpp (the variants' quick and precise stages),
-// log_accurate.cpp (the accurate evaluation), log.cpp (the dispatch and log_special).
+// log_bounds.hpp (each stage's bound and rounding test), log_portable.cpp and log_fma.cpp
+// (the variants' quick and precise stages), log_accurate.cpp and log_expansion.hpp (the
+// accurate evaluation), log.cpp (the dispatch and log_special).
 #pragma once
 
 #include "numeric/log_bounds.hpp"

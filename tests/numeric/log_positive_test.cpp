@@ -1,6 +1,6 @@
-// Bit patterns of the logarithm core: the same rows pass natively and under Wine, so both
-// builds and every variant give the correctly rounded results (from MPFR) to the last bit.
-#include "numeric/log_core.hpp"
+// Bit patterns of log_positive and its variants: the same rows pass natively and under Wine, so
+// both builds and every variant give the correctly rounded results (from MPFR) to the last bit.
+#include "numeric/log_positive.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,10 @@
+// The avx2 lanes' exact sums yh + yl, for log_model_test: the kernel as log_array builds it,
+// its vocabulary included, from the instruction set's own file (compiled here with the same
+// options), whose copy of the kernel this file then holds instead of the library's.
+#include "numeric/log_array_avx2.cpp"
+#include "tests/numeric/log_lane_sums.hpp"
+#include "tests/numeric/log_lane_sums_kernel.hpp"
+
+void mcn::test::log_lane_sums_avx2(const double* x, double* yh, double* yl, std::size_t n) {
+  mcn::test::lane_sums<mcn::numeric::log_avx2>(x, yh, yl, n);
+}
