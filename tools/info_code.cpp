@@ -40,10 +40,10 @@ block_pattern match_block_code_x86_64(std::span<const unsigned char> code, std::
 
 }  // namespace
 
-block_pattern match_block_code(code_machine machine, std::span<const unsigned char> code,
+block_pattern match_block_code(image::machine machine, std::span<const unsigned char> code,
                                std::uint64_t entry) {
-  return machine == code_machine::aarch64 ? match_block_code_aarch64(code, entry)
-                                          : match_block_code_x86_64(code, entry);
+  return machine == image::machine::aarch64 ? match_block_code_aarch64(code, entry)
+                                            : match_block_code_x86_64(code, entry);
 }
 
 }  // namespace mcn::tools::info

@@ -6,13 +6,12 @@
 #include <cstdint>
 #include <span>
 
+#include "tools/module_image.hpp"
+
 namespace mcn::tools::info {
 
 // The most bytes of mcn_main that the pattern may take.
 inline constexpr std::size_t CODE_WINDOW = 32;
-
-// The instruction sets whose mcn_main the decoder knows: the module's own, as we compile it.
-enum class code_machine : unsigned char { x86_64, aarch64 };
 
 enum class block_source : unsigned char {
   none,     // the code is not the pattern
@@ -44,7 +43,7 @@ struct block_pattern {
 //   register moves, 64-bit loads and stores at such addresses (the context kept), and
 //   `ret`, x0 holding an address so formed or a pointer loaded from one. One setting: x0
 //   as `ret` finds it.
-block_pattern match_block_code(code_machine machine, std::span<const unsigned char> code,
+block_pattern match_block_code(image::machine machine, std::span<const unsigned char> code,
                                std::uint64_t entry);
 
 // The AArch64 part of match_block_code (info_code_aarch64.cpp).

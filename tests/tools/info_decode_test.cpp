@@ -637,7 +637,7 @@ TEST(InfoDecode, ReadsNoMoreThanAModule) {
 TEST(InfoCode, MatchesOnlyThePatternOfMcnMain) {
   using info::block_source;
   constexpr std::uint64_t ENTRY = 0x1000;
-  constexpr info::code_machine X86_64 = info::code_machine::x86_64;
+  constexpr mcn::tools::image::machine X86_64 = mcn::tools::image::machine::x86_64;
   const struct {
     std::vector<unsigned char> code;
     std::vector<info::result_setting> want;
@@ -731,7 +731,8 @@ TEST(InfoCode, MatchesOnlyThePatternOfMcnMainOnAArch64) {
     std::vector<unsigned char> bytes;
     for (std::uint32_t w : c.code)
       for (int k = 0; k < 4; ++k) bytes.push_back(static_cast<unsigned char>(w >> (8 * k)));
-    const info::block_pattern p = info::match_block_code(info::code_machine::aarch64, bytes, ENTRY);
+    const info::block_pattern p =
+        info::match_block_code(mcn::tools::image::machine::aarch64, bytes, ENTRY);
     ASSERT_EQ(p.count, c.want.size());
     for (std::size_t i = 0; i < p.count; ++i) {
       EXPECT_EQ(p.settings[i].source, c.want[i].source) << i;
