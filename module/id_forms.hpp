@@ -209,9 +209,17 @@ constexpr fault build_date_fault(std::string_view s) {
   return fault::none;
 }
 
+// string_view::find, written out: GCC does not take it as a constant expression when the
+// undefined-behaviour sanitizer instruments it.
+constexpr std::size_t position_of(std::string_view s, char c) {
+  for (std::size_t i = 0; i < s.size(); ++i)
+    if (s[i] == c) return i;
+  return std::string_view::npos;
+}
+
 constexpr fault build_stream_fault(std::string_view s) {
   if (s.size() != rule_of(text_form::build_stream).length) return fault::length;
-  const std::size_t slash = s.find('/');
+  const std::size_t slash = position_of(s, '/');
   if (slash == std::string_view::npos || slash == 0 || slash + 1 == s.size() ||
       !all_of(s.substr(0, slash), is_stream_name_char) ||
       !all_of(s.substr(slash + 1), is_stream_name_char))

@@ -609,6 +609,8 @@ def main():
     bounds_text = read(os.path.join(args.source, "numeric", "log_bounds.hpp"))
     bounds = read_bounds(bounds_text)
     stages = read_stages(bounds_text)
+    if len(stages) != bounds_text.count("inline constexpr log_stage "):
+        sys.exit("run_proofs: cannot read every log_stage object of log_bounds.hpp")
     for item in args.bound:
         name, _, text = item.partition("=")
         if name not in bounds:

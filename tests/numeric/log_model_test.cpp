@@ -177,14 +177,14 @@ TEST(LogModels, FmaPrecise) {
   EXPECT_EQ(mismatches(fma_precise_model, d::log_fma_precise_sum, COUNT), 0);
 }
 
-// The lanes of log_array against the quick stage's model they run, on the positive normal
-// arguments (subnormal lanes take a second, scaled pass through the same operations).
+// The lanes of log_array against the quick stage's model they run: the normal arguments,
+// then the subnormal ones, which take the kernel's scaled pass.
 int lane_mismatches(model_sum (*model)(const model_inputs&, model_evaluator&),
                     void (*lanes)(const double*, double*, double*, std::size_t), int count) {
-  std::vector<double> x;
-  for (const double v : arguments(count))
-    if (v >= 0x1p-1022) x.push_back(v);
+  std::vector<double> x, tiny;
+  for (const double v : arguments(count)) (v >= 0x1p-1022 ? x : tiny).push_back(v);
   x.resize(x.size() / 8 * 8);
+  x.insert(x.end(), tiny.begin(), tiny.begin() + static_cast<std::ptrdiff_t>(tiny.size() / 8 * 8));
   std::vector<double> yh(x.size()), yl(x.size());
   lanes(x.data(), yh.data(), yl.data(), x.size());
   model_evaluator e;

@@ -144,7 +144,7 @@ TEST(Info, LoadWarnsOfAnUnknownPatternAndRunsIt) {
   info::report r;
   std::string error;
   ASSERT_TRUE(info::inspect(MCN_MODULE_FILE, r, error, true, warn)) << error;
-#if !defined(__SANITIZE_THREAD__)
+#if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
   EXPECT_TRUE(warnings.empty()) << warnings.front();
 #endif
 
@@ -174,6 +174,10 @@ TEST(Info, LoadWarnsOfAnUnknownPatternAndRunsIt) {
   std::remove(name.c_str());
   ASSERT_TRUE(ok) << error;
   EXPECT_EQ(r.block_found_by, "self_reference");
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+  // An instrumented module carries the sanitizer's constructors, and --load warns of them.
+  std::erase_if(warnings, [](const std::string& w) { return w.find("initialisers") != w.npos; });
+#endif
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0],
             "mcn_main's code is not the known instruction pattern; it runs all the same");
