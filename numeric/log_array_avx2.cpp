@@ -11,8 +11,6 @@ namespace {
 // The vocabulary, and the steps only the log kernel takes.
 struct log_avx2 : simd::avx2 {
   static vd fma(vd a, vd b, vd c) { return _mm256_fmadd_pd(a, b, c); }  // a*b + c
-  // The precise stage of the scalar variant whose quick stage the lanes run.
-  static double precise(double x) { return detail::log_precise_fma(x); }
   // r, t_hi and t_mid of each lane's row: four row loads and a 4x4 transpose.
   static void rows(const double* const (&p)[WIDTH], vd& r, vd& t_hi, vd& t_mid) {
     const vd a = _mm256_load_pd(p[0]), b = _mm256_load_pd(p[1]);

@@ -19,8 +19,6 @@ namespace {
 // The vocabulary, and the steps only the log kernel takes.
 struct log_avx512 : simd::avx512 {
   static vd fma(vd a, vd b, vd c) { return _mm512_fmadd_pd(a, b, c); }  // a*b + c
-  // The precise stage of the scalar variant whose quick stage the lanes run.
-  static double precise(double x) { return detail::log_precise_fma(x); }
   // r, t_hi and t_mid of each lane's row: eight row loads, paired into four vectors, and a
   // transpose by unpacking and two-source permutes.
   static void rows(const double* const (&p)[WIDTH], vd& r, vd& t_hi, vd& t_mid) {

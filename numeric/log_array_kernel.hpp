@@ -16,8 +16,7 @@
 //
 // Only for inclusion by the per-instruction-set files: everything here has internal
 // linkage, so each file gets its own copy compiled for its own instruction set and no copy
-// can be chosen for another file by the linker. Each adds, beside rows and fma, precise:
-// the precise stage of the scalar variant whose quick stage its lanes run.
+// can be chosen for another file by the linker.
 #pragma once
 
 #include <cstddef>
@@ -83,6 +82,21 @@ inline void row_addresses(const double* x, const double* (&p)[W]) noexcept {
 template <class V>
 inline constexpr bool TEST_PER_LANE = V::MASKED_STEPS;
 
+// Whether the lanes run the FMA variant's stages: where the instruction set's file adds fma.
+template <class V>
+inline constexpr bool FUSED = requires(typename V::vd a) {
+  V::fma(a, a, a);
+};
+
+// The precise stage of the scalar variant whose quick stage the lanes run.
+template <class V>
+inline double precise(double x) noexcept {
+  if constexpr (FUSED<V>)
+    return detail::log_precise_fma(x);
+  else
+    return detail::log_precise_portable(x);
+}
+
 // The stage is the scalar quick stage the lanes run, nonzero_k its bound where k != 0.
 template <class V, const detail::log_stage& STAGE, const detail::log_stage& NONZERO_K>
 inline typename V::vd quick_test(typename V::vd k) noexcept {
@@ -130,7 +144,7 @@ inline typename V::vd log_lanes(typename V::vd x, unsigned& done, typename V::vd
 
   vd yh;
   typename V::mask decided;
-  if constexpr (requires(vd a) { V::fma(a, a, a); }) {
+  if constexpr (FUSED<V>) {
     const vd z = V::fma(m, r, V::set1(detail::NEG_ONE));
     const vd a = V::fma(k, V::set1(t::LN2_HI), t_hi);
     const vd s = V::add(a, z);
@@ -191,9 +205,8 @@ inline unsigned second_test(typename V::vd x, typename V::vd yh, typename V::vd 
   if constexpr (TEST_PER_LANE<V>) {
     return 0;
   } else {
-    using vd = typename V::vd;
     typename V::mask decided;
-    if constexpr (requires(vd a) { V::fma(a, a, a); })
+    if constexpr (FUSED<V>)
       decided = V::cmp_eq(V::fma(yl, V::set1(detail::LOG_FMA_QUICK_NONZERO_K.test), yh), yh);
     else
       decided =
@@ -235,7 +248,7 @@ inline void finish_vector(const typename V::vd& vx, const typename V::vd& y, uns
   for (std::size_t j = 0; j < W; ++j)
     out[j] = (done >> j & 1) != 0        ? ys[j]
              : (tiny_done >> j & 1) != 0 ? scaled[j]
-             : (finite >> j & 1) != 0    ? V::precise(xs[j])
+             : (finite >> j & 1) != 0    ? precise<V>(xs[j])
                                          : detail::log_lane(xs[j]);
 }
 

@@ -9,8 +9,6 @@ namespace {
 
 // The vocabulary, and the steps only the log kernel takes.
 struct log_sse2 : simd::sse2 {
-  // The precise stage of the scalar variant whose quick stage the lanes run.
-  static double precise(double x) { return detail::log_precise_portable(x); }
   // r, t_hi and t_mid of each lane's row: two row loads and a 2x2 transpose, t_mid apart.
   static void rows(const double* const (&p)[WIDTH], vd& r, vd& t_hi, vd& t_mid) {
     const vd a = _mm_load_pd(p[0]), b = _mm_load_pd(p[1]);

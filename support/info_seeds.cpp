@@ -47,6 +47,8 @@ int main(int argc, char** argv) {
   write_with_cuts(folder, "fixture_relr.so",
                   mcn::tests::build_fixture(fixture_kind::elf_relr).bytes);
   write_with_cuts(folder, "fixture.dll", mcn::tests::build_fixture(fixture_kind::pe).bytes);
+  write_with_cuts(folder, "fixture_aarch64.so",
+                  mcn::tests::build_fixture(fixture_kind::elf_aarch64).bytes);
   write_with_cuts(folder, "fixture_gnu_hash.so",
                   mcn::tests::build_fixture(fixture_kind::elf_gnu_hash).bytes);
   // The hostile variants whole: a cut would end them before their tables.

@@ -172,6 +172,8 @@ module_fixture build_elf(fixture_kind kind) {
   module_fixture fx{};
   writer w{fx.bytes};
   const bool relr = kind == fixture_kind::elf_relr, gnu = kind == fixture_kind::elf_gnu_hash;
+  const bool aarch64 = kind == fixture_kind::elf_aarch64;
+  const std::uint64_t relative = aarch64 ? 1027 : 8;  // R_AARCH64_RELATIVE, R_X86_64_RELATIVE
   constexpr std::size_t PHDRS = 0x40, DYNAMIC = 0x120, SYMTAB = 0x1B0, STRTAB = 0x1F8, HASH = 0x210,
                         RELA = 0x228, GNU_HASH = 0x580, CODE = 0x600, DATA = 0x640;
   const payload p = make_payload(DATA, CODE);
@@ -179,11 +181,11 @@ module_fixture build_elf(fixture_kind kind) {
   w.text(0,
          "\x7F"
          "ELF");
-  w.at(4, 2, 1);    // 64-bit
-  w.at(5, 1, 1);    // little-endian
-  w.at(6, 1, 1);    // version
-  w.at(16, 3, 2);   // shared object
-  w.at(18, 62, 2);  // x86-64
+  w.at(4, 2, 1);                    // 64-bit
+  w.at(5, 1, 1);                    // little-endian
+  w.at(6, 1, 1);                    // version
+  w.at(16, 3, 2);                   // shared object
+  w.at(18, aarch64 ? 183 : 62, 2);  // AArch64 or x86-64
   w.at(20, 1, 4);
   w.at(32, PHDRS, 8);
   w.at(52, 64, 2);
@@ -271,7 +273,7 @@ module_fixture build_elf(fixture_kind kind) {
   } else {
     for (std::size_t i = 0; i < p.slots.size(); ++i) {
       w.at(RELA + 24 * i, DATA + p.slots[i], 8);
-      w.at(RELA + 24 * i + 8, 8, 8);
+      w.at(RELA + 24 * i + 8, relative, 8);
       w.at(RELA + 24 * i + 16, p.values[i], 8);
     }
     fx.text_value_at = RELA + 24 * stream + 16;

@@ -15,8 +15,10 @@
 namespace mcn::tests {
 
 // elf_relr is the ELF fixture with its relocations packed as RELR instead of RELA;
-// elf_gnu_hash has a GNU hash table instead of the SysV one.
-enum class fixture_kind { elf, elf_relr, elf_gnu_hash, pe };
+// elf_gnu_hash has a GNU hash table instead of the SysV one; elf_aarch64 is the ELF fixture
+// for AArch64 (its machine and relocation types; its code stays the x86-64 bytes, which
+// nothing runs).
+enum class fixture_kind { elf, elf_relr, elf_gnu_hash, elf_aarch64, pe };
 
 struct module_fixture {
   std::vector<unsigned char> bytes;

@@ -430,7 +430,9 @@ bool inspect_image(const image::module_image& im, module_exports& ex, report& ou
   }
 
   std::uint64_t block = 0;
-  if (block_from_code(im, src, ex.mcn_main.address, block, out.block_found_how)) {
+  // mcn_main's pattern is known for x86-64 code; other code is found by the self-reference.
+  if (im.arch == image::machine::x86_64 &&
+      block_from_code(im, src, ex.mcn_main.address, block, out.block_found_how)) {
     out.block_found_by = "mcn_main_code";
   } else if (block_from_self_reference(im, block)) {
     out.block_found_by = "self_reference";
@@ -679,10 +681,17 @@ bool inspect(const std::string& path, report& out, std::string& error, bool load
   if (!decode_and_inspect(bytes, path, im, ex, out, error)) return false;
   if (!load) return true;
 
+  const std::string kind = im.kind_text();
+  const std::string a_kind = (kind.starts_with("ELF") ? "an " : "a ") + kind;
   if ((im.kind == image::file_kind::pe32_plus) != loaded_library::loads_pe()) {
-    const std::string_view kind = im.kind_text();
-    error = path + ": --load: " + (kind.starts_with("ELF") ? "an " : "a ") + std::string(kind) +
+    error = path + ": --load: " + a_kind +
             " cannot be loaded on this platform; without --load it is decoded";
+    return false;
+  }
+  if (im.arch != loaded_library::machine()) {
+    error = path + ": --load: " + a_kind + " cannot be loaded on this " +
+            std::string(image::machine_name(loaded_library::machine())) +
+            " machine; without --load it is decoded";
     return false;
   }
   if (warn) unusual_before_load(im, out, warn);

@@ -12,10 +12,15 @@ bool loaded_library::file_is_sound(const std::string& file, const std::string& p
   std::vector<unsigned char> bytes;
   if (!read_module_file(file, bytes, error_)) return false;
   const std::string bad = image::check_container(
-      bytes, loads_pe() ? image::file_kind::pe32_plus : image::file_kind::elf64);
+      bytes, loads_pe() ? image::file_kind::pe32_plus : image::file_kind::elf64, machine());
   if (bad.empty()) return true;
   error_ = path + ": " + bad;
   return false;
+}
+
+image::machine loaded_library::machine() {
+  // The build says which machine the tools are for (0 or 1).
+  return MCN_LOADS_AARCH64 ? image::machine::aarch64 : image::machine::x86_64;
 }
 
 bool loaded_library::contains(std::uintptr_t address, std::size_t size) const {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/module_image.hpp"
+
 namespace mcn::tools {
 
 class loaded_library {
@@ -28,6 +30,8 @@ class loaded_library {
 
   // True where the platform loader takes PE files, false where it takes ELF files.
   static bool loads_pe();
+  // The machine whose modules the platform loader takes: this program's.
+  static image::machine machine();
 
   bool ok() const { return handle_ != nullptr; }
   const std::string& error() const { return error_; }

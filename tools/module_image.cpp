@@ -21,8 +21,11 @@ std::uint64_t le(const unsigned char* p, std::size_t width) {
 
 using namespace detail;
 
-std::string_view module_image::kind_text() const {
-  return kind == file_kind::elf64 ? "ELF64 x86-64 shared object" : "PE32+ x86-64 DLL";
+std::string_view machine_name(machine m) { return m == machine::aarch64 ? "AArch64" : "x86-64"; }
+
+std::string module_image::kind_text() const {
+  const std::string name(machine_name(arch));
+  return kind == file_kind::elf64 ? "ELF64 " + name + " shared object" : "PE32+ " + name + " DLL";
 }
 
 std::string where(std::uint64_t address, std::uint64_t base) {
@@ -67,9 +70,10 @@ bool module_image::bytes(std::uint64_t address, std::uint64_t size, unsigned cha
   return true;
 }
 
-std::string check_container(std::span<const unsigned char> file, file_kind kind) {
+std::string check_container(std::span<const unsigned char> file, file_kind kind, machine arch) {
   const file_reader rd{file};
-  return kind == file_kind::pe32_plus ? check_pe_container(rd) : check_elf_container(rd);
+  return kind == file_kind::pe32_plus ? check_pe_container(rd, arch)
+                                      : check_elf_container(rd, &arch);
 }
 
 bool decode(std::span<const unsigned char> file, module_image& out, std::string& error) {
@@ -80,7 +84,10 @@ bool decode(std::span<const unsigned char> file, module_image& out, std::string&
     return false;
   }
   const file_kind kind = file[0] == 'M' ? file_kind::pe32_plus : file_kind::elf64;
-  error = check_container(file, kind);
+  // Every PE file we decode is for x86-64; an ELF file may be for any machine we know.
+  const file_reader rd{file};
+  error = kind == file_kind::pe32_plus ? check_pe_container(rd, machine::x86_64)
+                                       : check_elf_container(rd, nullptr);
   if (!error.empty()) return false;
   return kind == file_kind::pe32_plus ? decode_pe(file, out, error) : decode_elf(file, out, error);
 }

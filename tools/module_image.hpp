@@ -1,9 +1,10 @@
 // The static view of a module file: its bytes decoded as the platform loader would map
 // them, without loading or running anything.
 //
-// Both file kinds decode on every platform: an ELF64 x86-64 shared object (program
-// headers, dynamic section, dynamic symbols found through their hash table, RELA and RELR
-// relocations) and a PE32+ x86-64 DLL (section table, export directory, base relocations).
+// Both file kinds decode on every platform: an ELF64 shared object for x86-64 or AArch64
+// (program headers, dynamic section, dynamic symbols found through their hash table, RELA
+// and RELR relocations) and a PE32+ x86-64 DLL (section table, export directory, base
+// relocations).
 // The image is placed at its own base (the PE image base, 0 for ELF), so every address in
 // it is what the file itself states once its relocations are applied. Every offset, count
 // and address taken from the file is checked before it is followed; a file that cannot be
@@ -20,6 +21,12 @@
 namespace mcn::tools::image {
 
 enum class file_kind { elf64, pe32_plus };
+
+// The machine a module's code is for.
+enum class machine { x86_64, aarch64 };
+
+// "x86-64" or "AArch64".
+std::string_view machine_name(machine m);
 
 // One mapped range of the image: a PT_LOAD segment, a PE section, or the PE headers.
 struct region {
@@ -63,6 +70,7 @@ struct export_tables {
 
 struct module_image {
   file_kind kind{};
+  machine arch = machine::x86_64;
   std::span<const unsigned char> file;
   std::uint64_t base = 0;       // address the module is counted from
   bool fixed_base = false;      // PE without relocations: it loads at its base or not at all
@@ -77,7 +85,8 @@ struct module_image {
   // "DT_PREINIT_ARRAY"); an array of no entries is none.
   std::vector<std::string_view> initialisers;
 
-  std::string_view kind_text() const;
+  // "ELF64 x86-64 shared object", "ELF64 AArch64 shared object" or "PE32+ x86-64 DLL".
+  std::string kind_text() const;
   // "module+0x2000", or "module-0x10" below the base: never an absolute address.
   std::string where(std::uint64_t address) const;
   // The region holding all `size` bytes at `address`, or nullptr.
@@ -101,12 +110,13 @@ std::string where(std::uint64_t address, std::uint64_t base);
 
 // Checks that every header of a file of `kind`, and every range of its bytes that a loader
 // maps, lies inside the file: empty when it does, else the reason, one sentence without a
-// trailing period. decode() starts with it; loaded_library runs it before the platform
-// loader sees a file.
-std::string check_container(std::span<const unsigned char> file, file_kind kind);
+// trailing period. A file for another machine than `arch` is refused. decode() starts with
+// it; loaded_library runs it before the platform loader sees a file.
+std::string check_container(std::span<const unsigned char> file, file_kind kind, machine arch);
 
 // Decodes `file` (which must outlive the result). False with `error` set when the file is
-// no decodable x86-64 module: the reason is one sentence without a trailing period.
+// no decodable module (ELF for x86-64 or AArch64, PE for x86-64): the reason is one
+// sentence without a trailing period.
 bool decode(std::span<const unsigned char> file, module_image& out, std::string& error);
 
 // Looks up each of `names` (out[i] for names[i]) as the platform loader would: ELF through

@@ -13,7 +13,7 @@
 
 namespace mcn::tools::image::detail {
 
-inline constexpr std::size_t WORD = 8;  // every address of an x86-64 image
+inline constexpr std::size_t WORD = 8;  // every address of a 64-bit image
 
 // Names are read no further than a comparison or a message needs, so that no table of
 // many long names makes the decoder's work grow with their length.
@@ -63,8 +63,10 @@ bool number_at(const module_image& im, std::uint64_t address, std::size_t width,
 // loader reads before anything is written, so it cannot lie in zero-filled memory.
 bool in_file_bytes(const module_image& im, std::uint64_t start, std::uint64_t size);
 
-std::string check_elf_container(const file_reader& rd);
-std::string check_pe_container(const file_reader& rd);
+// The container checks of check_container(); an ELF file may be for any machine the decoder
+// knows when `arch` is null.
+std::string check_elf_container(const file_reader& rd, const machine* arch);
+std::string check_pe_container(const file_reader& rd, machine arch);
 bool decode_elf(std::span<const unsigned char> f, module_image& im, std::string& error);
 bool decode_pe(std::span<const unsigned char> f, module_image& im, std::string& error);
 bool find_elf_exports(const module_image& im, std::span<const std::string_view> names,

@@ -28,7 +28,6 @@ constexpr field EI_CLASS{4, 1}, EI_DATA{5, 1}, E_TYPE{16, 2}, E_MACHINE{18, 2}, 
 constexpr unsigned ELF_CLASS_64 = 2;
 constexpr unsigned ELF_DATA_LE = 1;
 constexpr unsigned ELF_TYPE_DYN = 3;
-constexpr unsigned ELF_MACHINE_X86_64 = 62;
 constexpr unsigned ELF_PN_XNUM = 0xFFFF;  // program header count kept elsewhere
 
 // A program header.
@@ -68,13 +67,26 @@ constexpr unsigned SHN_UNDEF = 0;
 // A relocation with addend.
 constexpr std::size_t RELA_SIZE = 24;
 constexpr field R_OFFSET{0, 8}, R_INFO{8, 8}, R_ADDEND{16, 8};
-constexpr unsigned R_X86_64_64 = 1, R_X86_64_COPY = 5, R_X86_64_GLOB_DAT = 6,
-                   R_X86_64_JUMP_SLOT = 7, R_X86_64_RELATIVE = 8, R_X86_64_IRELATIVE = 37;
 
-// The bytes each relocation type writes at its offset, by type number. COPY writes none of
-// the image's own: at load it fills the symbol's size from another library (taken from
-// the symbol). NONE and TLSDESC_CALL write nothing. A type without a row is taken as a word.
-constexpr unsigned char RELA_WIDTH[] = {
+// A run of relocation types from `first` on, and the bytes each writes at its offset. COPY
+// writes none of the image's own: at load it fills the symbol's size from another library
+// (taken from the symbol). A 0 writes nothing; a type in no run is taken as a word.
+struct type_widths {
+  unsigned first;
+  std::span<const unsigned char> bytes;
+};
+
+// Everything that differs between the machines whose modules decode: the ELF machine
+// number, the relocation types the decoder resolves, and the bytes each type writes.
+struct elf_machine {
+  machine arch;
+  unsigned e_machine;
+  unsigned relative, absolute, glob_dat, jump_slot, copy, resolver;  // type numbers
+  bool slots_add_addend;  // GLOB_DAT and JUMP_SLOT write S + A, not S alone
+  std::span<const type_widths> widths;
+};
+
+constexpr unsigned char X86_64_WIDTHS[] = {
     0, 8, 4, 4, 4, 0, 8, 8,  //  0 NONE, 64, PC32, GOT32, PLT32, COPY, GLOB_DAT, JUMP_SLOT
     8, 4, 4, 4, 2, 2, 1, 1,  //  8 RELATIVE, GOTPCREL, 32, 32S, 16, PC16, 8, PC8
     8, 8, 8, 4, 4, 4, 4, 4,  // 16 DTPMOD64, DTPOFF64, TPOFF64, TLSGD, TLSLD, DTPOFF32,
@@ -85,6 +97,46 @@ constexpr unsigned char RELA_WIDTH[] = {
                              //    IRELATIVE, RELATIVE64
     8, 8, 4, 4,              // 39 and 40 unused; 41 GOTPCRELX, 42 REX_GOTPCRELX
 };
+constexpr type_widths X86_64_TYPES[] = {{0, X86_64_WIDTHS}};
+
+constexpr unsigned char AARCH64_NONE[] = {0};
+constexpr unsigned char AARCH64_DATA[] = {
+    0, 8, 4, 2, 8, 4, 2,  // 256 NONE, ABS64, ABS32, ABS16, PREL64, PREL32, PREL16
+};
+constexpr unsigned char AARCH64_DYNAMIC[] = {
+    0,  8, 8, 8,  // 1024 COPY, GLOB_DAT, JUMP_SLOT, RELATIVE
+    8,  8, 8,     // 1028 TLS_DTPMOD, TLS_DTPREL, TLS_TPREL
+    16, 8,        // 1031 TLSDESC, IRELATIVE
+};
+constexpr type_widths AARCH64_TYPES[] = {
+    {0, AARCH64_NONE}, {256, AARCH64_DATA}, {1024, AARCH64_DYNAMIC}};
+
+constexpr elf_machine ELF_MACHINES[] = {
+    // R_X86_64_RELATIVE, 64, GLOB_DAT, JUMP_SLOT, COPY, IRELATIVE
+    {machine::x86_64, 62, 8, 1, 6, 7, 5, 37, false, X86_64_TYPES},
+    // R_AARCH64_RELATIVE, ABS64, GLOB_DAT, JUMP_SLOT, COPY, IRELATIVE
+    {machine::aarch64, 183, 1027, 257, 1025, 1026, 1024, 1032, true, AARCH64_TYPES},
+};
+
+const elf_machine* elf_machine_numbered(std::uint64_t e_machine) {
+  for (const elf_machine& m : ELF_MACHINES)
+    if (m.e_machine == e_machine) return &m;
+  return nullptr;
+}
+
+const elf_machine& elf_machine_of(machine arch) {
+  for (const elf_machine& m : ELF_MACHINES)
+    if (m.arch == arch) return m;
+  return ELF_MACHINES[0];
+}
+
+// The bytes a relocation of `type` writes.
+std::uint64_t width_of(const elf_machine& m, unsigned type) {
+  for (const type_widths& run : m.widths)
+    if (type >= run.first && type - run.first < run.bytes.size())
+      return run.bytes[type - run.first];
+  return WORD;
+}
 
 // Packed relative relocations: 8-byte entries, each an address (even) or a bitmap (odd) of
 // the 63 words after the last one covered.
@@ -367,6 +419,7 @@ bool elf_lookup(const module_image& im, const export_tables& d, std::string_view
 
 bool elf_relocations(module_image& im, const write_rule& rule, std::uint64_t table,
                      std::uint64_t size, std::string& error) {
+  const elf_machine& m = elf_machine_of(im.arch);
   if (size % RELA_SIZE != 0) {
     error = "relocation table size " + std::to_string(size) + " is no multiple of 24";
     return false;
@@ -381,8 +434,8 @@ bool elf_relocations(module_image& im, const write_rule& rule, std::uint64_t tab
     const std::uint64_t offset = get(b, R_OFFSET), info = get(b, R_INFO), addend = get(b, R_ADDEND);
     const auto type = static_cast<unsigned>(info & 0xFFFF'FFFF);
     const std::uint64_t symbol = info >> 32;
-    const std::uint64_t width = type < std::size(RELA_WIDTH) ? RELA_WIDTH[type] : WORD;
-    if (width == 0 && type != R_X86_64_COPY) continue;
+    const std::uint64_t width = width_of(m, type);
+    if (width == 0 && type != m.copy) continue;
     // Where the bytes written lie; a copy's size comes from its symbol, below.
     const auto outside = [&](std::uint64_t bytes) {
       if (bytes == 0) return false;
@@ -392,40 +445,33 @@ bool elf_relocations(module_image& im, const write_rule& rule, std::uint64_t tab
     if (outside(width)) return false;
     relocation rel{offset, addend, width};
     std::string why;
-    switch (type) {
-      case R_X86_64_RELATIVE:
-        break;
-      case R_X86_64_64:
-      case R_X86_64_GLOB_DAT:
-      case R_X86_64_JUMP_SLOT:
-      case R_X86_64_COPY: {
-        elf_symbol s{};
-        std::string name;
-        if (symbol >= elf_symbol_room(im, im.exports.symtab) ||
-            !elf_symbol_at(im, im.exports, symbol, s) ||
-            !elf_symbol_name(im, im.exports, s, name, NAME_SHOWN)) {
-          error = "relocation at " + im.where(offset) + " names symbol " + std::to_string(symbol) +
-                  ", which is not in the symbol table";
-          return false;
-        }
-        const std::string named = name.empty() ? "symbol " + std::to_string(symbol) : name;
-        if (type == R_X86_64_COPY) {
-          if (outside(s.size)) return false;
-          rel.width = s.size;
-          why = "the bytes of " + named + " copied from another library";
-        } else if (s.section == SHN_UNDEF) {
-          why = "the address of " + named + " from another library";
-        } else {
-          rel.value = s.value + (type == R_X86_64_64 ? addend : 0);
-        }
-        break;
+    if (type == m.relative) {
+      // The base (0) plus the addend: as the entry stands.
+    } else if (type == m.absolute || type == m.glob_dat || type == m.jump_slot || type == m.copy) {
+      elf_symbol s{};
+      std::string name;
+      if (symbol >= elf_symbol_room(im, im.exports.symtab) ||
+          !elf_symbol_at(im, im.exports, symbol, s) ||
+          !elf_symbol_name(im, im.exports, s, name, NAME_SHOWN)) {
+        error = "relocation at " + im.where(offset) + " names symbol " + std::to_string(symbol) +
+                ", which is not in the symbol table";
+        return false;
       }
-      case R_X86_64_IRELATIVE:
-        why = "a resolver function the loader would run";
-        break;
-      default:
-        why = "a relocation of type " + std::to_string(type);
-        break;
+      const std::string named = name.empty() ? "symbol " + std::to_string(symbol) : name;
+      if (type == m.copy) {
+        if (outside(s.size)) return false;
+        rel.width = s.size;
+        why = "the bytes of " + named + " copied from another library";
+      } else if (s.section == SHN_UNDEF) {
+        why = "the address of " + named + " from another library";
+      } else {
+        const bool adds = type == m.absolute || m.slots_add_addend;
+        rel.value = s.value + (adds ? addend : 0);
+      }
+    } else if (type == m.resolver) {
+      why = "a resolver function the loader would run";
+    } else {
+      why = "a relocation of type " + std::to_string(type);
     }
     if (rel.width == 0) continue;  // a copy of nothing
     im.relocations.push_back(rel);
@@ -541,7 +587,8 @@ bool read_dynamic(const module_image& im, std::uint64_t dynamic, std::uint64_t d
         d.pltrel = value;
         break;
       case DT_REL:
-        error = "REL relocations, which x86-64 objects do not use";
+        error =
+            "REL relocations, which " + std::string(machine_name(im.arch)) + " objects do not use";
         return false;
       case DT_RELR:
         d.relr = value, d.has_relr = true;
@@ -586,7 +633,7 @@ bool read_dynamic(const module_image& im, std::uint64_t dynamic, std::uint64_t d
 // would map is checked to lie inside the file. The decoder and the platform loader (for
 // loaded_library) both rely on it: a library cut short would otherwise be mapped with
 // pages past the end of the file, and touching them ends the process.
-std::string check_elf_container(const file_reader& rd) {
+std::string check_elf_container(const file_reader& rd, const machine* arch) {
   if (!rd.has(0, ELF_HEADER_SIZE) || std::memcmp(rd.f.data(),
                                                  "\x7F"
                                                  "ELF",
@@ -595,7 +642,15 @@ std::string check_elf_container(const file_reader& rd) {
   if (rd.u(0, EI_CLASS) != ELF_CLASS_64 || rd.u(0, EI_DATA) != ELF_DATA_LE)
     return "not a 64-bit little-endian ELF file";
   if (rd.u(0, E_TYPE) != ELF_TYPE_DYN) return "not an ELF shared object";
-  if (rd.u(0, E_MACHINE) != ELF_MACHINE_X86_64) return "not an x86-64 ELF file";
+  const elf_machine* m = elf_machine_numbered(rd.u(0, E_MACHINE));
+  if (arch != nullptr && (m == nullptr || m->arch != *arch))
+    return "not an " + std::string(machine_name(*arch)) + " ELF file";
+  if (m == nullptr) {
+    std::string known;
+    for (const elf_machine& each : ELF_MACHINES)
+      known += (known.empty() ? "" : " or ") + std::string(machine_name(each.arch));
+    return "not an " + known + " ELF file";
+  }
   const std::uint64_t phoff = rd.u(0, E_PHOFF), shoff = rd.u(0, E_SHOFF);
   const std::uint64_t phentsize = rd.u(0, E_PHENTSIZE), phnum = rd.u(0, E_PHNUM);
   const std::uint64_t shentsize = rd.u(0, E_SHENTSIZE), shnum = rd.u(0, E_SHNUM);
@@ -627,6 +682,7 @@ bool decode_elf(std::span<const unsigned char> f, module_image& im, std::string&
   const file_reader rd{f};
   const std::uint64_t phoff = rd.u(0, E_PHOFF), phnum = rd.u(0, E_PHNUM);
   im.kind = file_kind::elf64;
+  im.arch = elf_machine_numbered(rd.u(0, E_MACHINE))->arch;
   im.base = 0;
   std::uint64_t dynamic = 0, dynamic_size = 0;
   bool has_dynamic = false;

@@ -196,7 +196,7 @@ bool pe_base_relocations(module_image& im, const pe_directory& dir, std::string&
 
 }  // namespace
 
-std::string check_pe_container(const file_reader& rd) {
+std::string check_pe_container(const file_reader& rd, machine arch) {
   if (!rd.has(DOS_LFANEW.offset, DOS_LFANEW.width) || rd.f[0] != 'M' || rd.f[1] != 'Z')
     return "not a PE file";
   const std::uint64_t nt = rd.u(0, DOS_LFANEW);
@@ -204,7 +204,8 @@ std::string check_pe_container(const file_reader& rd) {
       rd.u(nt, PE_SIGNATURE_FIELD) != PE_SIGNATURE)
     return "not a PE file (no PE signature)";
   const std::uint64_t fh = nt + PE_SIGNATURE_SIZE;
-  if (rd.u(fh, FH_MACHINE) != PE_MACHINE_AMD64) return "not an x86-64 PE file";
+  if (arch != machine::x86_64 || rd.u(fh, FH_MACHINE) != PE_MACHINE_AMD64)
+    return "not an " + std::string(machine_name(arch)) + " PE file";
   const std::uint64_t sections = rd.u(fh, FH_SECTIONS), optional_size = rd.u(fh, FH_OPTIONAL_SIZE);
   const std::uint64_t opt = fh + PE_FILE_HEADER_SIZE;
   if (optional_size < PE_OPTIONAL_FIXED || !rd.has(opt, optional_size))

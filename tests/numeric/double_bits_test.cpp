@@ -43,6 +43,26 @@ TEST(DoubleBits, SqrtRoundedIsTheCorrectlyRoundedRoot) {
   EXPECT_TRUE(test::same_bits(sqrt_rounded(2.0), 0x3FF6'A09E'667F'3BCD));
   EXPECT_TRUE(test::same_bits(sqrt_rounded(as_double(1)), 0x1E60'0000'0000'0000));
   EXPECT_TRUE(test::same_bits(sqrt_rounded(as_double(POS_INF_BITS)), POS_INF_BITS));
+  // The invalid roots give x86-64's default NaN on every instruction set; -0 and NaNs are
+  // no invalid root.
+  constexpr std::uint64_t DEFAULT_NAN = 0xFFF8'0000'0000'0000;
+  EXPECT_TRUE(test::same_bits(sqrt_rounded(-1.0), DEFAULT_NAN));
+  EXPECT_TRUE(test::same_bits(sqrt_rounded(as_double(0x8000'0000'0000'0001)), DEFAULT_NAN));
+  EXPECT_TRUE(test::same_bits(sqrt_rounded(as_double(NEG_INF_BITS)), DEFAULT_NAN));
+  EXPECT_TRUE(test::same_bits(sqrt_rounded(-0.0), 0x8000'0000'0000'0000));
+  EXPECT_TRUE(
+      test::same_bits(sqrt_rounded(as_double(0x7FF8'0000'0000'1234)), 0x7FF8'0000'0000'1234));
+}
+
+// 0 times infinity, either sign and either order, is x86-64's default NaN everywhere.
+TEST(DoubleBits, InvalidProductIsTheDefaultNan) {
+  constexpr std::uint64_t DEFAULT_NAN = 0xFFF8'0000'0000'0000;
+  for (const double zero : {0.0, -0.0})
+    for (const std::uint64_t inf : {POS_INF_BITS, NEG_INF_BITS}) {
+      EXPECT_TRUE(test::same_bits(product(zero, as_double(inf)), DEFAULT_NAN));
+      EXPECT_TRUE(test::same_bits(product(as_double(inf), zero), DEFAULT_NAN));
+    }
+  EXPECT_TRUE(test::same_bits(product(-3.0, as_double(POS_INF_BITS)), NEG_INF_BITS));
 }
 
 // The register forms must be exactly the word operations they replace, on every pattern:

@@ -16,7 +16,8 @@ fail() {
 }
 for args in "info" "info --load" "info --json --load"; do
   mkfifo "$dir/module"
-  cat "$module" >"$dir/module" &
+  # The writer opens the FIFO inside the time limit: a reader that never came ends it.
+  timeout 30 bash -c 'cat "$1" >"$2"' writer "$module" "$dir/module" &
   # shellcheck disable=SC2086
   timeout 20 "$mcn" $args "$dir/module" >"$dir/out" 2>&1 || fail "mcn $args on a FIFO"
   wait
@@ -35,7 +36,7 @@ grep -q "a FIFO that no writer wrote to within" "$dir/out" || fail "the FIFO's m
 # A writer that sends the magic and stalls: refused 5 s after its last byte. Standard
 # input from a pipe keeps waiting past that, as the caller set it up.
 mkfifo "$dir/stalled"
-{ printf '\177ELF'; sleep 30; } >"$dir/stalled" &
+timeout 30 bash -c 'exec 3>"$1"; printf "\177ELF" >&3; sleep 30' writer "$dir/stalled" &
 writer=$!
 rc=0
 timeout 20 "$mcn" info "$dir/stalled" >"$dir/out" 2>&1 || rc=$?

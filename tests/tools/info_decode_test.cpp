@@ -54,6 +54,8 @@ const char* name_of(fixture_kind k) {
       return "ELF with RELR";
     case fixture_kind::elf_gnu_hash:
       return "ELF with a GNU hash table";
+    case fixture_kind::elf_aarch64:
+      return "ELF for AArch64";
     case fixture_kind::pe:
       return "PE";
   }
@@ -400,7 +402,9 @@ TEST(InfoDecode, FindsTheInitialisersALoadRuns) {
 // --load names the initialisers before the loader runs them (DT_INIT here, a `ret`), as it
 // names a DLL's extra imports.
 TEST(InfoDecode, WarnsOfInitialisersBeforeLoading) {
-  if (mcn::tools::loaded_library::loads_pe()) GTEST_SKIP() << "an ELF file does not load here";
+  using mcn::tools::loaded_library;
+  if (loaded_library::loads_pe() || loaded_library::machine() != mcn::tools::image::machine::x86_64)
+    GTEST_SKIP() << "the x86-64 ELF fixture does not load here";
   const module_fixture fx = with_dynamic(12, 0x620, 9, 24);  // DT_INIT: the accessor's ret
   const char* name = "info_test_initialiser.so";
   std::ofstream(name, std::ios::binary | std::ios::trunc)
@@ -437,6 +441,63 @@ TEST(InfoDecode, TableSaysWhyATextIsUnreadable) {
                        "relocation\n"),
             std::string::npos)
       << table;
+}
+
+// An AArch64 module decodes as an x86-64 one does, with its machine's relocation types:
+// there GLOB_DAT and JUMP_SLOT add the addend to the symbol's value, as ABS64 and x86-64's
+// R_X86_64_64 do, where x86-64's GLOB_DAT takes the value alone. The build_stream entry is
+// relocated to mcn_main's value plus an addend that leads to its text.
+TEST(InfoDecode, DecodesEachMachinesRelocations) {
+  const struct {
+    fixture_kind kind;
+    std::uint64_t type;  // of the build_stream entry's relocation; 0: as built
+    bool clean;
+  } cases[] = {
+      {fixture_kind::elf_aarch64, 0, true},
+      {fixture_kind::elf_aarch64, 257, true},
+      {fixture_kind::elf_aarch64, 1025, true},
+      {fixture_kind::elf_aarch64, 1026, true},
+      {fixture_kind::elf, 1, true},
+      {fixture_kind::elf, 6, false},
+      {fixture_kind::elf_aarch64, 6, false},  // x86-64's GLOB_DAT is no AArch64 type
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(name_of(c.kind)) + ", type " + std::to_string(c.type));
+    module_fixture fx = build_fixture(c.kind);
+    if (c.type != 0) {
+      put(fx, fx.text_relocation, std::uint64_t{1} << 32 | c.type, 8);  // symbol 1, mcn_main
+      put(fx, fx.text_value_at, get(fx, fx.text_value_at, 8) - fx.code_offset, 8);
+    }
+    info::report r;
+    std::string error;
+    ASSERT_TRUE(info::inspect_bytes(fx.bytes, "fixture", r, error)) << error;
+    EXPECT_EQ(r.file_kind, c.kind == fixture_kind::elf ? "ELF64 x86-64 shared object"
+                                                       : "ELF64 AArch64 shared object");
+    EXPECT_EQ(all_violations(r).empty(), c.clean) << all_violations(r);
+    if (c.clean) {
+      EXPECT_EQ(find(r, info::record_id::version_record, "build_stream")->text, "mathcore/rel47");
+    }
+  }
+}
+
+// --load takes only modules for this program's machine: one sentence names both.
+TEST(InfoDecode, LoadsNoModuleForAnotherMachine) {
+  using mcn::tools::loaded_library;
+  if (loaded_library::loads_pe()) GTEST_SKIP() << "an ELF file does not load here";
+  const bool here_x86 = loaded_library::machine() == mcn::tools::image::machine::x86_64;
+  const module_fixture fx = build_fixture(here_x86 ? fixture_kind::elf_aarch64 : fixture_kind::elf);
+  const char* name = "info_test_other_machine.so";
+  std::ofstream(name, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(fx.bytes.data()),
+             static_cast<std::streamsize>(fx.bytes.size()));
+  info::report r;
+  std::string error;
+  EXPECT_FALSE(info::inspect(name, r, error, true));
+  EXPECT_EQ(error, std::string(name) + ": --load: an ELF64 " + (here_x86 ? "AArch64" : "x86-64") +
+                       " shared object cannot be loaded on this " +
+                       (here_x86 ? "x86-64" : "AArch64") +
+                       " machine; without --load it is decoded");
+  std::remove(name);
 }
 
 // The same module with its relative relocations packed (RELR, the addends in place) decodes
