@@ -43,6 +43,14 @@ std::vector<array_variant<Variant>> every_variant(Variant scalar,
   return v;
 }
 
+// The public routine, which dispatches and guards the modes itself, before the variants.
+template <class Variant>
+std::vector<array_variant<Variant>> dispatched_first(const char* name, Variant routine,
+                                                     std::vector<array_variant<Variant>> each) {
+  each.insert(each.begin(), {name, routine, true});
+  return each;
+}
+
 inline std::vector<array_variant<numeric::detail::power_array_variant>> power_array_variants() {
   return every_variant(numeric::detail::power_array_scalar, numeric::detail::POWER_ARRAY_VARIANTS,
                        [](numeric::variants v) { return v.power_array; });
