@@ -40,14 +40,17 @@ set_source_files_properties(power_array_avx2.cpp PROPERTIES COMPILE_OPTIONS
 set_source_files_properties(power_array_avx512.cpp PROPERTIES COMPILE_OPTIONS
   "${MCN_ISA_AVX512};${MCN_TUNE_SCHEDULE}")
 
-if(MCN_BUILD_TESTS AND NOT MCN_WINDOWS AND NOT CMAKE_CROSSCOMPILING)
-  # The files compiled for the build machine's processor too, for the no-FMA audit (the
-  # files' own instruction-set options still follow); linked nowhere. log_array's AVX2 and
-  # AVX-512 files may use FMA, so of log_array only the baseline files join.
-  add_library(mcn_array_native OBJECT ${MCN_POWER_ARRAY_SOURCES} array_dispatch.cpp
-    log_array.cpp log_array_sse2.cpp)
+if(MCN_AUDIT_CPU)
+  # The files compiled for the audit's processor too (numeric/CMakeLists.txt), for the no-FMA
+  # audit (the files' own instruction-set options still follow); linked nowhere. log_array's
+  # AVX2, AVX-512 and NEON files may use FMA, so of log_array only the others join.
+  set(_log_unfused array_dispatch.cpp log_array.cpp)
+  if(MCN_ARCH STREQUAL "x86_64")
+    list(APPEND _log_unfused log_array_sse2.cpp)
+  endif()
+  add_library(mcn_array_native OBJECT ${MCN_POWER_ARRAY_SOURCES} ${_log_unfused})
   target_link_libraries(mcn_array_native PRIVATE mcn_core_flags)
   target_include_directories(mcn_array_native PRIVATE ${PROJECT_SOURCE_DIR}
     ${PROJECT_SOURCE_DIR}/numeric/${MCN_ARCH})
-  target_compile_options(mcn_array_native PRIVATE -march=native)
+  target_compile_options(mcn_array_native PRIVATE ${MCN_AUDIT_CPU})
 endif()
