@@ -7,9 +7,13 @@
 namespace mcn::numeric {
 namespace {
 
-// Eight vectors in flight, as on AVX-512: the 32 vector registers hold eight of the long
-// dependency chains (two divisions each) with little spilling.
-inline constexpr std::size_t CHAINS = 8;
+// Four vectors in flight, chosen from the compiled code (GCC 12), since no AArch64 machine
+// times it here: eight lanes overlap their long dependency chains (two divisions each),
+// and the group's general path still compiles into the loop as one straight block (up to
+// five vectors do; from six on it goes out of line and hands its group back through the
+// stack, as x86-64's wider groups do), at about twelve spilled registers per element
+// against six for two vectors.
+inline constexpr std::size_t CHAINS = 4;
 
 // The vocabulary, and the steps only power's kernel takes.
 struct power_neon : kernel::with_pattern_steps<simd::neon> {
