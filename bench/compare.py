@@ -22,6 +22,10 @@ each per turn, N turns, on the same processor and with the same filter. REV runs
 `mcn@<short sha>` and `mcn_ftz_daz@<short sha>`, and a section "cost against <short sha>"
 gives the change of ours against them.
 
+A cross build (--build-dir build/linux-aarch64, whose programs run under emulation) times
+nothing: compare prints the operation counts per element of its array kernels instead, as
+compare_counts counts them from the kernels' code.
+
 --write-docs also draws one bar chart per routine into docs/performance/, keeps the summary
 there as bench-compare.json, rewrites the generated tables of docs/performance/README.md and
 the headline table of the top README. --from-json redoes the tables and the charts from a
@@ -133,6 +137,25 @@ def program(args, name):
     if not os.path.exists(path):
         sys.exit(f"compare: {path} is not built (cmake --preset linux && cmake --build build/linux)")
     return path
+
+
+def cross_emulator(build_dir):
+    """The emulator command of a cross build (AArch64 under qemu-aarch64), which its
+    bench/CMakeLists.txt writes down, or None for a native build."""
+    try:
+        with open(os.path.join(build_dir, "compare_counts.emulator")) as f:
+            return [line for line in f.read().splitlines() if line]
+    except OSError:
+        return None
+
+
+def counts_only(args):
+    """A cross build under emulation: times mean nothing there, so only the operation
+    counts of its array kernels are printed, as compare_counts gives them."""
+    path = program(args, "compare_counts")
+    print("compare: an emulated build times nothing; its kernels' operation counts:",
+          file=sys.stderr)
+    subprocess.run([*cross_emulator(args.build_dir), path], check=True)
 
 
 def run(path, args, repetitions, extra=()):
@@ -861,6 +884,9 @@ def main():
     if args.from_json:
         with open(args.from_json) as f:
             data = json.load(f)
+    elif cross_emulator(args.build_dir) is not None:
+        counts_only(args)
+        return
     else:
         data = measure(args)
         with open(args.json, "w") as f:

@@ -439,16 +439,12 @@ void register_floor() {
     benchmark::RegisterBenchmark((std::string("throughput/floor/") + o.width + "/" + o.op).c_str(),
                                  [f](benchmark::State& s) { op_run(s, f); });
   }
-  // Which kernel each variant runs: power_array's masked steps on AVX-512 only, log_array's
-  // fused quick stage on AVX2 and AVX-512.
-  describe("ops/power_array/general/mcn_sse2", counts_text(power_general_counts(false)));
-  describe("ops/power_array/general/mcn_avx2", counts_text(power_general_counts(false)));
-  describe("ops/power_array/general/mcn_avx512", counts_text(power_general_counts(true)));
-  for (const char* c : {"wide", "unit", "near_one"}) {
-    const std::string at = std::string("ops/log_array/") + c + "/";
-    describe(at + "mcn_sse2", counts_text(log_quick_counts(false)));
-    describe(at + "mcn_avx2", counts_text(log_quick_counts(true)));
-    describe(at + "mcn_avx512", counts_text(log_quick_counts(true)));
+  // What each variant's kernel issues on its main path (compare_counts_<isa>.cpp).
+  for (const kernel_counts& k : array_kernel_counts()) {
+    const std::string impl = std::string("mcn_") + k.variant;
+    describe("ops/power_array/general/" + impl, counts_text(k.power_general));
+    for (const char* c : {"wide", "unit", "near_one"})
+      describe(std::string("ops/log_array/") + c + "/" + impl, counts_text(k.log_quick));
   }
 }
 

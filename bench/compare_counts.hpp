@@ -3,6 +3,8 @@
 // time its adders, multipliers and dividers need at the least.
 #pragma once
 
+#include <span>
+
 namespace mcn::bench {
 
 struct op_counts {
@@ -18,5 +20,16 @@ op_counts power_general_counts(bool masked);
 // log_array's quick stage on a normal argument, the fused variant (AVX2, AVX-512) or the
 // portable one (SSE2).
 op_counts log_quick_counts(bool fused);
+
+// One array kernel of this build's instruction set: its variant's name ("sse2", "neon"; the
+// benchmarks call ours mcn_<name>) and what its main paths issue per element.
+struct kernel_counts {
+  const char* variant;
+  op_counts power_general;
+  op_counts log_quick;
+};
+// The kernels of the instruction set the build is for (compare_counts_<isa>.cpp, chosen by
+// the build), narrowest first.
+std::span<const kernel_counts> array_kernel_counts();
 
 }  // namespace mcn::bench

@@ -42,13 +42,6 @@ void shape(std::uint8_t how, double& x, double& y) {
 
 using variant = mcn::test::array_variant<array_fn>;
 
-// power_array as chosen, then each variant.
-std::vector<variant> every_variant() {
-  std::vector<variant> v{{"power_array", numeric::power_array, true}};
-  for (const variant& each : mcn::test::power_array_variants()) v.push_back(each);
-  return v;
-}
-
 }  // namespace
 }  // namespace mcn::fuzz
 
@@ -77,7 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < x.size(); ++i) want[i] = numeric::power(x[i], y[i]);
   const std::vector<std::uint32_t> want_raised = raises.codes();
 
-  static const std::vector<variant> variants = every_variant();
+  static const std::vector<variant> variants = mcn::test::dispatched_first(
+      "power_array", numeric::power_array, mcn::test::power_array_variants());
   std::vector<double> got(x.size());
   for (const variant& v : variants) {
     if (!v.runs_here) continue;

@@ -103,15 +103,17 @@ MCN_NUMERIC_API void mcn_log_array(const double* /* x */, double* /* out */,
 MCN_NUMERIC_API const char* mcn_numeric_version(void) MCN_NUMERIC_NOEXCEPT;
 
 /* The instruction set of the vector variants in use: "sse2", "avx2" or "avx512", the widest
- * that both the processor and the cap admit. The routines choose their variants once, on the
- * first call of any of them (this one included), by the processor's features and the
- * environment variable QODX4471_MAX_ISA, read at that moment: "sse2", "avx2" or "avx512"
- * (in any case) caps mcn_power_array, mcn_log_array and mcn_log at that instruction set,
- * "sse2" also meaning the portable mcn_log without fused multiply-add; a cap above what the
- * processor has, an unknown value or none leaves the processor's choice. Every variant gives
- * the same bits, so the cap changes speed only. mcn_log_array and the FMA variant of mcn_log
- * also need FMA. The module itself reads no environment and chooses by the processor. The
- * text is static; never NULL. */
+ * that both the processor and the cap admit, or on AArch64 "neon" (Advanced SIMD). The
+ * routines choose their variants once, on the first call of any of them (this one
+ * included), by the processor's features and the environment variable QODX4471_MAX_ISA,
+ * read at that moment: "sse2", "avx2" or "avx512" (in any case) caps mcn_power_array,
+ * mcn_log_array and mcn_log at that instruction set, "sse2" also meaning the portable
+ * mcn_log without fused multiply-add; a cap above what the processor has, an unknown value
+ * or none leaves the processor's choice. AArch64 has the one vector width: "neon", an
+ * x86-64 name or any other value leaves its choice. Every variant gives the same bits, so
+ * the cap changes speed only. mcn_log_array and the FMA variant of mcn_log also need FMA.
+ * The module itself reads no environment and chooses by the processor. The text is static;
+ * never NULL. */
 MCN_NUMERIC_API const char* mcn_numeric_isa(void) MCN_NUMERIC_NOEXCEPT;
 
 #ifndef _WIN32

@@ -1,7 +1,7 @@
 // The dispatch that power_array and log_array share: the variant the resolver chose
-// (variant.hpp), run in the default floating-point modes whatever the caller set, and the
-// scalar routine for the elements the kernels hand back, in the caller's modes wherever it
-// may reach a handler.
+// (variant.hpp, from the rows of arch_array_variants.hpp), run in the default floating-point modes
+// whatever the caller set, and the scalar routine for the elements the kernels hand back, in the
+// caller's modes wherever it may reach a handler.
 //
 // The kernels repeat the scalar routines' operations lane by lane, the lanes whose results
 // they discard included, and compare subnormal arguments, which DAZ reads as zero: their

@@ -1,6 +1,7 @@
 // log_array's variants and its scalar lanes, on the shared dispatch (array_dispatch.hpp).
 #include "numeric/log_array.hpp"
 
+#include "arch_array_variants.hpp"
 #include "numeric/array_dispatch.hpp"
 #include "numeric/log.hpp"
 #include "numeric/variant.hpp"
@@ -10,7 +11,7 @@ namespace detail {
 namespace {
 
 log_array_variant chosen_variant() noexcept {
-  return LOG_ARRAY_VARIANTS.chosen(chosen_variants().log_array);
+  return variant_for(LOG_ARRAY_VARIANTS, chosen_variants().log_array);
 }
 
 }  // namespace

@@ -21,7 +21,8 @@ namespace detail {
 
 // The variants behind log_array, exposed so tests can run each one on any machine that can
 // execute it (AVX2: AVX2 and FMA; AVX-512: F, DQ, BW, VL and FMA; the one of an instruction
-// set i runs where choose_variants(read_cpu_features(), i).log_array is i). Each has
+// set i runs where choose_variants(read_cpu_features(), i).log_array is i; each
+// architecture's are the rows of its arch_array_variants.hpp). Each has
 // log_array's contract in the default floating-point modes; log_array_in_modes(variant,
 // ...) gives it in any modes, as log_array does for the chosen one.
 using log_array_variant = void (*)(const double*, double*, std::size_t) noexcept;
@@ -36,8 +37,7 @@ void log_array_scalar(const double* x, double* out, std::size_t n) noexcept;
 void log_array_sse2(const double* x, double* out, std::size_t n) noexcept;
 void log_array_avx2(const double* x, double* out, std::size_t n) noexcept;
 void log_array_avx512(const double* x, double* out, std::size_t n) noexcept;
-inline constexpr isa_variants<log_array_variant> LOG_ARRAY_VARIANTS{log_array_sse2, log_array_avx2,
-                                                                    log_array_avx512};
+void log_array_neon(const double* x, double* out, std::size_t n) noexcept;
 
 }  // namespace detail
 }  // namespace mcn::numeric

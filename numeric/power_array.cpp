@@ -1,6 +1,7 @@
 // power_array's variants and its scalar lanes, on the shared dispatch (array_dispatch.hpp).
 #include "numeric/power_array.hpp"
 
+#include "arch_array_variants.hpp"
 #include "numeric/array_dispatch.hpp"
 #include "numeric/power.hpp"
 #include "numeric/variant.hpp"
@@ -21,8 +22,8 @@ void power_array_in_modes(power_array_variant v, const double* x, const double* 
 }  // namespace detail
 
 void power_array(const double* x, const double* y, double* out, std::size_t n) noexcept {
-  detail::run_in_default_modes(detail::POWER_ARRAY_VARIANTS.chosen(chosen_variants().power_array),
-                               x, y, out, n);
+  detail::run_in_default_modes(
+      variant_for(detail::POWER_ARRAY_VARIANTS, chosen_variants().power_array), x, y, out, n);
 }
 
 }  // namespace mcn::numeric

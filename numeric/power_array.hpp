@@ -20,7 +20,8 @@ namespace detail {
 
 // The variants behind power_array, exposed so tests can run each one on any machine that
 // can execute it (the one of an instruction set i runs where choose_variants(
-// read_cpu_features(), i).power_array is i). Each has power_array's contract in the default
+// read_cpu_features(), i).power_array is i; each architecture's are the rows of its
+// arch_array_variants.hpp). Each has power_array's contract in the default
 // floating-point modes; power_array_in_modes(variant, ...) gives it in any modes, as
 // power_array does for the chosen one.
 using power_array_variant = void (*)(const double*, const double*, double*, std::size_t) noexcept;
@@ -33,8 +34,7 @@ void power_array_scalar(const double* x, const double* y, double* out, std::size
 void power_array_sse2(const double* x, const double* y, double* out, std::size_t n) noexcept;
 void power_array_avx2(const double* x, const double* y, double* out, std::size_t n) noexcept;
 void power_array_avx512(const double* x, const double* y, double* out, std::size_t n) noexcept;
-inline constexpr isa_variants<power_array_variant> POWER_ARRAY_VARIANTS{
-    power_array_sse2, power_array_avx2, power_array_avx512};
+void power_array_neon(const double* x, const double* y, double* out, std::size_t n) noexcept;
 
 }  // namespace detail
 }  // namespace mcn::numeric

@@ -20,8 +20,10 @@
 
 namespace mcn::numeric {
 
-// The instruction sets of the variants, in increasing width.
-enum class isa : std::uint8_t { sse2 = 1, avx2 = 2, avx512 = 3 };
+// The instruction sets of the variants: x86-64's in increasing width, then AArch64's
+// Advanced SIMD, and the scalar loops, which an AArch64 processor without Advanced SIMD
+// would run.
+enum class isa : std::uint8_t { sse2 = 1, avx2 = 2, avx512 = 3, neon = 4, scalar = 5 };
 
 constexpr const char* isa_name(isa i) noexcept {
   switch (i) {
@@ -29,58 +31,53 @@ constexpr const char* isa_name(isa i) noexcept {
       return "avx512";
     case isa::avx2:
       return "avx2";
+    case isa::neon:
+      return "neon";
+    case isa::scalar:
+      return "scalar";
     default:
       return "sse2";
   }
 }
 
-// The instruction sets, narrowest first.
-inline constexpr isa ISAS[] = {isa::sse2, isa::avx2, isa::avx512};
-
-// A routine's variant for each instruction set: the dispatchers choose from it, and the
-// tests run each entry the processor can (choose_variants capped at that set picks it).
-template <class Variant>
-struct isa_variants {
-  Variant sse2, avx2, avx512;
-
-  constexpr Variant chosen(isa i) const noexcept {
-    switch (i) {
-      case isa::avx512:
-        return avx512;
-      case isa::avx2:
-        return avx2;
-      default:
-        return sse2;
-    }
-  }
-};
-
-// The variant of each routine. power_array needs AVX2 or AVX-512 (F, DQ, BW, VL) for its
-// wider variants; log_array needs FMA beside them; log takes its FMA variant where the
-// processor has FMA, the portable one elsewhere.
+// The variant of each routine: the instruction set of power_array's and of log_array's,
+// and whether log takes its FMA variant (else the portable one).
 struct variants {
   isa power_array;
   isa log_array;
   bool log_fma;
 };
 
-// What runs on a processor with features f under the cap: every variant at most as wide as
-// the cap, and log's FMA variant only when the cap admits AVX2 (sse2 means the portable log).
-constexpr variants choose_variants(cpu_features f, isa cap) noexcept {
-  const bool avx512 = f.avx512 && cap >= isa::avx512;
-  const bool avx2 = f.avx2 && cap >= isa::avx2;
-  const bool fma = f.fma && cap >= isa::avx2;
-  return {avx512 ? isa::avx512
-          : avx2 ? isa::avx2
-                 : isa::sse2,
-          avx512 && fma ? isa::avx512
-          : avx2 && fma ? isa::avx2
-                        : isa::sse2,
-          fma};
+}  // namespace mcn::numeric
+
+// choose_variants(cpu_features, isa cap): what runs on a processor under the cap, from the
+// instruction set's part (numeric/<isa>/arch_variants.hpp, chosen by the build).
+#include "arch_variants.hpp"
+
+namespace mcn::numeric {
+
+// A variant of an array routine and the instruction set it runs on: the rows of the tables
+// in numeric/<isa>/arch_array_variants.hpp.
+template <class Variant>
+struct isa_variant {
+  isa set;
+  Variant run;
+};
+
+// The variant of `table` for the chosen instruction set. The resolver chooses only sets
+// that its own architecture's table lists; the first row, the baseline, stands for any
+// other.
+template <class Variant, std::size_t N>
+constexpr Variant variant_for(const isa_variant<Variant> (&table)[N], isa chosen) noexcept {
+  for (const isa_variant<Variant>& row : table)
+    if (row.set == chosen) return row.run;
+  return table[0].run;
 }
 
-// The cap a setting names: "sse2", "avx2" or "avx512" in any case. Anything else (no
-// setting, an empty or unknown text) caps nothing, which is the widest, isa::avx512.
+// The cap a setting names: "sse2", "avx2", "avx512" or "neon" in any case. Anything else
+// (no setting, an empty or unknown text) caps nothing, which is the widest, isa::avx512.
+// Each architecture reads the names of its own sets (arch_variants.hpp): there another's
+// caps nothing either.
 constexpr isa isa_cap_from_text(const char* text) noexcept {
   if (text == nullptr) return isa::avx512;
   const auto same = [text](const char* name) {
@@ -92,7 +89,7 @@ constexpr isa isa_cap_from_text(const char* text) noexcept {
     }
     return text[i] == '\0';
   };
-  for (const isa i : {isa::sse2, isa::avx2})
+  for (const isa i : {isa::sse2, isa::avx2, isa::neon})
     if (same(isa_name(i))) return i;
   return isa::avx512;
 }

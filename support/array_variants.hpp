@@ -1,12 +1,14 @@
 // Every variant of power_array and log_array by name, with whether this processor runs it,
 // for the tests that run each one: the scalar loop, then each instruction set's variant
-// from the dispatchers' own table, which runs where the resolver capped at that set would
-// choose it.
+// from the dispatchers' own table for this architecture (arch_array_variants.hpp), which
+// runs where the resolver capped at that set would choose it.
 #pragma once
 
+#include <cstddef>
 #include <ostream>
 #include <vector>
 
+#include "arch_array_variants.hpp"
 #include "numeric/cpu_features.hpp"
 #include "numeric/log_array.hpp"
 #include "numeric/power_array.hpp"
@@ -27,15 +29,26 @@ void PrintTo(const array_variant<Variant>& v, std::ostream* os) {
   *os << v.name;
 }
 
-template <class Variant, class Choice>
+// The table's scalar row, where an architecture has one, is the scalar loop listed first.
+template <class Variant, std::size_t N, class Choice>
 std::vector<array_variant<Variant>> every_variant(Variant scalar,
-                                                  const numeric::isa_variants<Variant>& table,
+                                                  const numeric::isa_variant<Variant> (&table)[N],
                                                   Choice chosen) {
   std::vector<array_variant<Variant>> v{{"scalar", scalar, true}};
-  for (const numeric::isa i : numeric::ISAS)
-    v.push_back({numeric::isa_name(i), table.chosen(i),
-                 chosen(numeric::choose_variants(numeric::read_cpu_features(), i)) == i});
+  for (const numeric::isa_variant<Variant>& row : table)
+    if (row.set != numeric::isa::scalar)
+      v.push_back(
+          {numeric::isa_name(row.set), row.run,
+           chosen(numeric::choose_variants(numeric::read_cpu_features(), row.set)) == row.set});
   return v;
+}
+
+// The public routine, which dispatches and guards the modes itself, before the variants.
+template <class Variant>
+std::vector<array_variant<Variant>> dispatched_first(const char* name, Variant routine,
+                                                     std::vector<array_variant<Variant>> each) {
+  each.insert(each.begin(), {name, routine, true});
+  return each;
 }
 
 inline std::vector<array_variant<numeric::detail::power_array_variant>> power_array_variants() {

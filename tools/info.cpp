@@ -346,8 +346,9 @@ void cross_checks(report& r) {
                            utc_text(count->number) + ")");
 }
 
-// The block that mcn_main returns, from its code (info_code): the address that a `lea`
-// names, or the relocated pointer that a load reads. Nothing is executed.
+// The block that mcn_main returns, from its code (info_code): the address that the code
+// forms (x86-64: lea; AArch64: adrp and add), or the relocated pointer that a load reads.
+// Nothing is executed.
 bool block_from_code(const image::module_image& im, const static_source& src, std::uint64_t entry,
                      std::uint64_t& block, std::string& how) {
   const image::region* r = im.find(entry, 1);
@@ -357,13 +358,16 @@ bool block_from_code(const image::module_image& im, const static_source& src, st
   std::array<unsigned char, CODE_WINDOW> code{};
   // Code that a relocation rewrites at load is not the code in the file.
   if (!im.bytes(entry, n, code.data()) || im.relocated(entry, n) != nullptr) return false;
-  const block_pattern pattern = match_block_code(std::span(code.data(), n), entry);
+  const block_pattern pattern = match_block_code(im.arch, std::span(code.data(), n), entry);
   if (pattern.count == 0) return false;
   for (std::size_t i = 0; i < pattern.count; ++i) {
-    const rax_setting& set = pattern.settings[i];
+    const result_setting& set = pattern.settings[i];
     if (set.source == block_source::lea) {
       block = set.target;
       how = "decoding mcn_main's code (lea of the block's address)";
+    } else if (set.source == block_source::address) {
+      block = set.target;
+      how = "decoding mcn_main's code (adrp and add of the block's address)";
     } else {
       std::string why;
       if (!src.address(set.target, block, why)) return false;
@@ -430,9 +434,7 @@ bool inspect_image(const image::module_image& im, module_exports& ex, report& ou
   }
 
   std::uint64_t block = 0;
-  // mcn_main's pattern is known for x86-64 code; other code is found by the self-reference.
-  if (im.arch == image::machine::x86_64 &&
-      block_from_code(im, src, ex.mcn_main.address, block, out.block_found_how)) {
+  if (block_from_code(im, src, ex.mcn_main.address, block, out.block_found_how)) {
     out.block_found_by = "mcn_main_code";
   } else if (block_from_self_reference(im, block)) {
     out.block_found_by = "self_reference";

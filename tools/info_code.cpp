@@ -1,11 +1,14 @@
-// mcn_main's instruction pattern, decoded from its bytes.
+// mcn_main's instruction pattern, decoded from its bytes: the x86-64 form, and the choice
+// of the machine's.
 #include "tools/info_code.hpp"
 
 #include <cstring>
 
 namespace mcn::tools::info {
 
-block_pattern match_block_code(std::span<const unsigned char> code, std::uint64_t entry) {
+namespace {
+
+block_pattern match_block_code_x86_64(std::span<const unsigned char> code, std::uint64_t entry) {
   const std::size_t n = code.size() < CODE_WINDOW ? code.size() : CODE_WINDOW;
   constexpr unsigned char REX_W = 0x48, STORE = 0x89, LEA = 0x8D, LOAD = 0x8B, RET = 0xC3;
   constexpr unsigned char ENDBR64[] = {0xF3, 0x0F, 0x1E, 0xFA};
@@ -33,6 +36,14 @@ block_pattern match_block_code(std::span<const unsigned char> code, std::uint64_
     found.settings[found.count++] = {op == LEA ? block_source::lea : block_source::load, target};
   }
   return {};
+}
+
+}  // namespace
+
+block_pattern match_block_code(image::machine machine, std::span<const unsigned char> code,
+                               std::uint64_t entry) {
+  return machine == image::machine::aarch64 ? match_block_code_aarch64(code, entry)
+                                            : match_block_code_x86_64(code, entry);
 }
 
 }  // namespace mcn::tools::info

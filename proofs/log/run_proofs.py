@@ -495,10 +495,25 @@ ACCURATE_SCRIPTS = ("accurate.g", "accurate_one.g")
 
 # Scripts whose certificates Coq cannot check with Debian's Gappa, and why (the Gappa proofs
 # of their cases still run and hold).
-NOT_CERTIFIABLE = {
-    "portable_precise.g": "its truncation of z to 26 bits (float<26, -1100, zr>) has no "
-                          "error theorem in Gappa's Coq library (UNKNOWN_float_absolute_wide_zr)",
-}
+NOT_CERTIFIABLE = {}
+
+
+def coq_form(script, case, text):
+    """The text Gappa certifies for Coq. Gappa's Coq library has no error theorem for the
+    portable precise stage's truncation of z to 26 bits (float<26, -1100, zr>): for Coq, zh
+    is any value with the truncation's properties, stated as hypotheses: 26 significant
+    bits, the sign of z and no larger magnitude (so within z's range), and |zh - z| below
+    ulp_26(z) <= 2^-25 |z|. The certificate then proves the bound for every such zh, the
+    truncation's among them."""
+    if script != "portable_precise.g":
+        return text
+    line = "zh = top26(z);"
+    hyp = re.search(r"@FLT\(z, 53\) /\\ @FIX\(z, -66\) /\\ z in (\[[^\]]*\])", text)
+    if line not in text or hyp is None:
+        raise SystemExit("run_proofs: portable_precise.g no longer has its split of z")
+    gap = F(1, 2 ** 25) * max(abs(case.z[0]), abs(case.z[1]))
+    return text.replace(line, "").replace(hyp.group(0), "%s\n  /\\ @FLT(zh, 26) /\\ zh in %s /\\ %s" % (
+        hyp.group(0), hyp.group(1), symmetric("zh - z", gap)))
 # Scripts whose certificates Gappa writes but coqc cannot check within this machine's means:
 # one case of the accurate stage took coqc past 10 GB of memory and 12 minutes without
 # finishing. --coq-heavy tries them anyway, one at a time.
@@ -539,7 +554,7 @@ def certify(args, jobs, claims, failures, report):
         goal = re.search(r"-> (.*) in \? \}", text)
         if goal is None:
             return "%s: no goal to state" % script
-        stated = text.replace(goal.group(0), "-> %s in [-%s, %s] }" % (
+        stated = coq_form(script, case, text).replace(goal.group(0), "-> %s in [-%s, %s] }" % (
             goal.group(1), dyadic(bound, True), dyadic(bound, True)))
         rc, out, err = run([args.gappa, "-Bcoq"], stated)
         if rc != 0 or "Error" in err:

@@ -27,13 +27,8 @@ using test::bits_of;
 
 using array_fn = void (*)(const double*, double*, std::size_t) noexcept;
 
-// log_array as chosen, then each variant.
-std::vector<test::array_variant<array_fn>> all_variants() {
-  std::vector<test::array_variant<array_fn>> v{{"log_array", log_array, true}};
-  for (const auto& each : test::log_array_variants()) v.push_back(each);
-  return v;
-}
-const std::vector<test::array_variant<array_fn>> variants = all_variants();
+const std::vector<test::array_variant<array_fn>> variants =
+    test::dispatched_first("log_array", log_array, test::log_array_variants());
 
 // Every kind of argument the kernels hand to the scalar log, and the seams of the
 // reduction; the offsets below move each one through every lane of an eight-lane vector.

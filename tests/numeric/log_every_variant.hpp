@@ -1,20 +1,22 @@
 // Every way this processor can compute the logarithm, run over a vector of arguments: the
 // scalar variants (log_variants.hpp) with their twins for callers in the default modes and
-// their precise stages on their own, and log_array with each of its variants.
+// their precise stages on their own, and log_array with each of its variants (array_variants.hpp).
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "numeric/cpu_features.hpp"
 #include "numeric/log_array.hpp"
 #include "numeric/log_positive.hpp"
+#include "support/array_variants.hpp"
 #include "tests/numeric/log_variants.hpp"
 
 namespace mcn::test {
 
 struct log_results {
-  const char* name;
+  std::string name;
   std::vector<double> out;
 };
 
@@ -29,14 +31,12 @@ inline std::vector<log_results> every_log_variant(const std::vector<double>& x) 
     scalar.push_back({"precise_fma", d::log_precise_fma});
   }
   struct array_variant {
-    const char* name;
+    std::string name;
     d::log_array_variant run;
   };
-  std::vector<array_variant> arrays{{"log_array", numeric::log_array},
-                                    {"array_scalar", d::log_array_scalar},
-                                    {"array_sse2", d::log_array_sse2}};
-  if (cpu.avx2 && cpu.fma) arrays.push_back({"array_avx2", d::log_array_avx2});
-  if (cpu.avx512 && cpu.fma) arrays.push_back({"array_avx512", d::log_array_avx512});
+  std::vector<array_variant> arrays{{"log_array", numeric::log_array}};
+  for (const auto& v : log_array_variants())
+    if (v.runs_here) arrays.push_back({std::string("array_") + v.name, v.run});
 
   std::vector<log_results> out;
   for (const auto& v : scalar) {

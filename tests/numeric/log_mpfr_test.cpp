@@ -127,7 +127,7 @@ int wrong_roundings_everywhere(const std::vector<double>& x) {
     for (std::size_t i = 0; i < x.size(); ++i)
       if (std::bit_cast<std::uint64_t>(run.out[i]) != std::bit_cast<std::uint64_t>(want[i]) &&
           ++wrong <= 5)
-        std::printf("%s log(%a): got %a, want %a\n", run.name, x[i], run.out[i], want[i]);
+        std::printf("%s log(%a): got %a, want %a\n", run.name.c_str(), x[i], run.out[i], want[i]);
   return wrong;
 }
 

@@ -30,13 +30,6 @@ using array_fn = void (*)(const double*, const double*, double*, std::size_t) no
 
 using variant = test::array_variant<array_fn>;
 
-// power_array as chosen, then each variant.
-std::vector<variant> all_variants() {
-  std::vector<variant> v{{"dispatched", power_array, true}};
-  for (const auto& each : test::power_array_variants()) v.push_back(each);
-  return v;
-}
-
 // The widest group of lanes a variant computes at once: eight vectors of eight lanes.
 constexpr std::size_t WIDEST_GROUP = 64;
 
@@ -299,7 +292,9 @@ TEST_P(PowerArray, OutputMayBeAnInput) {
   EXPECT_TRUE(same_outcome(x, y, want, outcome{in_place, want.raised}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Variants, PowerArray, ::testing::ValuesIn(all_variants()),
+INSTANTIATE_TEST_SUITE_P(Variants, PowerArray,
+                         ::testing::ValuesIn(test::dispatched_first("dispatched", power_array,
+                                                                    test::power_array_variants())),
                          [](const ::testing::TestParamInfo<variant>& param) {
                            return std::string(param.param.name);
                          });

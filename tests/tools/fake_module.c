@@ -5,8 +5,9 @@
 
 #include "qodx4471.h"
 
-/* Data, not code: the accessor entry must not be called. */
-static const char not_code[16] = {0};
+/* Data, not code: the accessor entry must not be called. Writable, so that no linker puts
+ * it beside the code (AArch64's GNU ld maps read-only data with the code, executable). */
+static char not_code[16] = {0};
 
 static const module_record record = {
     .u16_00 = MCN_MODULE_U16_00,

@@ -658,9 +658,10 @@ TEST(InfoDecode, ReadsNoMoreThanAModule) {
 TEST(InfoCode, MatchesOnlyThePatternOfMcnMain) {
   using info::block_source;
   constexpr std::uint64_t ENTRY = 0x1000;
+  constexpr mcn::tools::image::machine X86_64 = mcn::tools::image::machine::x86_64;
   const struct {
     std::vector<unsigned char> code;
-    std::vector<info::rax_setting> want;
+    std::vector<info::result_setting> want;
     const char* why;
   } cases[] = {
       {{0x48, 0x8D, 0x05, 0x10, 0x00, 0x00, 0x00, 0xC3}, {{block_source::lea, 0x1017}}, "lea, ret"},
@@ -681,7 +682,7 @@ TEST(InfoCode, MatchesOnlyThePatternOfMcnMain) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
-    const info::block_pattern p = info::match_block_code(c.code, ENTRY);
+    const info::block_pattern p = info::match_block_code(X86_64, c.code, ENTRY);
     ASSERT_EQ(p.count, c.want.size());
     for (std::size_t i = 0; i < p.count; ++i) {
       EXPECT_EQ(p.settings[i].source, c.want[i].source) << i;
@@ -694,9 +695,71 @@ TEST(InfoCode, MatchesOnlyThePatternOfMcnMain) {
   while (code.size() + 7 <= info::CODE_WINDOW)
     code.insert(code.end(), {0x48, 0x89, 0x3D, 0, 0, 0, 0});
   code.insert(code.end(), {0x48, 0x8D, 0x05, 0, 0, 0, 0, 0xC3});
-  EXPECT_EQ(info::match_block_code(code, ENTRY).count, 0u);
+  EXPECT_EQ(info::match_block_code(X86_64, code, ENTRY).count, 0u);
   code.erase(code.begin(), code.begin() + 7);  // one store fewer: the lea fits, and counts
-  EXPECT_EQ(info::match_block_code(code, ENTRY).count, 1u);
+  EXPECT_EQ(info::match_block_code(X86_64, code, ENTRY).count, 1u);
+}
+
+// The AArch64 form, from its bytes: what x0 holds at ret. The entry lies at 0x32a0, as in
+// the module; adrp counts in 4 KiB pages from the entry's page.
+TEST(InfoCode, MatchesOnlyThePatternOfMcnMainOnAArch64) {
+  using info::block_source;
+  constexpr std::uint64_t ENTRY = 0x32A0;
+  // The instructions as words; the bytes are little-endian.
+  constexpr std::uint32_t ADRP_X1 = 0xB000'0161;        // adrp x1, 0x30000
+  constexpr std::uint32_t MOV_X2_X0 = 0xAA00'03E2;      // mov x2, x0
+  constexpr std::uint32_t ADRP_X0 = 0x9000'0160;        // adrp x0, 0x2f000
+  constexpr std::uint32_t LDR_X0 = 0xF947'F000;         // ldr x0, [x0, #4064]
+  constexpr std::uint32_t STR_X2_X1 = 0xF900'1422;      // str x2, [x1, #40]
+  constexpr std::uint32_t RET = 0xD65F'03C0;            // ret
+  constexpr std::uint32_t ADD_X0 = 0x9103'E000;         // add x0, x0, #0xf8
+  constexpr std::uint32_t ADD_X0_HIGH = 0x9140'0400;    // add x0, x0, #1, lsl #12
+  constexpr std::uint32_t BTI_C = 0xD503'245F;          // bti c
+  constexpr std::uint32_t NOP = 0xD503'201F;            // nop
+  constexpr std::uint32_t ADRP_BACK = 0xF0FF'FFE0;      // adrp x0, one page below the entry's
+  constexpr std::uint32_t LDR_X0_SP = 0xF940'03E0;      // ldr x0, [sp]
+  constexpr std::uint32_t STR_X2_X0_ARG = 0xF900'0002;  // str x2, [x0]: x0 is the argument
+  constexpr std::uint32_t MOV_X0_X2 = 0xAA02'03E0;      // mov x0, x2
+  constexpr std::uint32_t LDR_W0 = 0xB947'F000;         // ldr w0, [x0, #2032]: 32 bits
+  const struct {
+    std::vector<std::uint32_t> code;
+    std::vector<info::result_setting> want;
+    const char* why;
+  } cases[] = {
+      {{ADRP_X1, MOV_X2_X0, ADRP_X0, LDR_X0, STR_X2_X1, RET},
+       {{block_source::load, 0x2FFE0}},
+       "the module's mcn_main: the block's address loaded from a relocated slot"},
+      {{ADRP_X0, ADD_X0, RET}, {{block_source::address, 0x2F0F8}}, "adrp and add"},
+      {{ADRP_X0, ADD_X0_HIGH, ADD_X0, RET},
+       {{block_source::address, 0x300F8}},
+       "an add of the upper twelve bits, then of the lower"},
+      {{BTI_C, ADRP_X0, ADD_X0, RET}, {{block_source::address, 0x2F0F8}}, "bti c first"},
+      {{ADRP_BACK, RET}, {{block_source::address, 0x2000}}, "a negative page offset"},
+      {{ADRP_X1, MOV_X2_X0, STR_X2_X1, RET}, {}, "x0 still the argument"},
+      {{ADRP_X0, MOV_X0_X2, RET}, {}, "x0 overwritten with an unknown register"},
+      {{LDR_X0_SP, RET}, {}, "a load from the stack"},
+      {{ADRP_X0, STR_X2_X0_ARG, RET},
+       {{block_source::address, 0x2F000}},
+       "a store into a formed address"},
+      {{STR_X2_X0_ARG, ADRP_X0, ADD_X0, RET}, {}, "a store through the argument"},
+      {{ADRP_X0, LDR_W0, RET}, {}, "a 32-bit load"},
+      {{NOP, ADRP_X0, ADD_X0, RET}, {}, "another instruction"},
+      {{ADRP_X0, BTI_C, ADD_X0, RET}, {}, "bti c only first"},
+      {{ADRP_X0, ADD_X0}, {}, "no ret"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::vector<unsigned char> bytes;
+    for (std::uint32_t w : c.code)
+      for (int k = 0; k < 4; ++k) bytes.push_back(static_cast<unsigned char>(w >> (8 * k)));
+    const info::block_pattern p =
+        info::match_block_code(mcn::tools::image::machine::aarch64, bytes, ENTRY);
+    ASSERT_EQ(p.count, c.want.size());
+    for (std::size_t i = 0; i < p.count; ++i) {
+      EXPECT_EQ(p.settings[i].source, c.want[i].source) << i;
+      EXPECT_EQ(p.settings[i].target, c.want[i].target) << std::hex << p.settings[i].target;
+    }
+  }
 }
 
 // JSON carries a path as UTF-8 as it is. A path that is not UTF-8 stays valid JSON with
