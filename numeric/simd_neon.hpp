@@ -2,9 +2,9 @@
 // the names of simd_sse2.hpp (see there): the baseline every AArch64 processor runs.
 //
 // A comparison gives all ones or all zeros per 64-bit lane, as on SSE2, so a mask is an
-// integer vector and mask_int is no instruction. Every operation is one instruction of its
-// own; GCC writes the arithmetic intrinsics as the C++ operators, which the build's
-// -ffp-contract=off keeps from fusing into a multiply-add.
+// integer vector and mask_int is no instruction; select is one bit select. GCC writes the
+// arithmetic intrinsics as the C++ operators, which the build's -ffp-contract=off keeps
+// from fusing into a multiply-add (the no-FMA audit disassembles the objects).
 #pragma once
 
 #include <arm_neon.h>
