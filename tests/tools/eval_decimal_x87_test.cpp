@@ -28,15 +28,24 @@ void expect_library_text(std::uint16_t sign_exponent, std::uint64_t significand)
       << std::hex << "sign and exponent 0x" << sign_exponent << ", significand 0x" << significand;
 }
 
-// Every sign and exponent field, with the integer bit alone, all ones and a random
+// Exponent fields of both signs, with the integer bit alone, all ones and a random
 // significand: both ends of each binade, unnormals, pseudo-denormals and every NaN form.
-TEST(EvalDecimalX87, EveryExponentFieldMatchesTheLibrary) {
+// Every field near the ends of the range and around 1.0, every 61st between them, where
+// the exact integers grow to 16,000 bits and each value costs more.
+TEST(EvalDecimalX87, ExponentFieldsMatchTheLibrary) {
   mcn::test::splitmix64 rng{0x80};
-  for (std::uint32_t field = 0; field <= 0xFFFF; field += 7) {
-    const auto se = static_cast<std::uint16_t>(field);
-    expect_library_text(se, std::uint64_t{1} << 63);
-    expect_library_text(se, ~std::uint64_t{0});
-    expect_library_text(se, rng.next());
+  constexpr std::uint32_t EDGE = 64, STRIDE = 61;
+  constexpr std::uint32_t ONE = 0x3FFF, TOP = 0x7FFF;
+  for (std::uint32_t field = 0; field <= TOP; ++field) {
+    const bool near =
+        field < EDGE || field > TOP - EDGE || (field > ONE - EDGE && field < ONE + EDGE);
+    if (!near && field % STRIDE != 0) continue;
+    for (const std::uint32_t sign : {0u, 0x8000u}) {
+      const auto se = static_cast<std::uint16_t>(sign | field);
+      expect_library_text(se, std::uint64_t{1} << 63);
+      expect_library_text(se, ~std::uint64_t{0});
+      expect_library_text(se, rng.next());
+    }
   }
 }
 
