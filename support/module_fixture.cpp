@@ -375,6 +375,7 @@ module_fixture build_pe() {
   fx.text_value_at = DATA_RAW + VERSION + offsetof(version_record, build_stream);
   fx.relocation_target = DATA_RAW + relocs;
   fx.relocation_block_size = DATA_RAW + relocs + 4;
+  fx.relocation_table_size = OPT + 116 + 8 * 5;
   fx.text_relocation =
       DATA_RAW + relocs + 8 + 2 * find_slot(p, VERSION + offsetof(version_record, build_stream));
   fx.export_names_count = DATA_RAW + exports + 24;

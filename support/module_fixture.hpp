@@ -33,7 +33,8 @@ struct module_fixture {
                                       // RVA
   std::size_t text_relocation;        // the build_stream entry's relocation: ELF its r_info, PE
                                       // its 2-byte entry in the block (not in elf_relr)
-  std::size_t relocation_table_size;  // ELF only: the DT_RELASZ or DT_RELRSZ value
+  std::size_t relocation_table_size;  // ELF: the DT_RELASZ or DT_RELRSZ value / PE: the base
+                                      // relocation directory's size
   std::size_t relocation_entry_size;  // ELF only: the DT_RELAENT or DT_RELRENT value
   std::size_t relocation_block_size;  // PE only: the relocation block's size field
   std::size_t export_names_count;     // PE only: NumberOfNames

@@ -421,6 +421,27 @@ TEST(InfoDecode, WarnsOfInitialisersBeforeLoading) {
   std::remove(name);
 }
 
+// A PE loader relocates read-only sections too: a base relocation into mcn_main's code is
+// taken, and that code is then not taken for the pattern. A second block of one entry
+// (and one of padding) for the code's page follows the fixture's block.
+TEST(InfoDecode, TakesABaseRelocationInCodeButNotItsPattern) {
+  module_fixture fx = build_fixture(fixture_kind::pe);
+  const std::uint64_t size = get(fx, fx.relocation_table_size, 4);
+  const std::size_t block = fx.relocation_target + static_cast<std::size_t>(size);
+  constexpr std::uint64_t CODE_RVA = 0x1000, BLOCK_SIZE = 12, DIR64 = 0xA000;
+  put(fx, block, CODE_RVA, 4);
+  put(fx, block + 4, BLOCK_SIZE, 4);
+  put(fx, block + 8, DIR64 | 8, 2);  // mcn_main + 8, inside the code read for the pattern
+  put(fx, block + 10, 0, 2);
+  put(fx, fx.relocation_table_size, size + BLOCK_SIZE, 4);
+  put(fx, fx.data_region_start - 4, get(fx, fx.data_region_start - 4, 4) + BLOCK_SIZE, 4);
+  info::report r;
+  std::string error;
+  ASSERT_TRUE(info::inspect_bytes(fx.bytes, "fixture", r, error)) << error;
+  EXPECT_EQ(r.block_found_by, "self_reference");
+  EXPECT_EQ(all_violations(r), "");
+}
+
 // A text whose address cannot be followed says why where a readable one says where it lies.
 TEST(InfoDecode, TableSaysWhyATextIsUnreadable) {
   info::report r;
