@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Deterministic inputs and the dependency trick of compare_bench's loops.
 #pragma once
 

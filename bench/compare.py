@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Measures our routines beside glibc, libmvec and SLEEF in one process and prints the table.
 
 Usage: bench/compare.py [--build-dir DIR] [--repetitions N] [--min-time S] [--cpu N|none]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libmvec's and SLEEF's 4-lane pow and log, and the machine's AVX2 operation throughput, on
 // the library's AVX2 vocabulary. Built for AVX2 and FMA; called only when the processor has
 // them (the FMA loop only with FMA). libmvec's entries are declared by their vector-ABI

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libmvec's and SLEEF's 8-lane pow and log, and the machine's AVX-512 operation throughput,
 // on the library's AVX-512 vocabulary. Built for AVX-512 F, DQ, BW and VL, as our AVX-512
 // files are; called only when the processor has them. libmvec's entries are declared by

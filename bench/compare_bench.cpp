@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Our routines beside the platform's math library (glibc), its vector library (libmvec) and
 // SLEEF, all in this one process, on the same input arrays and in the same loops. bench/compare.py
 // runs it with repetitions in random order, so every implementation sees the same machine

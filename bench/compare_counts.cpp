@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How many double additions, multiplications, divisions and fused multiply-adds the vector
 // kernels issue per lane on their main paths, counted by running the kernels' own code over
 // an instruction set that executes nothing and counts each operation as it is issued. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The double operations per lane of the vector kernels' main paths (compare_counts.cpp):
 // with the machine's throughput of each operation they give the floor of a kernel, the
 // time its adders, multipliers and dividers need at the least.

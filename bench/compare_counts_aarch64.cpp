@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The array kernels of AArch64: Advanced SIMD, with power_array's composed steps and
 // log_array's fused quick stage (every AArch64 processor fuses a multiply and an add).
 #include "bench/compare_counts.hpp"

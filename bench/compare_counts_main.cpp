@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // compare_counts: the double operations per element of each array kernel's main path on this
 // build's instruction set, counted from the kernels' own code. It times nothing, so it runs
 // where timing means nothing too (an emulated AArch64); beside the machine's throughput of

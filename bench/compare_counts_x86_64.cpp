@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The array kernels of x86-64: power_array's masked steps on AVX-512 only, log_array's fused
 // quick stage on AVX2 and AVX-512.
 #include "bench/compare_counts.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SLEEF's scalar u10 pow, log and exp in the form built for FMA, the one that suits a
 // processor with FMA (its plain scalar entries are the portable forms, chosen at build
 // time, not at run time). Declared here by name: sleef.h offers them only where the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libmvec's and SLEEF's 2-lane pow and log, and the machine's SSE2 operation throughput, on
 // the library's SSE2 vocabulary. libmvec's entries are declared by their vector-ABI names:
 // 'b' is the SSE ISA class, N2 two unmasked lanes, one 'v' per vector argument.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Checks bench/compare.py's reading of runs and its pairing, on made-up runs: the figure is
 the fastest repetition over every run, a baseline revision runs and is compared only where
 it should be, the cost section says what was measured against what, and the generated

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The machine's throughput of one vector operation: THROUGHPUT_CHAINS independent chains of
 // it, so that no step waits for the one before it, run `steps` rounds. A width's file
 // instantiates it with the library's vector vocabulary for that width (numeric/simd_*.hpp);

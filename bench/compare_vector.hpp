@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The vector libraries' pow and log over arrays, and SLEEF's scalar forms built for FMA, for
 // compare_bench. Each entry walks the arrays a register at a time (the last partial register
 // through a padded copy) and is built for its instruction set in a file of its own; call it

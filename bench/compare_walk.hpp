@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the vector libraries' entries are driven over arrays: one register of arguments at a
 // time, and the last partial register through a copy padded with its last element, so any
 // n works and no lane reads past the arrays. `V` is the library's vector vocabulary for the

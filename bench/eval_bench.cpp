@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // mcn eval throughput: lines per second through the same session the tool runs, on a file
 // of power requests, one of log requests, and a mixed file of every command, comments and
 // a malformed line.

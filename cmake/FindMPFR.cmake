@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Finds MPFR and the GMP it needs (Debian: libmpfr-dev) and defines the imported target
 # MPFR::MPFR, which carries both libraries and the include folder.
 #

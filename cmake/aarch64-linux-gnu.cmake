@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross toolchain: 64-bit ARM Linux with Debian's g++-aarch64-linux-gnu; programs run under
 # qemu-aarch64 (user mode) with the target's libraries from the cross toolchain's root.
 # It builds this tree (the linux-aarch64 presets) and ships in the aarch64 package, for hosts:

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes a release archive whose bytes depend only on the files it holds.
 
     mcn_archive.py OUTPUT ROOT TOP EPOCH

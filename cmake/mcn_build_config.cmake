@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Build-dependent fields of the identification records.
 #
 # Every value is a cache variable with a default. Their forms are module/id_forms.hpp's,

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Compiler flags shared by every target, and the stricter set for the module core.
 #
 # The numeric code is bit-exact: each IEEE operation is rounded once, in the order the

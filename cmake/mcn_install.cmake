@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What `cmake --install` lays out, and the CMake package that finds it again:
 #
 #   bin/qodx4471.dll bin/mcn.exe (Windows)   lib/qodx4471.so bin/mcn (Linux)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Turns the numeric library's objects into one relocatable object whose only global
 # symbols are the functions of qodx4471_numeric.h. Everything else (the module's exports,
 # math_error_support and its hooks, host_context, the C++ internals, the build's data)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The functions qodx4471_numeric.h declares for one target system, read from the header
 # itself as that system's C compiler preprocesses it: the list of names the installed
 # library may define as global symbols. Used when the library is built and when a test

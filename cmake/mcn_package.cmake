@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Release archives: `cpack` in a build tree (or `cpack --preset linux|windows` and
 # `cpack --preset linux-release|windows-release` in the source folder) writes
 #   qodx4471-4.71-windows-x86_64.zip     from the windows presets

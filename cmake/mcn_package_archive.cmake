@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Run by cpack once the files are staged: packs them into the release archive.
 set(_archive "${CPACK_TOPLEVEL_DIRECTORY}/${CPACK_PACKAGE_FILE_NAME}${CPACK_MCN_ARCHIVE_SUFFIX}")
 execute_process(COMMAND "${CPACK_MCN_PYTHON}" "${CPACK_MCN_ARCHIVE_TOOL}" "${_archive}"

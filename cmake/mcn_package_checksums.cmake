@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Run by cpack after packing: <archive>.sha256 beside each archive, in the form
 # sha256sum -c reads. The description that CPack's External generator writes beside it is
 # for packaging tools and names paths of this machine: no part of a release, so it gets none.

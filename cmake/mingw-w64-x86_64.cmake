@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross toolchain: 64-bit Windows with mingw-w64 (posix thread model); programs run under Wine.
 # It builds this tree (the windows presets) and ships in the Windows package, for hosts:
 #   cmake -DCMAKE_TOOLCHAIN_FILE=<package>/lib/cmake/qodx4471/mingw-w64-x86_64.cmake

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: the mcn eval line protocol on arbitrary bytes.
 //
 // Input: a chunk size byte, then the bytes of the stream. The stream is fed to an eval

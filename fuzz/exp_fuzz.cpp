@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: exp_guarded and scale_by_pow2 on arbitrary bit patterns.
 //
 // Input: x (8 bytes), n (4 bytes). exp_guarded(x) is classified from its limits alone:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared pieces of the fuzz targets: reading operands from the fuzzer's bytes and reporting a
 // broken property. MPFR references, the ulp meter and the recorder of raised exceptions come
 // from the testing support library.

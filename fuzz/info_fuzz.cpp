@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: mcn info's static decoder on arbitrary file bytes.
 //
 // Input: the bytes of a module file. The decoder either refuses it, with a reason, or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The info target's structure-aware mutation: half of the mutations rewrite one field of the
 // module's own structure, found the way a loader finds it, so that a seed's dynamic
 // section, hash tables and relocation tables are reached field by field. Random byte

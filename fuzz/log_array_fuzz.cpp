@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: log_array, every variant the processor runs, against a loop over the scalar
 // log: the same bits in every element and the same raised codes in the same order.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: log on arbitrary bit patterns, in the load mode of the error support.
 //
 // Input: x (8 bytes). A positive x, subnormals included, must give MPFR's correctly rounded

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes the seed corpus of every fuzz target into fuzz/corpus/<target>/.
 
 Each seed is a named input from the boundaries the targets care about; the fuzzer mutates

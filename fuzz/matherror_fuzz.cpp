@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: math_error_support with random tag, mode, precision and bit patterns.
 //
 // Input: a tag selector and tag (large tags too), a mode selector (-1, 0, 1, 2, 3 or any

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: power_array, every variant the processor runs, against a loop over the scalar
 // power: the same bits in every element and the same raised codes in the same order.
 //

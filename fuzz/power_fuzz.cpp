@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: power on arbitrary bit patterns.
 //
 // Input: x (8 bytes), y (8 bytes), then an optional shaping byte that steers raw bits onto

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The replay runner: the fuzz targets without libFuzzer, for compilers that have none.
 //
 //   TARGET_replay PATH... [--random COUNT]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* qodx4471.h: everything a host of the qodx4471 module sees, in one place.
  *
  * The module is a 64-bit x86-64 library (qodx4471.dll on Windows, qodx4471.so on Linux)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* qodx4471_exceptions.h: the codes of the exceptions the module and the numeric library
  * raise. Included by qodx4471.h and qodx4471_numeric.h, so each header gives them without
  * bringing in the other's names; also valid in preprocessed assembly.

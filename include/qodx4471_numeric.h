@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* qodx4471_numeric.h: the numeric routines of the qodx4471 module as a library.
  *
  * Link one of them and nothing else: the static library qodx4471::numeric

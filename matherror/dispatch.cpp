@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // math_error_support: turns a math function's error report into nothing, an exception, a
 // substituted result or a hook call, by the mode word and the tag's row.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The error tag table: one row per tag 0..224, in tag order, read by the dispatcher, the
 // hooks, the tools and the tests. No other list of tags or function names exists.
 //

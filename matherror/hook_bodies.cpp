@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bodies of the default hooks: accept the record as it is. Kept apart from matherrf and
 // matherrl so that a program's own hook can still hand a record on to the default body.
 #include "matherror/math_error_support.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The default long-double matherr hook, alone in its object: a program that links the
 // static library and defines its own matherrl gets its own, and this object is never
 // pulled in.

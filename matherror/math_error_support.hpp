@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The math error dispatcher: how a math function's error report surfaces.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exception record handed to a matherr hook, in its three forms.
 //
 // The double form is host interface: it is math_exception_record of qodx4471.h itself. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The three value formats of the dispatcher: how a value is read from and written to the
 // caller's slot, the substitute constants, and the sign tests of the choices by sign.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exported entry points and the one piece of state the handshake sets.
 #include "module/exports.hpp"
 

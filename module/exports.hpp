@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The module's two exports, as the host sees them; their types are those of qodx4471.h.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The module's one piece of state: the host context of the last handshake.
 //
 // The layouts behind it are the host's, given in qodx4471.h; the call-out thunk follows

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The forms of the identification texts: each text's length, characters and date rule,
 // written once.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The identification records: constant data, complete at build time.
 //
 // Nothing here runs at load; the loader's base relocations fill in the 64-bit addresses

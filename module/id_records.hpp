@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The module's identification records, laid out as qodx4471.h gives them to hosts.
 //
 // The records are constant data, complete at build time; the loader's relocation of their

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 # host_matherr_thunk: the module's only way into the host, one body for both x86-64 ABIs.
 #
 # Live on entry: the caller's arguments in their registers, on Windows the 32-byte shadow

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The module's only way into the host: the double-precision matherr hook.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // host_matherr_thunk on AArch64 (AAPCS64, ELF).
 //
 // Live on entry: the caller's arguments in x0-x7 and v0-v7, the indirect result register

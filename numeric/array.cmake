@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # power and log over arrays: libraries of their own for the tools, tests, benchmarks and the
 # installed numeric library, never linked into the module. The AVX2 and AVX-512 files are
 # built for their instruction sets and only called after the run-time check (variant.hpp);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one state of the array dispatch (array_dispatch.hpp).
 #include "numeric/array_dispatch.hpp"
 

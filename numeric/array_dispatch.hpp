@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dispatch that power_array and log_array share: the variant the resolver chose
 // (variant.hpp, from the rows of arch_array_variants.hpp), run in the default floating-point modes
 // whatever the caller set, and the scalar routine for the elements the kernels hand back, in the

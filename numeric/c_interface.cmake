@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The C interface of qodx4471_numeric.h, compiled like the core; products/numeric.cmake
 # assembles the installed libraries from it and the objects it calls.
 if(MCN_WINDOWS)

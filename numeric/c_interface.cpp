@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The C interface of the numeric library, declared in include/qodx4471_numeric.h.
 #include "mcn/build_config.hpp"
 #include "numeric/exp_guarded.hpp"

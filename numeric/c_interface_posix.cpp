@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // mcn_set_exception_handler: the C face of the stand-in exception handler.
 //
 // The stand-in always calls the trampoline below, which hands the code to whatever C

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The constants of power and exp_guarded, written once for the scalar routines and the
 // vector kernels of power_array; the special patterns they share with other code come
 // from landmark_bits.hpp.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the processor offers and the operating system has enabled, for choosing a routine's
 // variant at run time. One record for every instruction set, so that the one resolver
 // (variant.hpp) is written once; read_cpu_features() comes from the instruction set's part,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Word access for IEEE double values: the only place the numeric code reads or writes bits.
 //
 // hi() is the upper 32 bits (sign, exponent field, top 20 fraction bits), lo() the lower 32.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // exp_guarded and scale_by_pow2.
 //
 // exp_guarded reduces x by k·ln 2 with the single constant -ln 2 (no high/low split) and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exponential helper of power's large-exponent path and the exponent-field scaling it uses.
 #pragma once
 

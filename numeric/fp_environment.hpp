@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The floating-point environment as the numeric routines see it.
 //
 // Every routine gives the bits and raises the flags and exceptions that it gives in the

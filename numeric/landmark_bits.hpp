@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bit patterns of the usual landmark doubles: infinities, zeros, the NaNs x86-64 makes, and
 // the ends of the finite ranges. Code, tests, fuzz targets and benchmarks name them from here.
 //

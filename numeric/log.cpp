@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The log binding: the dispatch to the chosen variant and the error path. The variant does
 // the whole work for positive arguments and hands zero, negative, infinite and NaN ones to
 // log_special, so a call tests the chosen word and jumps to its variant. It keeps no state

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The natural logarithm with the math runtime's error reporting in front.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The accurate evaluation of the logarithm: log(x) as a triple-double with a relative error
 // below 2^-125, and its rounding to nearest. The fast stages of both variants use it only
 // for the arguments whose rounding their test cannot decide (about one call in 2^14).

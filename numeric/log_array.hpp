@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // log over arrays, with SIMD where the processor has it.
 //
 // Not part of the module: the tools, tests and the static numeric library link it.

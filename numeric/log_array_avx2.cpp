@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // log_array on AVX2 with FMA, four lanes per vector. Built with -mavx2 -mfma and run only
 // when the processor and the operating system support both; nothing here may be shared
 // with the baseline files, so every helper has internal linkage.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // log_array on AVX-512, eight lanes per vector. Built with -mavx512f -mavx512dq -mavx512bw
 // -mavx512vl -mfma and run only when the processor and the operating system support them;
 // nothing here may be shared with the baseline files, so every helper has internal linkage.

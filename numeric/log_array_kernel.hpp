@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fast evaluation of the logarithm on a vector of lanes, written once over the vector
 // vocabulary (simd_sse2.hpp and its siblings) and the steps only this kernel takes, which
 // each instruction set's file adds: rows (the table rows of the lanes) and, where the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // log_array on AArch64's Advanced SIMD (NEON), two lanes per vector, with the FMA variant's
 // operations: every AArch64 processor fuses a multiply and an add, so the scalar log there
 // is its FMA variant, and the lanes run that variant's quick stage.

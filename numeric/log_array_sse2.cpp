@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // log_array on SSE2, two lanes per vector: the baseline every x86-64 processor runs, with
 // the portable variant's operations (no FMA).
 #include "numeric/log_array.hpp"

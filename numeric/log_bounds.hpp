@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The error bounds of the correctly rounded logarithm: what each stage's rounding test
 // relies on, and the polynomial and table errors those bounds are built from.
 //

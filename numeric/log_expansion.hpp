@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exact arithmetic of the logarithm's accurate evaluation (log_accurate.cpp): error-free
 // sums and products of doubles, floating-point expansions and their compression, and the
 // rounding of a triple-double to nearest. Apart so that the tests can check the properties

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The FMA variant of the logarithm: the fast evaluation with fused multiply-add, called
 // only on processors that have FMA (variant.hpp). Its stages are the portable variant's
 // (log_portable.cpp): a quick stage, a precise stage for the arguments it leaves, and the

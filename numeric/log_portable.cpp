@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The portable variant of the logarithm: the fast evaluation without fused multiply-add,
 // for every x86-64 processor. A quick stage decides most arguments, a precise stage those it
 // leaves, and the accurate evaluation (log_accurate.cpp) the few the precise stage cannot

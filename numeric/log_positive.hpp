@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // log_positive, the correctly rounded logarithm of a positive double, and what lies behind
 // it: the two variants and their twins for callers in the default modes, each variant's
 // precise stage and its fast stages' sums (for log_array's kernels and the tests), the

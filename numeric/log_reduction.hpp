@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reduction of the logarithm's argument and the constants every stage shares: the
 // scalar stages of both variants, the accurate evaluation and (through the constants) the
 // vector kernels of log_array.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Generates numeric/log_table.hpp, the constants of the logarithm core.
 
     python3 numeric/log_table_gen.py | clang-format --assume-filename=numeric/log_table.hpp \

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // power: the front end, the whole-number path, the large-exponent path and the general path.
 //
 // The general path is the classic log2/exp2 power algorithm: log2(x) as t1 + t2 with t1

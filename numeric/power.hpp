@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // x raised to the power y, bit-exact.
 #pragma once
 

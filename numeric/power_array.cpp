@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // power_array's variants and its scalar lanes, on the shared dispatch (array_dispatch.hpp).
 #include "numeric/power_array.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // power over arrays of argument pairs, with SIMD where the processor has it.
 //
 // Not part of the module: the tools and tests link it as a library of its own.

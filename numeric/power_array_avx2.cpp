@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // power_array on AVX2, four lanes per vector. Built with -mavx2 -mno-fma and run only when
 // the processor and the operating system support AVX2; nothing here may be shared with the
 // baseline files, so every helper has internal linkage.

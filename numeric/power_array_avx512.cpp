@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // power_array on AVX-512, eight lanes per vector, with the comparisons in opmask registers.
 // Built for AVX-512 F, DQ, BW and VL and run only when the processor has them and the
 // operating system saves the opmask and ZMM state; nothing here may be shared with the

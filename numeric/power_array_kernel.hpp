@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // power's paths on a vector of lanes, written once over the vector vocabulary
 // (simd_sse2.hpp and its siblings) with the steps only this kernel takes, which each
 // instruction set's file adds (low_bit, and on AVX-512 its one-instruction forms): the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // power_array on AArch64's Advanced SIMD (NEON), two lanes per vector: the baseline every
 // AArch64 processor runs.
 #include "numeric/power_array.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // power_array on SSE2, two lanes per vector: the baseline every x86-64 processor runs.
 #include "numeric/power_array.hpp"
 #include "numeric/power_array_kernel.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The vector operations on AVX2, four double lanes per vector, with the names of
 // simd_sse2.hpp (see there). The including file is built with -mavx2; FMA, which only the
 // log kernel uses, is kept beside it.

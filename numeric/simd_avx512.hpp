@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The vector operations on AVX-512, eight double lanes per vector with the comparisons in
 // opmask registers, with the names of simd_sse2.hpp (see there). The including file is
 // built for AVX-512 F, DQ, BW and VL.

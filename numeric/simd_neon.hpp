@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The vector operations on AArch64's Advanced SIMD (NEON), two double lanes per vector, with
 // the names of simd_sse2.hpp (see there): the baseline every AArch64 processor runs.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The vector operations on SSE2, two double lanes per vector: the vocabulary that the
 // kernels of power_array and log_array are written over, for the baseline every x86-64
 // processor runs. simd_avx2.hpp and simd_avx512.hpp give the same names for their widths.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one store of the chosen variants (see variant.hpp).
 #include "numeric/variant.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which variant of each dispatching routine runs: power_array, log_array and log.
 //
 // The choice is made once, on the first call of any of them, from what the processor offers

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The numeric library's cap on its variants: the environment variable QODX4471_MAX_ISA,
 // read once, when the first choice is made. Linked into the installed library, the tools
 // and the tests, never into the module, which reads no environment.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading one environment variable without the heap and without the C runtime's copy of
 // the environment: on Windows from KERNEL32 (GetEnvironmentVariableA), so whatever links
 // it needs no C runtime for it; elsewhere from the C library's getenv.

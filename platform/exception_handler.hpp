@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The stand-in for vectored exception handling on systems without it.
 //
 // A host installs one process-wide handler. raise_exception hands it the code; the handler

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Raising continuable operating-system exceptions.
 //
 // raise_exception(code) means RaiseException(code, 0, 0, nullptr): no flags, so a handler

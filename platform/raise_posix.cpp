@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // raise_exception where there is no kernel exception dispatch: one process-wide handler.
 #include <unistd.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // raise_exception on Windows: the kernel's RaiseException, declared here so that the module
 // needs no Windows headers and imports exactly this one function from KERNEL32.
 #include "platform/raise.hpp"

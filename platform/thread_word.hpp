@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A 32-bit word of each thread's own, for state that one call keeps while it runs.
 //
 // MCN_THREAD_WORD(name) defines such a word, MCN_EXTERN_THREAD_WORD(name) declares it for

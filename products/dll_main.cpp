@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library entry point of the Windows module: the loader's notifications need nothing.
 //
 // The DLL links without the C runtime, so this is the image's entry point itself: no

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # qodx4471::numeric, the installed static library: the C interface of qodx4471_numeric.h
 # (numeric/c_interface.cmake) and every object it needs (the numeric routines and their
 # variant cap, power_array and log_array, the math error support with its hooks and

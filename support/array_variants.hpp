@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every variant of power_array and log_array by name, with whether this processor runs it,
 // for the tests that run each one: the scalar loop, then each instruction set's variant
 // from the dispatchers' own table for this architecture (arch_array_variants.hpp), which

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bit-exact comparisons for tests: values are compared by their patterns, failures print hex.
 #pragma once
 

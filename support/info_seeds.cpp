@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the generated seeds of the info fuzz target into a folder: the crafted fixtures
 // of both kinds (the ELF one also with RELR relocations and with a GNU hash table), their
 // hostile variants, and each module file named on the command

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The crafted module files: one data payload (records and texts) placed into an ELF64 or a
 // PE32+ container, with one relocation per address entry.
 #include "support/module_fixture.hpp"

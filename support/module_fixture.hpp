@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small crafted module files for mcn info's decoder: a minimal ELF64 shared object (with
 // RELA or with RELR relocations) and a minimal PE32+ DLL, a few KiB each, that carry well-formed
 // identification records and decode without a violation. Tests patch single fields (the offsets

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // MPFR references for the tests, fuzz targets and the accuracy tool (native builds only):
 // exact values of the routines we check, correctly rounded results, and the one measure of
 // error in ulp that every bound and every accuracy figure is stated in.

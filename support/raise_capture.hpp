@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Records the exceptions the module raises and lets execution continue, on both platforms:
 // the stand-in handler natively, a real vectored exception handler under Windows.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/raise_capture.hpp"
 
 namespace mcn::test {

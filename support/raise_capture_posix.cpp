@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "numeric/fp_environment.hpp"
 #include "platform/exception_handler.hpp"
 #include "support/raise_capture.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The seeded pseudo-random generator of the tests, fuzz replays, benchmarks and the accuracy
 // tool, with the few distributions they draw from. The same seed gives the same sequence on
 // every platform and compiler (no <random> distribution is involved), so a failure repeats.

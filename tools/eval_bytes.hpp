@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The byte-level steps of mcn eval's protocol that run on every line: finding the blanks,
 // reading and writing the 16 hex digits of a double's pattern. One file per instruction set
 // (eval_bytes_<isa>.cpp), chosen by the build; every one gives the same answers.

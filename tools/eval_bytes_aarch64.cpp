@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The protocol's byte steps on AArch64, one byte at a time, loops the compiler unrolls and
 // vectorises as it sees fit.
 #include "tools/eval_bytes.hpp"

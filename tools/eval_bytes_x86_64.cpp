@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The protocol's byte steps with SSE2, which every x86-64 processor has: 16 bytes at a time.
 #include <emmintrin.h>
 

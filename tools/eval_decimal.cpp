@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shortest decimal of an 80-bit extended value, by exact integer arithmetic.
 //
 // The value is v = f * 2^e. Every decimal inside v's rounding interval, the numbers that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The decimal text of an 80-bit extended value, computed from its bits on every platform:
 // the 64-bit significand (explicit integer bit) and the sign and 15-bit exponent field.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Parsing and formatting of eval lines: std::from_chars in, hand-written hex out.
 #include "tools/eval_protocol.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The mcn eval line protocol: one request per line in, one result line per request out.
 //
 // Parsing and formatting work on caller-supplied text and buffers, with no allocation and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // mcn eval's host side: the tool is the host of its own statically linked core.
 //
 // The double-precision hook reaches the tool through the real host_matherr_thunk and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // mcn eval: runs parsed requests against the statically linked core and splits a byte
 // stream into answered lines.
 #pragma once

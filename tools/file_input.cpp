@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a module file once, within the size limit, whatever delivers it: a file, a FIFO
 // or standard input.
 #include "tools/file_input.hpp"

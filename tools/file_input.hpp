@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a module file into memory, apart from decoding it: one read of at most
 // MODULE_FILE_LIMIT bytes, so that every later stage works on the same bytes.
 #pragma once

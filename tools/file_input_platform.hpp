@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system side of reading a module file: opening it without waiting on a FIFO's writer
 // for ever, and reading its bytes. One implementation per platform.
 #pragma once

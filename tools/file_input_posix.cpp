@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a module file on POSIX systems: the file is opened without blocking, so that a
 // FIFO without a writer cannot hold open() for ever; a FIFO then gets a bounded wait for
 // its writer's first bytes, and for each next byte after those.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a module file on Windows: a path names a file (named pipes are not files there,
 // and opening one never waits for its server), standard input is switched to binary.
 #include <fcntl.h>

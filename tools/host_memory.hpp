@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A minimal host for the module's call-out, for the tools, tests and benchmarks: the host
 // context and the structures reached from it, laid out as qodx4471.h gives them.
 #pragma once

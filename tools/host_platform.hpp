@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What mcn needs of the operating system beyond the C++ library: raw reads and writes that
 // return as soon as data is there, and a handler that continues the module's exceptions.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // mcn's operating-system layer where there is no kernel exception dispatch: the module's
 // stand-in handler, and plain file descriptors.
 #include <fcntl.h>

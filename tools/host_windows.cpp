@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // mcn's operating-system layer on Windows: a vectored handler that continues the module's
 // exceptions after RaiseException, and CRT file descriptors in binary mode.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // mcn info: decodes the identification records of a module file.
 //
 // The static decode reads the file's bytes only: the records are reached through the

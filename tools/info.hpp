@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // mcn info: decodes and checks every identification field that a module file carries.
 //
 // By default the file is only read: its bytes are decoded as the loader would map them

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // mcn_main's instruction pattern, decoded from its bytes: the x86-64 form, and the choice
 // of the machine's.
 #include "tools/info_code.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Recognises the one instruction pattern of mcn_main that names the image information
 // block, from the entry's bytes. Nothing is executed, and nothing else is recognised.
 #pragma once

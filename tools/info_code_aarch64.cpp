@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // mcn_main's instruction pattern on AArch64, decoded from its bytes. As we compile it:
 //   adrp x1, page(host_context)        the context's address
 //   mov  x2, x0                        the context

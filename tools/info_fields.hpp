@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The identification records as mcn info sees them: one row per field, in record order.
 //
 // Offsets and widths come from the record structs of qodx4471.h (offsetof, sizeof), and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The forms of the identification texts in words, and the rules that join two fields.
 //
 // The forms themselves (lengths, characters, dates) are module/id_forms.hpp's, which the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The forms of the identification texts: release texts and identifiers, dates, keyed
 // texts and the build time's text, and the rules that join two fields (both release
 // identifiers name one release; the build time's count and text name one instant).

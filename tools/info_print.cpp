@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // mcn info's output: the report as a table for a person, or as one JSON object.
 #include <algorithm>
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform-independent part of loaded_library: the check of a file before the platform
 // loader sees it, and queries over the mapped segments that the platform file collected
 // when the library was loaded.

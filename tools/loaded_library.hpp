@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A dynamic library opened with the platform loader (dlopen or LoadLibrary), for the tools
 // and the host tests.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // mcn: inspect a built module (info) and evaluate the core's routines line by line (eval).
 //
 // Exit status: 0 success; 1 info found layout violations, or eval met malformed lines;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The module image's queries (regions, relocations, bytes as mapped) and the choice of
 // decoder by the file's magic; the decoders themselves are module_image_elf.cpp and
 // module_image_pe.cpp, with what they share in module_image_decoding.cpp.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The static view of a module file: its bytes decoded as the platform loader would map
 // them, without loading or running anything.
 //

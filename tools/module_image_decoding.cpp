@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reads and checks that the ELF and PE decoders share: the mapped image read byte by
 // byte, names and numbers at addresses, the regions' and the relocations' checks.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ELF64 decoder: program headers to regions, the dynamic section to the symbol, hash
 // and relocation tables, and the lookup of exports through the hash table as the dynamic
 // loader does it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PE32+ decoder: the section table to regions, base relocations at the image base, and
 // the lookup of exports by name and by ordinal in the export directory.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The magic that starts either kind of module file. The file reader checks it before it
 // reads on, and the decoder before it chooses a decoder.
 #pragma once

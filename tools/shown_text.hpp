@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text from a file or a command line made safe for a terminal, the same way on stdout and
 // stderr: printable ASCII as it is, every other byte (control bytes, bytes of UTF-8 and
 // bytes that are no part of it alike) as \xNN, so nothing a file holds reaches the terminal

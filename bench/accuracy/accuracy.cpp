@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Measures the error of power (per path and region), exp_guarded and log against MPFR, in
 // units in the last place of the exact result, and writes a summary and histograms.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* A host of the qodx4471 module in C: loads the module by its file name, finds both exports,
  * performs the handshake with a host context of its own, prints the identification the
  * module answers with, and installs a handler for the exceptions the module's routines

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The numeric routines of qodx4471 from C: a few powers and logarithms and one array power,
  * each result printed as its bit pattern, which is the same on every x86-64 processor and
  * on Windows and Linux. None of these arguments raises an exception. */

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The variants of power_array and log_array on AArch64, by the instruction set each runs on:
 // the scalar loops first, the baseline for a processor without Advanced SIMD, then Advanced
 // SIMD. For the dispatch (variant_for) and the tests, which run every row the processor can.

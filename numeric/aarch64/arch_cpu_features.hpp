@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // read_cpu_features on AArch64 Linux: the AArch64 part of cpu_features.hpp.
 //
 // The kernel reports what the processor offers in the auxiliary vector's hardware

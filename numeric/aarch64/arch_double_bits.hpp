@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The AArch64 part of double_bits.hpp: the operations that depend on the instruction set,
 // giving x86-64's results for every input. Included by double_bits.hpp only, after the word
 // helpers.

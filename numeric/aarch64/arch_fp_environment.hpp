@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The AArch64 floating-point environment (FPCR for the modes, FPSR for the flags): the
 // AArch64 part of fp_environment.hpp.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Two steps of power's general path, on the bits: the choice of the interval of ax's
 // fraction, and the whole number nearest z. They give x86-64's values, which that file
 // (numeric/x86_64/arch_power_steps.hpp) computes with masks in the vector register.

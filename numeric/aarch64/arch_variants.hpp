@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // choose_variants on AArch64: the AArch64 part of variant.hpp.
 //
 // Advanced SIMD is the one vector width here: both array routines take it, and no cap can

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The variants of power_array and log_array on x86-64, by the instruction set each runs on,
 // narrowest first: SSE2, the baseline every x86-64 processor runs, then AVX2 and AVX-512
 // (log_array's with FMA). For the dispatch (variant_for) and the tests, which run every row

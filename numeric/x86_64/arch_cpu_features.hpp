@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // read_cpu_features on x86-64: the x86-64 part of cpu_features.hpp.
 //
 // An instruction set is usable only when cpuid reports it and XCR0 shows that the operating

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The x86-64 (SSE2) part of double_bits.hpp: the operations that depend on the instruction
 // set. Included by double_bits.hpp only, after the word helpers.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The SSE floating-point environment (MXCSR): the x86-64 part of fp_environment.hpp.
 //
 // Three ways to get the default environment, chosen per routine by what it costs:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Two steps of power's general path that x86-64 takes in the vector register, with masks,
 // rather than with branches or round trips through an integer register: the choice of the
 // interval of ax's fraction, and the whole number nearest z. Included by power.cpp only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // choose_variants on x86-64: the x86-64 part of variant.hpp.
 //
 // power_array needs AVX2 or AVX-512 (F, DQ, BW, VL) for its wider variants; log_array needs

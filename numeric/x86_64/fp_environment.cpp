@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The first call's choice of rounding test, and the test without the probe.
 #include "numeric/fp_environment.hpp"
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The accurate stage: log1p(z) in double, double-double and expansion arithmetic, and the
 # sum with k ln 2 and the tabulated -log(r), from the exact reduced argument z of a ROWS
 # bucket to the triple h + m + l. Every bucket but the one of 1.0 (accurate_one.g).

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The accurate stage in the bucket of 1.0 (k = 0, r = 1): the table and k ln 2 add
 # nothing (the expansion drops zero components), so the triple is log1p(z) truncated once
 # more, and log x = log1p(z). Proved relative to log x, for z of either sign.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The FMA variant's precise stage, from the exact reduced argument z to yh + yl.
 #
 # The driver prepends the constants read from numeric/log_table.hpp and fills in the

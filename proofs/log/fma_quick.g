@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The FMA variant's quick stage (and the AVX2 and AVX-512 lanes, which run the same
 # operations), from the exact reduced argument z to yh + yl.
 #

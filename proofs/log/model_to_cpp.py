@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes the operations of a fast stage's Gappa model as C++, for the test that checks the
 model against the code (tests/numeric/log_model_test.cpp).
 

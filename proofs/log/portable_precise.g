@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The portable variant's precise stage, from the exact reduced argument z to yh + yl.
 #
 # The code evaluates on zi = z * 2^66 with the coefficients and constants scaled by powers

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The portable variant's quick stage (and the SSE2 lanes, which run the same operations on
 # the same z), from the exact reduced argument z to yh + yl.
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Runs the error proofs of the correctly rounded logarithm and checks them against the code.
 
     proofs/log/run_proofs.py [--source DIR] [--gappa PATH] [--sollya PATH] [-j N] [--verbose]

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The same large generated input through this build's mcn (another instruction set, run
 # under its emulator) and through the build machine's own mcn, built from the same sources:
 # every answer must be the same bytes. The whole input (power, log, exp_guarded,

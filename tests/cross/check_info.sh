@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # mcn info of each machine's module by each machine's mcn: this build's (another
 # instruction set, run under its emulator) and the build machine's own, built from the same
 # sources. Each module gives one report, table and JSON, byte for byte and exit status

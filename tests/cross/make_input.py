@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes a large, deterministic mcn eval input for the cross-ISA identity test.
 
 Every argument is a bit pattern, so no decimal parsing takes part and each line names its

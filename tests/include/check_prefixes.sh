@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The numeric header speaks only in prefixed names. Preprocesses qodx4471_numeric.h with
 # the compiler's -E -dD (macro definitions kept), drops what an empty file gives (the
 # compiler's own macros) and the string literals, and checks every identifier left: each

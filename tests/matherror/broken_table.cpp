@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Compiled by the error_table_names_the_tag test, never built: a table with one broken row
 // must stop the compiler, and its diagnostic must name the row's tag and the rule.
 #include "matherror/error_table.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library's own matherrf and matherrl, in a program that does not replace them: each
 // returns 1 and leaves the record alone, so a record mode ends with the substitute.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // math_error_support in every mode and precision: substitutes by bit pattern, the record
 // each hook receives, copy-back, raises, and the paths that must touch nothing at all.
 #include <gtest/gtest.h>

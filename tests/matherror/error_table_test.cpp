@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The error table's checks: that each rule can fail and names the row that breaks it (the
 // table itself is held to the rules at compile time, see table_check), and the two rows the
 // module's own log reports, read field by field against what the log binding expects.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A page of memory that faults on any read or write, for proving that a path touches none
 // of the pointers it is handed.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // no_access_page with mmap: PROT_NONE, so the first touch raises SIGSEGV.
 #include <sys/mman.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // no_access_page with VirtualAlloc: PAGE_NOACCESS, so the first touch is an access violation.
 #include <windows.h>
 

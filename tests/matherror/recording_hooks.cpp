@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/matherror/recording_hooks.hpp"
 
 #include "module/exports.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hooks that record what they are handed: this program's own matherrf and matherrl, which
 // replace the library's defaults, and a host whose call-out entry does the same for double
 // records arriving through the real thunk.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test values in all three precisions, caller slots with guard bytes, the hook log and a
 // guard that restores the mode word.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The long-double sign tests of the dispatcher against the processor's own comparison: each
 // 80-bit encoding class, canonical or not, of either sign, is loaded into the x87 unit and
 // compared with zero there. Only this test uses long double, where the compiler's long

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The build must refuse a build field that breaks its form (module/id_records.cpp checks
 # each against module/id_forms.hpp), naming the variable and the fault; configure must
 # refuse a value that cannot be a string literal; the defaults with a fixed

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Inspects the built DLL: exactly mcn_main (ordinal 1) and vxvercn1 (ordinal 2) exported,
 # our own entry point, no TLS directory or constructor sections, and no import beyond the
 # public header's MCN_ALLOWED_IMPORTS (LIBRARY!FUNCTION entries).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Windows product twice from scratch in two folders with one SOURCE_DATE_EPOCH
 # and a fixed zone: the two DLLs, and the two release archives that carry them with mcn.exe
 # and the numeric library, must be byte for byte equal, and the build time text must name

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Linux module exports exactly mcn_main and vxvercn1, runs no constructors and reads no
 # environment (its numeric variants are chosen by the processor alone).
 set -euo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sixteen threads released together call log for the first time in the process, power on
 // every path (its raises continued by each thread's own handler), and log's error path in
 // the infinite record mode, whose call-outs go through host_matherr_thunk into a host entry

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 # Recording host entries and a probing caller for the thunk tests, one body for both ABIs.
 #
 # Each entry stores its id, then every integer argument register in ABI order, r10, r11,

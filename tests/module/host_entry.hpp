@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The recording host entry of the thunk tests, shared by the assembly entries and the C++ tests.
 //
 // The entries (host_entry.S, one body for both ABIs) store every argument register, r10, r11, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Recording host entries and a probing caller for the thunk tests on AArch64 (AAPCS64).
 //
 // Each entry stores its id, then x0-x5 in the integer slots, the fixed values x9 and x10 in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Host tests of the built module: load it with the platform loader, handshake, and read
 // every identification field byte for byte. The same table of expected bytes serves the
 // Linux shared object and the Windows DLL under Wine.

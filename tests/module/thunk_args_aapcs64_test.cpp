@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every AAPCS64 argument place reaches the host entry untouched through the thunk: x0-x7,
 // v0-v7 (all 128 bits) and stack arguments beyond them, with x9 = 1 and x10 = 2.
 #include "tests/module/thunk_args_wide.hpp"

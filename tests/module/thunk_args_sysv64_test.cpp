@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every System V argument place reaches the host entry untouched through the thunk: the six
 // integer registers, xmm0-xmm7 and stack arguments beyond them, with r10 = 1 and r11 = 2.
 #include "tests/module/thunk_args_wide.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The wide call whose every argument place must reach the host entry untouched through the
 // thunk, for the ABIs that fill integer and vector registers each in order of appearance
 // (System V x86-64, AAPCS64). Each ABI's test file includes this once and defines

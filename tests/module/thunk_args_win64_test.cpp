@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every Microsoft x64 argument place reaches the host entry untouched through the thunk:
 // rcx, rdx, r8, r9, xmm0-xmm3 and stack arguments beyond the shadow space, with r10 = 1 and
 // r11 = 2.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // host_matherr_thunk against a recording host: the paths it follows, the flag it sets, what
 // reaches the entry and what comes back. Argument placement per ABI is in thunk_args_*.
 #include "module/thunk.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The rules that send an array element to the caller's modes, log_reports and power_raises,
 // against what the scalar routines do on every class of argument: a rule holds exactly
 // where the routine raises or reports, raises no flag the routine does not raise, and the

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Regenerates the logarithm's table with its generator and fails when the committed
 numeric/log_table.hpp says anything else: the table is what the script writes, never a hand
 edit, and the script still writes what the code was proven with.

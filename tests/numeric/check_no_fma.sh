@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Disassembles numeric objects and fails on any fused multiply-add or multiply-subtract:
 # a contracted a*b+c rounds once where the algorithms round twice, and changes last bits.
 # It knows the fused instructions of x86-64 (vfmadd231sd, vfnmsub132pd, ...) and of AArch64

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // read_cpu_features against the compiler runtime's own reading of cpuid and XCR0.
 #include "numeric/cpu_features.hpp"
 

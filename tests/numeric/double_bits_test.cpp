@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The conversions the numeric code relies on being defined for every input.
 #include "numeric/double_bits.hpp"
 

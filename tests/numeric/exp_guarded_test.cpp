@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // exp_guarded and scale_by_pow2: worked values, the limits and their neighbours, NaNs, and
 // the overflow raise that a handler continues.
 #include "numeric/exp_guarded.hpp"

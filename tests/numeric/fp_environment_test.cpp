@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every routine under flush-to-zero, denormals-are-zero and each directed rounding gives what
 // it gives in the default environment: the same bits, the same status flags, the same
 // raises, and the caller's control bits back afterwards; a handler sees the caller's modes.

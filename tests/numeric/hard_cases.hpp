@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arguments whose logarithm lies extremely close to a midpoint between two doubles, with
 // the correctly rounded result (MPFR). Found by tests/numeric/log_hard_search.cpp; the third
 // column is log2 of the distance to the midpoint in ulps. Every row lies closer to a midpoint

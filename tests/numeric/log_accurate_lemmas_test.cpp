@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lemmas the accurate stage's proof (proofs/log/accurate.g) takes from its exact
 // arithmetic, checked in exact arithmetic (MPFR, wide enough that every sum of doubles is
 // exact) over adversarial inputs: the truncation of a compressed expansion to its three

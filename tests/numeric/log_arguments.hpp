@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Deterministic logarithm arguments shared by the MPFR test, the long run, the hard-case
 // search and the cross-build identity test (which runs under Wine too, so no MPFR here).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // log_array and each of its variants against a loop over the scalar log: the same bits for
 // every element and the same raised codes in the same order.
 #include "numeric/log_array.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every way this processor can compute the logarithm, run over a vector of arguments: the
 // scalar variants (log_variants.hpp) with their twins for callers in the default modes and
 // their precise stages on their own, and log_array with each of its variants (array_variants.hpp).

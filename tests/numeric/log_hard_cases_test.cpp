@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The published hard-to-round arguments of the logarithm on every variant this processor
 // runs, scalar and array: each gives the correctly rounded bits, which the MPFR test
 // establishes as a digest (log_mpfr_test), here on any platform, under Wine too.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Searches arguments whose logarithm lies extremely close to a rounding midpoint, and
 // prints the closest ones as rows for hard_cases.hpp:
 //

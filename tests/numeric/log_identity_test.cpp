@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The same bits on every build: a deterministic set of log and power arguments (every
 // power path) folded into one 64-bit digest, compared with the digest the native build
 // gave. The test runs natively and under Wine, so both builds must agree to the last bit,

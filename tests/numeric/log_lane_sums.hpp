@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exact sums yh + yl that log_array's lanes test, for log_model_test: each instruction
 // set's lanes run on n positive finite arguments (n a multiple of the widest vector, 8; the
 // arguments of each vector all normal or all subnormal).

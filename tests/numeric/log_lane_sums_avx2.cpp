@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The avx2 lanes' exact sums yh + yl, for log_model_test: the kernel as log_array builds it,
 // its vocabulary included, from the instruction set's own file (compiled here with the same
 // options), whose copy of the kernel this file then holds instead of the library's.

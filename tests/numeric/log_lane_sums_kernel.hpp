@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The body of each instruction set's log_lane_sums_*: included after that instruction
 // set's kernel file.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The long run against MPFR (not part of CTest):
 //
 //   log_long_run COUNT [SEED [THREADS [VARIANT]]]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Gappa models of the fast stages against the code: each model's operations, written as
 // C++ from the model file itself (proofs/log/model_to_cpp.py) and evaluated as the model
 // states them (each rounding once, of an exact value, the rest exact; MPFR), give the

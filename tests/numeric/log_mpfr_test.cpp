@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // log_positive, its variants and log_array against MPFR: correctly rounded results for a few
 // hundred thousand arguments over every binade, the subnormals and the neighbourhood of 1, the hard
 // cases, and the accuracy of the accurate evaluation on its own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bit patterns of log_positive and its variants: the same rows pass natively and under Wine, so
 // both builds and every variant give the correctly rounded results (from MPFR) to the last bit.
 #include "numeric/log_positive.hpp"

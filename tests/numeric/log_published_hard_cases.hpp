@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The published hard-to-round arguments of the logarithm (data/log-hard-cases.txt, in its
 // order, built into the test by CMake), and the digest of their correctly rounded
 // logarithms: the MPFR test establishes it on Linux, and every platform checks each of its

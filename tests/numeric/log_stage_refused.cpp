@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Must not compile: the FMA quick stage with the precise stages' rounding test, which does
 // not cover its bound. log_stage_refuses_an_uncovered_test compiles this file and passes
 // only when the build stops at the stage object's own check.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The log binding: the error path in front of the logarithm, through the real dispatcher in
 // each mode family, and what the binding settles itself (NaN, +infinity, log(1)).
 #include "numeric/log.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The variants of log_positive that this processor can run, for the tests that prove
 // each of them: the chosen one (what log_positive calls), the portable one, and the FMA one
 // where the processor has FMA.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // power_array and each of its variants against a loop over the scalar power: the same bits
 // for every pair and the same raised codes in the same order.
 #include "numeric/power_array.hpp"

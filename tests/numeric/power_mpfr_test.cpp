@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Randomised cross-check of power's general path against MPFR.
 //
 // The general path is not correctly rounded: the exponential step multiplies by ln 2 unsplit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // power: every path and its boundaries, the worked values, the NaN decisions, and the
 // raises that a handler continues.
 #include "numeric/power.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The choice of variants on x86-64: what each processor and cap give.
 #include <gtest/gtest.h>
 

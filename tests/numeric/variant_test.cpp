@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The choice of variants: how a setting names a cap, and that the numeric library applies
 // the cap its environment names (ctest runs this program once per setting, with the cap it
 // must find in MCN_TEST_EXPECTED_CAP); what each processor gives under each cap is the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the release archive twice from one build tree, the second time with other file
 # times, another umask and another time zone: the two must be byte for byte equal. Then
 # checks the archive's checksum file, compares its entries with the expected ones and

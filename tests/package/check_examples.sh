@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the build into a fresh prefix and checks it as a host team receives it: the
 # numeric libraries' global symbols are exactly the API of its header (check_symbols.cmake);
 # both examples, a host whose globals carry our internal names and the parts of one process

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Windows build into a fresh prefix and builds msvc/msvc_host.c as an MSVC-ABI
 # toolchain does (clang for x86_64-pc-windows-msvc, lld-link), without a C runtime or a
 # Windows SDK: once through the import library qodx4471_numeric.lib, beside the DLL, and

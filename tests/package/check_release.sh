@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Configures a release preset in a folder of its own with this build's SOURCE_DATE_EPOCH,
 # recording every package the configure looks for: none of the test stack (GoogleTest,
 # Google Benchmark, MPFR) may be among them. Then builds it, packs it, and compares the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds subproject/, which adds the tree with add_subdirectory and builds both examples
 # against the targets it gets, and runs them: the subproject use works as the package does.
 # The parent chooses no build type, and every object of the tree still compiles with the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Checks an installed numeric library as the target's C compiler reads the installed
 # qodx4471_numeric.h: the static library's only global symbols are the functions the header
 # declares, and the shared library exports exactly those. On Linux each export carries the

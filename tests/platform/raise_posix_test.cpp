@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // raise_exception where there is no kernel exception dispatch: the process-wide handler of
 // the stand-in, and the end of a process that nobody continues.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // raise_exception on Windows: the kernel's RaiseException as a real vectored exception
 // handler sees it, and the end of a process that nobody continues.
 #include <windows.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the per-thread word and environment tests need from the system: setting an
 // environment variable, and (on Windows) the thread's last-error code.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // thread_state.hpp where the C library keeps the environment.
 #include <cstdlib>
 

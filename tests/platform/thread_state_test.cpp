@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The per-thread word (platform/thread_word.hpp) and the environment reader
 // (platform/environment.hpp): each thread sees only its own stores, and a variable reads as
 // set, unset, empty or too long for the buffer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // thread_state.hpp through KERNEL32.
 #include <windows.h>
 

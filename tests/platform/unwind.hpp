@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A host that does not continue: its exception handler, or its call-out entry, abandons the
 // module's frames and resumes at a recovery point set up before the call, as a host that
 // unwinds to an outer frame does. One implementation per platform, chosen by CMake: the

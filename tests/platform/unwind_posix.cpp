@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The unwinding host where raise_exception has the stand-in handler: the handler longjmps
 // to the recovery point. The frames it skips are the module's, which hold nothing to
 // destroy, and longjmp lets the sanitizers see the stack being abandoned.

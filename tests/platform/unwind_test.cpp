@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hosts that unwind instead of continuing. A raise whose handler jumps to an outer frame
 // means the raising routine never returns; it must not have written anything on the way:
 // power keeps no state, math_error_support in exception mode leaves the result slot as the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The unwinding host under Windows: a first vectored exception handler that takes the
 // module's codes and jumps to the recovery point instead of continuing. GCC's built-in
 // setjmp/longjmp restore only the frame, the stack pointer and the resume address (the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # mcn eval whose reader goes away: the next answer cannot be written, and the tool says so
 # on stderr and exits with status 2, on Linux as on Windows, rather than dying of a signal.
 #   check_broken_pipe.sh [EMULATOR] MCN

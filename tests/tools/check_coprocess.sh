@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # mcn eval as a co-process: one request written, its answer read back, before the next
 # request exists. A tool that read ahead or held its output back would time out here.
 #   check_coprocess.sh [EMULATOR] MCN

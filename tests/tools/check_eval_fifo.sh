@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # mcn eval on a FIFO: with no writer it gives up after a bounded wait instead of hanging;
 # a writer that comes a moment later is served, even one that pauses between requests.
 #   check_eval_fifo.sh MCN

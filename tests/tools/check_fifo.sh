@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # mcn info on a module that a FIFO or a pipe delivers once: the file is read once, and
 # --load loads the bytes it read (from a private copy), so neither a second reader nor a
 # hang happens. A copy of the module is written on the other end only once per run. A

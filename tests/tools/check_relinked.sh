@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # mcn info on the module linked another way: it must decode with exit 0 and show every
 # field the default link shows, with the same value. Addresses differ between links, so
 # they are compared as "an address"; the file name is left out.

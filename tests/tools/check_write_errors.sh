@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Output that cannot be written is a failure: into a full device and into a pipe whose
 # reader has gone, every command that writes to stdout says "write error" on stderr and
 # exits with status 2, never 0 and never by a signal.

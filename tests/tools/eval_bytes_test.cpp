@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The eval protocol's byte steps, held to a plain byte-by-byte reference: every line length
 // around the vector blocks and mask words, blanks and unprintable bytes in every place, and
 // hex digits of every kind in every place. Built once per file of eval_bytes.hpp that

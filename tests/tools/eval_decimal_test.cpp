@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The decimal text of 80-bit values, from their fields: the same on every platform, whatever
 // the platform's own long double is.
 #include "tools/eval_decimal.hpp"

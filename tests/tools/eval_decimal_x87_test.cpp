@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // On x86-64, where long double is the 80-bit format, the decimal text of every kind of
 // encoding against the standard library's shortest form of the same long double.
 #include <gtest/gtest.h>

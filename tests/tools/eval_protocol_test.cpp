@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The eval line protocol end to end on strings: every command, every malformed form, and
 // the line splitting of the stream, through the same session the tool runs.
 #include <gtest/gtest.h>

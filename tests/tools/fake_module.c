@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* A library that exports both entry points but whose records break the layout in known
  * ways, one fault per field, so the tests can see each reported by mcn info. The records
  * are the public header's, so only their values are wrong. */

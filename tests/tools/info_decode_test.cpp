@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The static decoder on crafted files of both kinds, on every platform: a clean fixture
 // decodes without a violation, and each damaged one is refused (or its field reported)
 // with the reason, never a crash or a wrong read.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The forms of the identification texts as mcn info words them: each form's edges, and the
 // two rules that join two fields.
 #include "tools/info_forms.hpp"

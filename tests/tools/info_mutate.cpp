@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Mutation run of mcn info's static decoder over real module files.
 //
 //   info_mutate [--count N] [--seed S] [--mcn PROGRAM [--every K]] [--verbose] MODULE...

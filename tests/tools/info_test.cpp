@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // mcn info on the built module, on a library whose records break the layout, and on files
 // that are no module at all: each bad file gives a clear error, never a crash. The static
 // decode runs nothing of the file; --load runs it and must agree field by field.

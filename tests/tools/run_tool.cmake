@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Runs the mcn tool once and checks its exit status and, optionally, its output.
 #
 #   cmake -DTOOL=<mcn> [-DEMULATOR=<wine-run>] -DARGS=<a|b|...> -DEXPECT_RC=<n>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* A library whose loading runs its code: a constructor writes the file named below into
  * the current folder. Its mcn_main never returns and its vxvercn1 writes 64 KiB, so a tool
  * that loads or calls it shows at once. mcn info must decode it without running any of it. */

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* A host built for the MSVC ABI (clang --target=x86_64-pc-windows-msvc, lld-link) without a
  * C runtime or a Windows SDK: it links the numeric library, through the import library
  * qodx4471_numeric.lib or as the static library, and checks results and raises bit for bit.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* A host whose own globals carry the names of the module's internals. It links the installed
  * numeric library and checks that neither side takes the other's: its variables keep their
  * values, its functions stay its own, and the routines give the bits and raise the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* A library of the host's own that calls the numeric routines through the shared library. */
 #include "qodx4471_numeric.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* A program and its library part both link the shared numeric library. The program installs
  * one handler; the part's raises reach it, the part sees it installed, and the routines give
  * the same bits from either side. With the static library linked into each instead, each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A host's own DLL in C++ that links the static numeric library. Its exception handling
 // needs the compiler's runtime (libgcc's unwinder, libstdc++): built with the shipped
 // toolchain file, both are inside the DLL.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Loads static_part.dll by name, as a host loads its plug-ins, and checks what its routine
  * gives and raises.
  *
