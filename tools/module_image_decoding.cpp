@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The reads and checks that the ELF and PE decoders share: the mapped image read byte by
-// byte, names and numbers at addresses, the regions' and the relocations' checks.
+// byte, names and numbers at addresses, the regions' and the relocations' checks; and the
+// entry points that choose the decoder by the file's magic.
 //
 // Every number read from the file is a claim to check: offsets and sizes against the file,
 // addresses against the mapped regions, counts against the bytes that would hold them.
@@ -8,6 +9,8 @@
 
 #include <algorithm>
 #include <cstdio>
+
+#include "tools/module_magic.hpp"
 
 namespace mcn::tools::image::detail {
 
@@ -76,3 +79,58 @@ bool in_file_bytes(const module_image& im, std::uint64_t start, std::uint64_t si
 }
 
 }  // namespace mcn::tools::image::detail
+
+namespace mcn::tools::image {
+
+using namespace detail;
+
+std::string where(std::uint64_t address, std::uint64_t base) {
+  return address >= base ? "module+" + hex(address - base) : "module-" + hex(base - address);
+}
+
+std::string module_image::where(std::uint64_t address) const { return image::where(address, base); }
+
+std::string check_container(std::span<const unsigned char> file, file_kind kind, machine arch) {
+  const file_reader rd{file};
+  return kind == file_kind::pe32_plus ? check_pe_container(rd, arch)
+                                      : check_elf_container(rd, &arch);
+}
+
+bool decode(std::span<const unsigned char> file, module_image& out, std::string& error) {
+  out = module_image{};
+  out.file = file;
+  if (!has_module_magic(file)) {
+    error = "not an ELF or PE file";
+    return false;
+  }
+  const file_kind kind = file[0] == 'M' ? file_kind::pe32_plus : file_kind::elf64;
+  // Every PE file we decode is for x86-64; an ELF file may be for any machine we know.
+  const file_reader rd{file};
+  error = kind == file_kind::pe32_plus ? check_pe_container(rd, machine::x86_64)
+                                       : check_elf_container(rd, nullptr);
+  if (!error.empty()) return false;
+  return kind == file_kind::pe32_plus ? decode_pe(file, out, error) : decode_elf(file, out, error);
+}
+
+bool find_exports(const module_image& im, std::span<const std::string_view> names,
+                  std::span<exported> out, std::string& error) {
+  for (exported& e : out) e = exported{};
+  if (out.size() < names.size()) names = names.first(out.size());
+  return im.kind == file_kind::pe32_plus ? find_pe_exports(im, names, out, error)
+                                         : find_elf_exports(im, names, out, error);
+}
+
+bool find_export_by_ordinal(const module_image& im, std::uint32_t ordinal, exported& out,
+                            std::string& error) {
+  out = exported{};
+  return im.kind != file_kind::pe32_plus || find_pe_ordinal(im, ordinal, out, error);
+}
+
+bool find_imports(const module_image& im, std::vector<imported>& out, bool& more,
+                  std::string& error) {
+  out.clear();
+  more = false;
+  return im.kind != file_kind::pe32_plus || find_pe_imports(im, out, more, error);
+}
+
+}  // namespace mcn::tools::image

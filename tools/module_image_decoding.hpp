@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // What the ELF and PE decoders share (module_image_decoding.cpp): little-endian fields of
 // the file's records, checked ranges, and reads of the mapped image; and each decoder's
-// entry points, which module_image.cpp calls by the file's kind. Internal to the decoders.
+// entry points, which module_image_decoding.cpp calls by the file's kind. Internal to the
+// decoders.
 #pragma once
 
 #include <cstddef>
