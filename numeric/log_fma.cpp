@@ -108,58 +108,19 @@ template <const log_stage& S>
   return fused(y.yl, S.test, y.yh) == y.yh;
 }
 
-// The precise stage, for the arguments the quick stage leaves (about one in 2^7); about one
-// call in 2^14 overall goes on to the accurate evaluation.
-[[MCN_FMA_FUNCTION, gnu::noinline]] double precise_stage(double x) noexcept {
-  std::uint64_t ix = bits(x);
-  if (!log_is_positive_normal(ix)) [[unlikely]] {
-    if (log_is_special(ix)) return log_special(x);
-    ix = log_normalize_subnormal(ix);
-  }
-  const auto y = precise_sum(ix);
-  if (rounds(y)) return y.yh;
-  return log_rounded_accurate(x);
+// The rounding direction, by the probe that raises no flag. This variant runs only where
+// the processor has the probe (cpu_features' fma includes SSE4.1).
+[[MCN_FMA_FUNCTION, gnu::always_inline]] inline bool rounds_to_nearest_here() noexcept {
+  return fpenv::probe_rounds_to_nearest();
 }
 
-// The quick stage. It takes the pattern ix of a positive normal x, or of a subnormal x
-// normalised.
-[[MCN_FMA_FUNCTION, gnu::always_inline]] inline double quick_stage(double x,
-                                                                   std::uint64_t ix) noexcept {
-  const auto y = quick_sum(ix);
-  if (rounds(y)) return y.yh;
-  return precise_stage(x);
-}
-
-[[MCN_FMA_FUNCTION]] double normal(double x) noexcept { return quick_stage(x, bits(x)); }
-
-[[MCN_FMA_FUNCTION]] double subnormal(double x) noexcept {
-  return quick_stage(x, log_normalize_subnormal(bits(x)));
-}
-
-// Everything but positive normal numbers, out of line so the common path needs no frame.
-// Zero, negative, infinite and NaN arguments in the caller's modes (the error path hands
-// control to the host). A subnormal x is normalised with integer operations, so only the
-// rounding direction matters after it (the accurate stage looks after its own operand).
-[[MCN_FMA_FUNCTION, gnu::noinline]] double unusual(double x) noexcept {
-  const std::uint64_t ix = bits(x);
-  if (log_is_special(ix)) return log_special(x);
-  if (!fpenv::probe_rounds_to_nearest()) [[unlikely]]
-    return fpenv::in_default_modes(subnormal, x);
-  return subnormal(x);
-}
-
-[[MCN_FMA_FUNCTION, gnu::noinline, gnu::cold]] double normal_in_default_modes(double x) noexcept {
-  return fpenv::in_default_modes(normal, x);
-}
+#define MCN_LOG_VARIANT_FUNCTION MCN_FMA_FUNCTION
+#include "numeric/log_variant_flow.inc"
+#undef MCN_LOG_VARIANT_FUNCTION
 
 }  // namespace
 
-[[MCN_FMA_FUNCTION]] double log_positive_fma_nearest(double x) noexcept {
-  const std::uint64_t ix = bits(x);
-  if (!log_is_positive_normal(ix)) [[unlikely]]
-    return unusual(x);
-  return quick_stage(x, ix);
-}
+[[MCN_FMA_FUNCTION]] double log_positive_fma_nearest(double x) noexcept { return entry_nearest(x); }
 
 [[MCN_FMA_FUNCTION]] double log_precise_fma(double x) noexcept { return precise_stage(x); }
 
@@ -170,16 +131,6 @@ template <const log_stage& S>
   return precise_sum(log_normalized_pattern(x));
 }
 
-[[MCN_FMA_FUNCTION]] double log_positive_fma(double x) noexcept {
-  const std::uint64_t ix = bits(x);
-  if (!log_is_positive_normal(ix)) [[unlikely]]
-    return unusual(x);
-  // No operand and no result of the stages is subnormal for a normal x, so FTZ and DAZ
-  // change nothing; the rounding direction does. This variant runs only where the processor
-  // has the probe (cpu_features' fma includes SSE4.1).
-  if (!fpenv::probe_rounds_to_nearest()) [[unlikely]]
-    return normal_in_default_modes(x);
-  return quick_stage(x, ix);
-}
+[[MCN_FMA_FUNCTION]] double log_positive_fma(double x) noexcept { return entry(x); }
 
 }  // namespace mcn::numeric::detail

@@ -119,55 +119,17 @@ template <const log_stage& S>
   return y.yh + y.yl * S.test == y.yh;
 }
 
-// The precise stage, for the arguments the quick stage leaves (about one in 2^6); about one
-// call in 2^14 overall goes on to the accurate evaluation.
-[[gnu::noinline]] double precise_stage(double x) noexcept {
-  std::uint64_t ix = bits(x);
-  if (!log_is_positive_normal(ix)) [[unlikely]] {
-    if (log_is_special(ix)) return log_special(x);
-    ix = log_normalize_subnormal(ix);
-  }
-  const auto y = precise_sum(ix);
-  if (rounds(y)) return y.yh;
-  return log_rounded_accurate(x);
+[[gnu::always_inline]] inline bool rounds_to_nearest_here() noexcept {
+  return fpenv::rounds_to_nearest();
 }
 
-// The quick stage. It takes the pattern ix of a positive normal x, or of a subnormal x
-// normalised.
-[[gnu::always_inline]] inline double quick_stage(double x, std::uint64_t ix) noexcept {
-  const auto y = quick_sum(ix);
-  if (rounds(y)) return y.yh;
-  return precise_stage(x);
-}
-
-double normal(double x) noexcept { return quick_stage(x, bits(x)); }
-
-double subnormal(double x) noexcept { return quick_stage(x, log_normalize_subnormal(bits(x))); }
-
-// Everything but positive normal numbers, out of line so the common path needs no frame.
-// The error path hands control to the host and runs in the caller's modes. A subnormal x
-// is normalised with integer operations, so only the rounding direction matters after it,
-// as for a normal one (the accurate evaluation looks after its own operand).
-[[gnu::noinline]] double unusual(double x) noexcept {
-  const std::uint64_t ix = bits(x);
-  if (log_is_special(ix)) return log_special(x);
-  if (!fpenv::rounds_to_nearest()) [[unlikely]]
-    return fpenv::in_default_modes(subnormal, x);
-  return subnormal(x);
-}
-
-[[gnu::noinline, gnu::cold]] double normal_in_default_modes(double x) noexcept {
-  return fpenv::in_default_modes(normal, x);
-}
+#define MCN_LOG_VARIANT_FUNCTION
+#include "numeric/log_variant_flow.inc"
+#undef MCN_LOG_VARIANT_FUNCTION
 
 }  // namespace
 
-double log_positive_portable_nearest(double x) noexcept {
-  const std::uint64_t ix = bits(x);
-  if (!log_is_positive_normal(ix)) [[unlikely]]
-    return unusual(x);
-  return quick_stage(x, ix);
-}
+double log_positive_portable_nearest(double x) noexcept { return entry_nearest(x); }
 
 double log_precise_portable(double x) noexcept { return precise_stage(x); }
 
@@ -178,15 +140,6 @@ log_fast_sum<LOG_PORTABLE_PRECISE> log_portable_precise_sum(double x) noexcept {
   return precise_sum(log_normalized_pattern(x));
 }
 
-double log_positive_portable(double x) noexcept {
-  const std::uint64_t ix = bits(x);
-  if (!log_is_positive_normal(ix)) [[unlikely]]
-    return unusual(x);
-  // No operand and no result of the stages is subnormal for a normal x, so FTZ and DAZ
-  // change nothing; the rounding direction does.
-  if (!fpenv::rounds_to_nearest()) [[unlikely]]
-    return normal_in_default_modes(x);
-  return quick_stage(x, ix);
-}
+double log_positive_portable(double x) noexcept { return entry(x); }
 
 }  // namespace mcn::numeric::detail
